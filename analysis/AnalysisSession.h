@@ -1,0 +1,69 @@
+#pragma once
+#include "analysis/HiddenLog.h"
+#include "analysis/ReportTree.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace mapanalyzer {
+
+class OpcSignalIndex;
+
+// Where a run may write, and whether it may.
+struct RunOptions {
+    // Clean-up backups go here, relative to the current directory like the default map path.
+    std::string backupFolder = "..\\settings\\backup";
+    // False: analyse only; the clean-up (backup and save) is skipped and the report says so.
+    bool writeRepairs = true;
+};
+
+// Everything one run shows: the report tree, the two counters, FixObjID's state.
+struct RunResult {
+    enum class Outcome { Completed, MapNotFound, Failed };
+    Outcome outcome = Outcome::Failed;
+    std::string error;                 // the failure's message when outcome is Failed
+    ReportTree tree;                   // what the tree view shows (partial after a failure)
+    std::string countCaption = "0";    // lblCount
+    std::string nilTagCaption = "0";   // lblNilTag (kept from the previous run when this one ended early)
+    bool fixObjIdEnabled = false;      // btnFIXMap
+    std::uint32_t cntBadAttach = 0;    // faulty view references removed by the walk
+    bool repairsWritten = false;       // the clean-up saved the map
+    std::string backupPath;            // where the clean-up copied the map before saving
+    std::array<std::int64_t, 6> findingTotals{}; // the six counts of "Обнаруженные неточности"
+    std::size_t firstLogLine = 0;      // the log lines this run appended start here
+
+    bool completed() const { return outcome == Outcome::Completed; }
+    // Sections 1-4 and 6 all zero.
+    bool clean() const;
+};
+
+// The engine's state across runs, as one window or one mapcheck invocation holds it:
+// the hidden log, the last unbound-tag caption and, once built, the signal index.
+class AnalysisSession {
+public:
+    explicit AnalysisSession(RunOptions options = {});
+    ~AnalysisSession();
+    AnalysisSession(const AnalysisSession &) = delete;
+    AnalysisSession &operator=(const AnalysisSession &) = delete;
+
+    // One complete run on the map file: load, walk, clean-up, inventory, findings, scripts.
+    RunResult run(const std::string &mapPath);
+
+    const HiddenLog &log() const { return log_; }
+    const RunOptions &options() const { return options_; }
+    void setOptions(const RunOptions &options) { options_ = options; }
+
+    // Null until rebuildSignalIndex has run; later walks keep filling it.
+    const OpcSignalIndex *signalIndex() const { return signals_.get(); }
+    void rebuildSignalIndex(const std::string &mapPath);
+
+private:
+    RunOptions options_;
+    HiddenLog log_;
+    std::string nilTagCaption_ = "0";
+    std::unique_ptr<OpcSignalIndex> signals_;
+};
+
+} // namespace mapanalyzer

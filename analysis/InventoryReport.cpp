@@ -1,0 +1,193 @@
+#include "analysis/InventoryReport.h"
+
+#include "analysis/RecordTests.h"
+
+#include <unordered_set>
+#include <utility>
+
+namespace mapanalyzer {
+namespace {
+
+struct InventoryGroup {
+    const char *logHeading;
+    std::vector<PrimArray> arrays;
+    const char *nodeText;
+};
+
+const std::vector<InventoryGroup> &inventoryGroups()
+{
+    static const std::vector<InventoryGroup> groups = {
+        {" --== Переговорные устройства", {PrimIntercom}, "Переговорные устройства - "},
+        {" --== Дискретные сигналы", {PrimDiscrete}, "Дискретные датчики - "},
+        {" --== Каналы управления", {PrimControl}, "Каналы управления - "},
+        {" --== Индикаторы", {PrimIndicator}, "Индикаторы - "},
+        {" --== Расширения", {PrimExtension}, "Расширения - "},
+        {" --== Видео ITV", {PrimVideo}, "Видео - "},
+        {" --== Дополнительно", {PrimExtra, PrimTagless}, "Дополнительные примитивы - "},
+    };
+    return groups;
+}
+
+} // namespace
+
+std::int32_t InventoryReport::writeGroups()
+{
+    std::int32_t PosN = 1;
+    std::int32_t Counter = 0;
+    const ReportTree::NodeId root = tree_.appendChild(ReportTree::kNone, "Примитивы на карте");
+    bool first = true;
+    for (const InventoryGroup &group : inventoryGroups()) {
+        const ReportTree::NodeId TN = tree_.appendChild(root, "");
+        if (!first)
+            log_.add("");
+        first = false;
+        log_.add(group.logHeading);
+        const std::int32_t before = Counter;
+        for (PrimArray prim : group.arrays)
+            Analizy(prim, TN, PosN, Counter);
+        tree_.setText(TN, group.nodeText + std::to_string(Counter - before));
+    }
+    tree_.setExpanded(root, true);
+    return Counter;
+}
+
+const TPrimGroup *InventoryReport::findGroup(const Guid &type) const
+{
+    for (const TPrimGroup &group : registry_.groups())
+        if (group.PrimGuid == type)
+            return &group;
+    return nullptr;
+}
+
+void InventoryReport::Analizy(PrimArray prim, ReportTree::NodeId TN, std::int32_t &PosN, std::int32_t &Counter)
+{
+    for (const TPrimType &row : prim) {
+        // A type that sits in two arrays (the ITV video type) is listed and counted once.
+        if (!listed_.insert(row.PrimGuid).second)
+            continue;
+        const TPrimGroup *found = findGroup(row.PrimGuid);
+        if (!found)
+            continue;
+        TPrimGroup &group = const_cast<TPrimGroup &>(*found);
+        const std::size_t n = group.Recs.size();
+        ReportTree::NodeId typeNode = TN;
+        if (prim.size() > 1)
+            typeNode = tree_.appendChild(TN, std::string(row.PrimName) + " - " + std::to_string(n));
+        log_.add(std::to_string(PosN) + ". " + row.PrimName);
+        log_.add("Общее число: " + std::to_string(n));
+        Counter += static_cast<std::int32_t>(n);
+        if (!IsTaglessType(group.PrimGuid))
+            listUnbound(group, typeNode);
+        SortBySharedTag(registry_, group.Recs);
+        listDuplicates(group, typeNode);
+        ++PosN;
+        log_.add("");
+    }
+}
+
+void InventoryReport::addLine(ReportTree::NodeId parent, const std::string &text)
+{
+    log_.add(text);
+    tree_.appendChild(parent, text);
+}
+
+void InventoryReport::listUnbound(const TPrimGroup &group, ReportTree::NodeId typeNode)
+{
+    const RecordTests tests(registry_);
+    ReportTree::NodeId heading = ReportTree::kNone;
+    int k = 0;
+    for (RecIndex i : group.Recs) {
+        const TMyRec &r = registry_.rec(i);
+        if (!tests.HasUnboundTag(r))
+            continue;
+        if (heading == ReportTree::kNone) {
+            const std::string text = "Не привязанны к тегам (на видах):";
+            log_.add(text);
+            heading = tree_.appendChild(typeNode, text);
+        }
+        addLine(heading, std::to_string(++k) + " " + registry_.text(r.Vid));
+    }
+}
+
+void InventoryReport::listDuplicates(const TPrimGroup &group, ReportTree::NodeId typeNode)
+{
+    const RecordTests tests(registry_);
+    const std::vector<RecIndex> &recs = group.Recs;
+    ReportTree::NodeId heading = ReportTree::kNone;
+    ReportTree::NodeId tagHeading = ReportTree::kNone;
+    int N = 1;
+    bool runOpen = false;
+    for (std::size_t I = 0; I + 1 < recs.size(); ++I) {
+        const TMyRec &R = registry_.rec(recs[I]);
+        if (tests.TagsAllEmpty(R))
+            continue;
+        const TMyRec &next = registry_.rec(recs[I + 1]);
+        const std::string &vid = registry_.text(R.Vid);
+        for (TextId S : registry_.tags(R)) {
+            if (S == TextPool::kEmpty)
+                continue;
+            if (tests.HasTag(next, S)) {
+                if (heading == ReportTree::kNone) {
+                    const std::string text = "Дублирование тегов (по видам):";
+                    log_.add(text);
+                    heading = tree_.appendChild(typeNode, text);
+                }
+                if (!runOpen) {
+                    const std::string text = "Тег - " + registry_.text(S);
+                    log_.add(text);
+                    tagHeading = tree_.appendChild(heading, text);
+                }
+                addLine(tagHeading, std::to_string(N) + " " + vid);
+                ++N;
+                runOpen = true;
+            } else if (runOpen) {
+                addLine(tagHeading, std::to_string(N) + " " + vid);
+                N = 1;
+                runOpen = false;
+            }
+        }
+    }
+    if (runOpen)
+        addLine(tagHeading, std::to_string(N) + " " + registry_.text(registry_.rec(recs.back()).Vid));
+}
+
+void SortBySharedTag(const ObjectRegistry &registry, std::vector<RecIndex> &recs)
+{
+    if (recs.size() < 2)
+        return;
+    const RecordTests tests(registry);
+    // 0 when `a` shares a tag with the pivot (a record shares with itself), else 1.
+    auto compare = [&](RecIndex a, RecIndex pivot) {
+        if (a == pivot)
+            return 0;
+        return tests.HasAnyTag(registry.rec(a), registry.tags(registry.rec(pivot))) ? 0 : 1;
+    };
+    // The sub-ranges are disjoint, so sorting them in any order gives the same result as
+    // the recursion; an explicit stack keeps deep partitions off the call stack.
+    std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> ranges{{0, static_cast<std::ptrdiff_t>(recs.size()) - 1}};
+    while (!ranges.empty()) {
+        auto [L, R] = ranges.back();
+        ranges.pop_back();
+        std::ptrdiff_t I;
+        do {
+            I = L;
+            std::ptrdiff_t J = R;
+            const RecIndex P = recs[static_cast<std::size_t>((L + R) / 2)];
+            do {
+                while (compare(recs[static_cast<std::size_t>(J)], P) > 0)
+                    --J;
+                if (I <= J) {
+                    if (I != J)
+                        std::swap(recs[static_cast<std::size_t>(I)], recs[static_cast<std::size_t>(J)]);
+                    ++I;
+                    --J;
+                }
+            } while (I <= J);
+            if (L < J)
+                ranges.emplace_back(L, J);
+            L = I;
+        } while (I < R);
+    }
+}
+
+} // namespace mapanalyzer

@@ -1,0 +1,153 @@
+#include "analysis/MapWalker.h"
+
+#include "analysis/TagExtraction.h"
+#include "map/MapError.h"
+#include "map/MapNumbers.h"
+#include "repair/OpcSignalIndex.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mapanalyzer {
+namespace {
+
+constexpr std::string_view kAttachedRepairKind = "835B4201-A874-4E62-811C-370F9E4D93CF";
+
+// A coordinate attribute truncated toward zero; empty and non-numeric values fail.
+std::int32_t coordinate(const XmlElement &element, const char *name)
+{
+    const char *text = element.node().attribute(name).value();
+    if (*text == '\0')
+        throw MapError("Could not convert variant of type (Null) into type (Double)");
+    return TruncateMapFloat(text);
+}
+
+void removeFirstChild(pugi::xml_node parent, const char *name, std::uint32_t *counter)
+{
+    if (pugi::xml_node child = parent.child(name)) {
+        parent.remove_child(child);
+        if (counter)
+            ++*counter;
+    }
+}
+
+} // namespace
+
+void MapWalker::walk(const IXMLConfigurationType &configuration)
+{
+    // A Configuration without a Container is walked as one empty root view.
+    CheckContainer(configuration.GetContainer());
+}
+
+ViewList::Index MapWalker::addView(const IXMLContainerType &container, const std::string &fullName)
+{
+    return views_.add(container.GetTitle(), fullName, container.GetId());
+}
+
+void MapWalker::CheckContainer(const IXMLContainerType &root)
+{
+    const std::string rootTitle = root.GetTitle();
+    log_.add("    " + rootTitle);
+    const ViewList::Index rootView = addView(root, rootTitle);
+    CheckObjects(root, rootTitle, rootView);
+
+    // One frame per open view: the next sub-view to visit, the full-name prefix of its
+    // sub-views and the indent of their log lines. Depth-first, as the recursion would go.
+    struct Frame {
+        pugi::xml_node next;
+        std::string prefix;
+        std::size_t indent;
+        ViewList::Index view;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({root.node().child("Container"), rootTitle + " : ", 4, rootView});
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        if (!top.next) {
+            stack.pop_back();
+            continue;
+        }
+        const IXMLContainerType sub(top.next);
+        top.next = top.next.next_sibling("Container");
+        const std::string fullName = top.prefix + sub.GetTitle();
+        log_.add(std::string(top.indent, ' ') + fullName);
+        const ViewList::Index view = addView(sub, fullName);
+        views_.at(top.view).OL.push_back(view);
+        CheckObjects(sub, fullName, view);
+        if (stack.size() >= kMaxViewDepth)
+            throw MapError("views are nested more than " + std::to_string(kMaxViewDepth) + " levels deep");
+        const std::size_t indent = top.indent + 4;
+        stack.push_back({sub.node().child("Container"), fullName + " : ", indent, view});
+    }
+}
+
+void MapWalker::CheckObjects(const IXMLContainerType &container, const std::string &title, ViewList::Index view)
+{
+    // Objects nest too; an explicit stack keeps document order (parents before their
+    // nested objects) without recursion.
+    std::vector<std::pair<IXMLObjectType, std::string>> pending;
+    std::vector<pugi::xml_node> top;
+    for (pugi::xml_node o = container.node().child("Object"); o; o = o.next_sibling("Object"))
+        top.push_back(o);
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        pending.emplace_back(IXMLObjectType(*it), std::string());
+    while (!pending.empty()) {
+        auto [object, transform] = std::move(pending.back());
+        pending.pop_back();
+        CheckObject(object, title, transform, view, pending);
+    }
+}
+
+void MapWalker::CheckObject(const IXMLObjectType &O, const std::string &title, const std::string &parentTransform,
+                            ViewList::Index view, std::vector<std::pair<IXMLObjectType, std::string>> &pending)
+{
+    const std::string type = O.GetType();
+    std::string key;
+    std::vector<std::string> tags;
+    if (type == kSubtypedKind) {
+        key = O.GetSubtype();
+        tags = ExtractSubtypeTags(key, O.GetTag());
+    } else {
+        key = type;
+        tags.push_back(O.GetTag());
+    }
+    const IXMLRectType rect = O.GetRect();
+    const std::string id = O.GetId();
+    const IXMLOriginType origin = O.GetOrigin();
+    const Guid guid = Guid::fromKey(key);
+    AddObject(guid, origin, rect, tags, title, id, parentTransform);
+
+    if (key == kAttachedRepairKind) {
+        removeFirstChild(O.node(), "Attached", &CntBadAttach);
+        removeFirstChild(O.node(), "AttachedView", nullptr);
+    }
+    TContainer &container = views_.at(view);
+    container.ObjectID.push_back(guid);
+    if (O.node().child("Notification"))
+        container.AttachedViewID.push_back(O.GetAttachedView());
+
+    const std::size_t firstNested = pending.size();
+    for (pugi::xml_node nested = O.node().child("Object"); nested; nested = nested.next_sibling("Object"))
+        pending.emplace_back(IXMLObjectType(nested), O.GetTransformation());
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstNested), pending.end());
+}
+
+void MapWalker::AddObject(const Guid &type, const IXMLOriginType &origin, const IXMLRectType &rect,
+                          const std::vector<std::string> &tags, const std::string &vid, const std::string &id,
+                          const std::string &transformation)
+{
+    ObjectRegistry::NewObject object{type, tags, vid, 0, 0, id, transformation};
+    if (!origin.isEmptyElement()) {
+        object.x = coordinate(origin, "x");
+        object.y = coordinate(origin, "y");
+    }
+    if (!rect.isEmptyElement()) {
+        object.x = coordinate(rect, "x");
+        object.y = coordinate(rect, "y");
+    }
+    registry_.AddObject(object);
+    if (signals_)
+        signals_->add(type, tags, vid);
+}
+
+} // namespace mapanalyzer

@@ -1,0 +1,27 @@
+#include "analysis/ObjectRegistry.h"
+
+#include "analysis/TagGuid.h"
+
+namespace mapanalyzer {
+
+void ObjectRegistry::AddObject(const NewObject &object)
+{
+    auto [it, isNew] = groupOfType_.try_emplace(object.type, groups_.size());
+    if (isNew)
+        groups_.push_back(TPrimGroup{object.type, {}});
+
+    TMyRec rec;
+    rec.tagBegin = static_cast<std::uint32_t>(tagStore_.size());
+    rec.tagCount = static_cast<std::uint32_t>(object.tags.size());
+    for (const std::string &tag : object.tags)
+        tagStore_.push_back(texts_.intern(CollapseTagGuid(tag)));
+    rec.Vid = texts_.intern(object.vid);
+    rec.X = object.x;
+    rec.Y = object.y;
+    rec.ID = texts_.intern(object.id);
+    rec.Transformation = texts_.intern(object.transformation);
+    records_.push_back(rec);
+    groups_[it->second].Recs.push_back(static_cast<RecIndex>(records_.size() - 1));
+}
+
+} // namespace mapanalyzer

@@ -1,0 +1,56 @@
+#include "analysis/ReportTree.h"
+
+#include <algorithm>
+
+namespace mapanalyzer {
+
+ReportTree::NodeId ReportTree::appendChild(NodeId parent, std::string text)
+{
+    nodes_.push_back(Node{std::move(text), parent});
+    const NodeId id = static_cast<NodeId>(nodes_.size());
+    NodeId &first = parent == kNone ? firstTop_ : at(parent).firstChild;
+    NodeId &last = parent == kNone ? lastTop_ : at(parent).lastChild;
+    if (last == kNone)
+        first = id;
+    else
+        at(last).nextSibling = id;
+    last = id;
+    return id;
+}
+
+std::size_t ReportTree::childCount(NodeId node) const
+{
+    std::size_t n = 0;
+    for (NodeId c = firstChild(node); c != kNone; c = nextSibling(c))
+        ++n;
+    return n;
+}
+
+void ReportTree::clear()
+{
+    nodes_.clear();
+    firstTop_ = lastTop_ = kNone;
+}
+
+std::vector<ReportTree::NodeId> ReportTree::preorder() const
+{
+    std::vector<NodeId> order;
+    order.reserve(nodes_.size());
+    std::vector<NodeId> stack;
+    for (NodeId c = firstTop_; c != kNone; c = nextSibling(c))
+        stack.push_back(c);
+    std::reverse(stack.begin(), stack.end());
+    std::vector<NodeId> children;
+    while (!stack.empty()) {
+        const NodeId n = stack.back();
+        stack.pop_back();
+        order.push_back(n);
+        children.clear();
+        for (NodeId c = firstChild(n); c != kNone; c = nextSibling(c))
+            children.push_back(c);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return order;
+}
+
+} // namespace mapanalyzer

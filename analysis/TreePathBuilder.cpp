@@ -1,0 +1,105 @@
+#include "analysis/TreePathBuilder.h"
+
+#include "map/LocaleCollator.h"
+
+#include <QCollatorSortKey>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace mapanalyzer {
+namespace {
+
+using NodeId = ReportTree::NodeId;
+
+struct ExactKey {
+    NodeId parent;
+    std::string text;
+    bool operator==(const ExactKey &) const = default;
+};
+struct ExactKeyHash {
+    std::size_t operator()(const ExactKey &k) const noexcept
+    {
+        return std::hash<std::string>{}(k.text) * 31 + k.parent;
+    }
+};
+
+struct CacheKey {
+    NodeId parent;
+    QCollatorSortKey key;
+};
+struct CacheKeyLess {
+    bool operator()(const CacheKey &a, const CacheKey &b) const
+    {
+        if (a.parent != b.parent)
+            return a.parent < b.parent;
+        return a.key.compare(b.key) < 0;
+    }
+};
+
+class PathBuilder {
+public:
+    PathBuilder(ReportTree &tree, const LocaleCollator &collator) : tree_(tree), collator_(collator) {}
+
+    void AddPathNode(NodeId parent, std::string_view path)
+    {
+        while (!path.empty()) {
+            const std::size_t sep = path.find('~');
+            const std::string_view segment = path.substr(0, sep);
+            path = sep == std::string_view::npos ? std::string_view() : path.substr(sep + 1);
+            NodeId node = FindChildNode(parent, segment);
+            if (node == ReportTree::kNone) {
+                node = tree_.appendChild(parent, std::string(segment));
+                noteChild(parent, node);
+            }
+            parent = node;
+        }
+    }
+
+private:
+    NodeId FindChildNode(NodeId parent, std::string_view segment)
+    {
+        CacheKey key{parent, collator_.sortKey(QString::fromUtf8(segment.data(), static_cast<qsizetype>(segment.size())))};
+        if (auto it = cache_.find(key); it != cache_.end())
+            return it->second;
+        const NodeId found = firstChildWithText(parent, segment);
+        if (found != ReportTree::kNone)
+            cache_.emplace(std::move(key), found);
+        return found;
+    }
+
+    // The first child of `parent` whose text equals `segment` exactly.
+    NodeId firstChildWithText(NodeId parent, std::string_view segment)
+    {
+        if (indexed_.insert(parent).second)
+            for (NodeId c = tree_.firstChild(parent); c != ReportTree::kNone; c = tree_.nextSibling(c))
+                exact_.try_emplace(ExactKey{parent, tree_.text(c)}, c);
+        const auto it = exact_.find(ExactKey{parent, std::string(segment)});
+        return it == exact_.end() ? ReportTree::kNone : it->second;
+    }
+
+    void noteChild(NodeId parent, NodeId child)
+    {
+        if (indexed_.count(parent))
+            exact_.try_emplace(ExactKey{parent, tree_.text(child)}, child);
+    }
+
+    ReportTree &tree_;
+    const LocaleCollator &collator_;
+    std::map<CacheKey, NodeId, CacheKeyLess> cache_;
+    std::unordered_map<ExactKey, NodeId, ExactKeyHash> exact_;
+    std::unordered_set<NodeId> indexed_;
+};
+
+} // namespace
+
+void AddPathsToTree(ReportTree &tree, const std::vector<std::string> &paths, ReportTree::NodeId parent,
+                    const LocaleCollator &collator)
+{
+    PathBuilder builder(tree, collator);
+    for (const std::string &path : paths)
+        builder.AddPathNode(parent, path);
+}
+
+} // namespace mapanalyzer

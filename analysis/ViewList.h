@@ -1,0 +1,34 @@
+#pragma once
+#include "map/Guid.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mapanalyzer {
+
+// One view (Container) of the map as the walk saw it.
+struct TContainer {
+    std::string FFullName;
+    std::string FName;
+    std::string ID;
+    std::vector<std::string> AttachedViewID; // view references of its objects with a Notification
+    std::vector<Guid> ObjectID;              // type (or subtype) of every object on it, nested ones too
+    std::vector<std::uint32_t> OL;           // sub-views, in document order
+};
+
+// The view tree, stored flat so that deep nesting costs no recursion; view 0 is the root.
+class ViewList {
+public:
+    using Index = std::uint32_t;
+    Index add(std::string name, std::string fullName, std::string id);
+    TContainer &at(Index i) { return views_[i]; }
+    const TContainer &at(Index i) const { return views_[i]; }
+    std::size_t size() const { return views_.size(); }
+    bool empty() const { return views_.empty(); }
+
+private:
+    std::vector<TContainer> views_;
+};
+
+} // namespace mapanalyzer

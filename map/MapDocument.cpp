@@ -1,0 +1,167 @@
+#include "map/MapDocument.h"
+
+#include "map/MapError.h"
+#include "map/MapPath.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <sstream>
+
+namespace mapanalyzer {
+namespace {
+
+// Comments, processing instructions, the declaration and the DOCTYPE are kept so that a
+// save gives them back; entities other than the predefined ones are never expanded.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi
+    | pugi::parse_declaration | pugi::parse_doctype;
+
+bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> prefix)
+{
+    if (static_cast<std::size_t>(bytes.size()) < prefix.size())
+        return false;
+    std::size_t i = 0;
+    for (unsigned char c : prefix)
+        if (static_cast<unsigned char>(bytes[static_cast<qsizetype>(i++)]) != c)
+            return false;
+    return true;
+}
+
+// The encoding="..." of an ASCII-compatible XML declaration, or empty.
+std::string declaredEncoding(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("<?xml"))
+        return {};
+    const qsizetype end = bytes.indexOf("?>");
+    const QByteArray decl = bytes.left(end < 0 ? 256 : end);
+    qsizetype pos = decl.indexOf("encoding");
+    if (pos < 0)
+        return {};
+    pos += 8;
+    while (pos < decl.size() && (decl[pos] == ' ' || decl[pos] == '=' || decl[pos] == '\t'
+                                 || decl[pos] == '\r' || decl[pos] == '\n'))
+        ++pos;
+    if (pos >= decl.size() || (decl[pos] != '"' && decl[pos] != '\''))
+        return {};
+    const char quote = decl[pos];
+    const qsizetype close = decl.indexOf(quote, pos + 1);
+    if (close < 0)
+        return {};
+    return decl.mid(pos + 1, close - pos - 1).toStdString();
+}
+
+bool isUtf8Name(const std::string &name)
+{
+    const QByteArray n = QByteArray::fromStdString(name).toLower();
+    return n == "utf-8" || n == "utf8";
+}
+
+QByteArray utf16ToUtf8(const QByteArray &bytes, qsizetype skip, bool bigEndian)
+{
+    if ((bytes.size() - skip) % 2 != 0)
+        throw MapError("UTF-16 text has an odd number of bytes");
+    QStringDecoder decoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
+                           QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes.mid(skip));
+    return text.toUtf8();
+}
+
+std::pair<int, int> lineAndColumn(const QByteArray &utf8, std::ptrdiff_t offset)
+{
+    int line = 1, column = 1;
+    for (std::ptrdiff_t i = 0; i < offset && i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+} // namespace
+
+QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding)
+{
+    encoding = XmlEncoding{};
+    if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
+        encoding.byteOrderMark = true;
+        return bytes.mid(3);
+    }
+    if (startsWith(bytes, {0xFF, 0xFE})) {
+        encoding = {"UTF-16LE", true};
+        return utf16ToUtf8(bytes, 2, false);
+    }
+    if (startsWith(bytes, {0xFE, 0xFF})) {
+        encoding = {"UTF-16BE", true};
+        return utf16ToUtf8(bytes, 2, true);
+    }
+    if (startsWith(bytes, {'<', 0, '?', 0})) {
+        encoding = {"UTF-16LE", false};
+        return utf16ToUtf8(bytes, 0, false);
+    }
+    if (startsWith(bytes, {0, '<', 0, '?'})) {
+        encoding = {"UTF-16BE", false};
+        return utf16ToUtf8(bytes, 0, true);
+    }
+    const std::string declared = declaredEncoding(bytes);
+    if (declared.empty() || isUtf8Name(declared))
+        return bytes;
+    QStringDecoder decoder(declared.c_str(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        throw MapError("unsupported encoding \"" + declared + "\"");
+    encoding.name = declared;
+    const QString text = decoder.decode(bytes);
+    return text.toUtf8();
+}
+
+void MapDocument::load(const std::string &mapPath)
+{
+    QFile file(localPath(mapPath));
+    if (!file.open(QIODevice::ReadOnly))
+        throw MapError("cannot read the map file: " + file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw MapError("cannot read the map file: " + file.errorString().toStdString());
+    loadBytes(bytes, mapPath);
+}
+
+void MapDocument::loadBytes(const QByteArray &bytes, const std::string &origin)
+{
+    doc_.reset();
+    const QByteArray utf8 = decodeXmlBytes(bytes, encoding_);
+    const pugi::xml_parse_result result
+        = doc_.load_buffer(utf8.constData(), static_cast<std::size_t>(utf8.size()), kParseOptions,
+                           pugi::encoding_utf8);
+    if (!result) {
+        const auto [line, column] = lineAndColumn(utf8, result.offset);
+        doc_.reset();
+        (void)origin;
+        throw MapError("XML error at line " + std::to_string(line) + ", column "
+                       + std::to_string(column) + ": " + result.description());
+    }
+    if (!doc_.document_element())
+        throw MapError("the file holds no XML element");
+}
+
+QByteArray MapDocument::serialize() const
+{
+    std::ostringstream out;
+    doc_.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    const std::string utf8 = out.str();
+    QByteArray body;
+    if (isUtf8Name(encoding_.name)) {
+        body = QByteArray::fromStdString(utf8);
+    } else {
+        QStringEncoder encoder(encoding_.name.c_str(), QStringEncoder::Flag::Stateless);
+        body = encoder.encode(QString::fromStdString(utf8));
+    }
+    if (!encoding_.byteOrderMark)
+        return body;
+    QStringEncoder bomEncoder(encoding_.name.c_str(), QStringEncoder::Flag::WriteBom);
+    return bomEncoder.encode(QString()) + body;
+}
+
+} // namespace mapanalyzer

@@ -1,0 +1,39 @@
+#pragma once
+#include <pugixml.hpp>
+
+#include <QByteArray>
+#include <string>
+
+namespace mapanalyzer {
+
+// How the file's bytes were encoded, so that a save can write them back the same way.
+struct XmlEncoding {
+    std::string name = "UTF-8"; // a codec name Qt knows ("UTF-8", "UTF-16LE", "windows-1251"...)
+    bool byteOrderMark = false;
+};
+
+// The loaded map: a pugixml DOM (always UTF-8 inside) plus the file's original encoding.
+class MapDocument {
+public:
+    // Reads and parses the file; throws MapError naming the file and, for XML errors,
+    // the line and column.
+    void load(const std::string &mapPath);
+    // Parses bytes already in memory; `origin` names them in messages.
+    void loadBytes(const QByteArray &bytes, const std::string &origin);
+
+    pugi::xml_document &dom() { return doc_; }
+    const pugi::xml_document &dom() const { return doc_; }
+    const XmlEncoding &encoding() const { return encoding_; }
+
+    // The document as bytes in its original encoding, indented one element per line.
+    QByteArray serialize() const;
+
+private:
+    pugi::xml_document doc_;
+    XmlEncoding encoding_;
+};
+
+// The file's bytes decoded to UTF-8 by its byte order mark or declared encoding.
+QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding);
+
+} // namespace mapanalyzer

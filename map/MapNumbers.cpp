@@ -1,0 +1,104 @@
+#include "map/MapNumbers.h"
+
+#include "map/MapError.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace mapanalyzer {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// optional sign, digits with an optional fraction ("5." and ".5" count), optional exponent
+bool isDecimalNumber(std::string_view s)
+{
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    std::size_t intDigits = 0, fracDigits = 0;
+    while (i < s.size() && isDigit(s[i]))
+        ++i, ++intDigits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i]))
+            ++i, ++fracDigits;
+    }
+    if (intDigits + fracDigits == 0)
+        return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        std::size_t expDigits = 0;
+        while (i < s.size() && isDigit(s[i]))
+            ++i, ++expDigits;
+        if (expDigits == 0)
+            return false;
+    }
+    return i == s.size();
+}
+
+[[noreturn]] void throwFloatError(const std::string &normalised)
+{
+    throw MapError("'" + normalised + "' is not a valid floating point value");
+}
+
+std::string normalise(std::string_view text)
+{
+    std::string s(text);
+    for (char &c : s)
+        if (c == ',')
+            c = '.';
+    return s;
+}
+
+} // namespace
+
+double ParseMapFloat(std::string_view text)
+{
+    const std::string s = normalise(text);
+    if (!isDecimalNumber(s))
+        throwFloatError(s);
+    std::string_view digits = s;
+    if (!digits.empty() && digits.front() == '+')
+        digits.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
+        throwFloatError(s);
+    return value;
+}
+
+std::int32_t TruncateMapFloat(std::string_view text)
+{
+    const double value = std::trunc(ParseMapFloat(text));
+    if (!(value >= -2147483648.0 && value <= 2147483647.0))
+        throwFloatError(normalise(text));
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t ParseMapInteger(std::string_view text)
+{
+    if (text.empty())
+        throw MapError("Could not convert variant of type (Null) into type (Integer)");
+    std::string_view digits = text;
+    if (digits.front() == '+')
+        digits.remove_prefix(1);
+    std::int32_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()
+        || (text.front() == '+' && digits.front() == '-'))
+        throw MapError("Could not convert variant of type (String) into type (Integer)");
+    return value;
+}
+
+std::string FormatMapFloat(double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    return buf;
+}
+
+} // namespace mapanalyzer

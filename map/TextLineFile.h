@@ -1,0 +1,33 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace mapanalyzer {
+
+// A file read as plain text lines, outside the XML document. Reading and writing back gives
+// every byte that was not deliberately changed, apart from line ends, which become CR LF.
+struct TextLineFile {
+    enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1251 };
+
+    Encoding encoding = Encoding::Utf8;
+    bool byteOrderMark = false;
+    std::vector<QString> lines; // without their line ends
+
+    // A byte order mark selects UTF-8, UTF-16LE or UTF-16BE (tested in that order); without
+    // one the bytes are UTF-8 when they are valid UTF-8, otherwise Windows-1251. Lines end at
+    // CR LF, a lone CR or a lone LF; a final line end adds no empty line.
+    // Throws MapError for UTF-16 text with an odd number of bytes.
+    static TextLineFile decode(const QByteArray &bytes);
+    // The encoding read, its byte order mark when it had one, CR LF after every line.
+    // Throws MapError for a character the encoding cannot hold.
+    QByteArray encode() const;
+
+    // Throws MapError naming the file and the cause.
+    static TextLineFile read(const std::string &mapPath);
+    // Replaces the file atomically; on failure the file is left as it was.
+    void write(const std::string &mapPath) const;
+};
+
+} // namespace mapanalyzer

@@ -1,0 +1,93 @@
+#include "repair/MapCleanup.h"
+
+#include "map/AtomicFile.h"
+#include "map/MapBinding.h"
+#include "map/MapDocument.h"
+#include "map/MapError.h"
+#include "map/MapPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <vector>
+
+namespace mapanalyzer {
+namespace {
+
+bool named(pugi::xml_node n, const char *name) { return std::strcmp(n.name(), name) == 0; }
+
+// True when the child is removed by the pruning rules (after its empty id went).
+bool pruneChild(pugi::xml_node parent, pugi::xml_node child)
+{
+    if (pugi::xml_attribute id = child.attribute("id"); id && *id.value() == '\0')
+        child.remove_attribute(id);
+    if (child.type() != pugi::node_element)
+        return false;
+    if ((named(child, "Tag") || named(child, "DSetJSON") || named(child, "Transformation"))
+        && elementText(child).empty()) {
+        parent.remove_child(child);
+        return true;
+    }
+    if (named(child, "Origin") && !child.first_attribute()) {
+        parent.remove_child(child);
+        return true;
+    }
+    return false;
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw MapError("cannot read the map file " + path.toStdString() + ": " + file.errorString().toStdString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw MapError("cannot read the map file " + path.toStdString() + ": " + file.errorString().toStdString());
+    return bytes;
+}
+
+} // namespace
+
+void PruneEmptyNodes(pugi::xml_node node)
+{
+    // Depth-first in document order without recursion: each frame holds the next child to test.
+    std::vector<std::pair<pugi::xml_node, pugi::xml_node>> stack{{node, node.first_child()}};
+    while (!stack.empty()) {
+        auto &[parent, child] = stack.back();
+        if (!child) {
+            stack.pop_back();
+            continue;
+        }
+        const pugi::xml_node current = child;
+        child = child.next_sibling();
+        if (!pruneChild(parent, current) && current.first_child())
+            stack.emplace_back(current, current.first_child());
+    }
+}
+
+std::string BackupFileName(const std::string &backupFolder, const QDateTime &when)
+{
+    return backupFolder + "\\map_prefixed_tavel_" + when.toString(QStringLiteral("yyMMddHHmmss")).toStdString()
+        + ".conf";
+}
+
+std::string CleanUpMap(MapDocument &document, const std::string &mapPath, const std::string &backupFolder,
+                       const QDateTime &when)
+{
+    const QString folder = localPath(backupFolder);
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+        throw MapError("cannot create the backup folder " + folder.toStdString()
+                       + "; the map was not changed");
+    const std::string backupName = BackupFileName(backupFolder, when);
+    try {
+        writeFileAtomically(localPath(backupName), readWholeFile(localPath(mapPath)));
+    } catch (const MapError &e) {
+        throw MapError(std::string("cannot write the backup: ") + e.what() + "; the map was not changed");
+    }
+    PruneEmptyNodes(document.dom().document_element());
+    writeFileAtomically(localPath(mapPath), document.serialize());
+    return localPath(backupName).toStdString();
+}
+
+} // namespace mapanalyzer

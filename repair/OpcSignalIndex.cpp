@@ -1,0 +1,26 @@
+#include "repair/OpcSignalIndex.h"
+
+#include "analysis/PrimCatalogue.h"
+#include "analysis/TagGuid.h"
+
+namespace mapanalyzer {
+
+void OpcSignalIndex::add(const Guid &type, const std::vector<std::string> &tags, const std::string &vid)
+{
+    for (const std::string &tag : tags) {
+        std::string key = ExpandTagGuid(tag);
+        auto [it, isNew] = uses_.try_emplace(key);
+        if (isNew)
+            order_.push_back(std::move(key));
+        it->second.push_back(TOPCSignalType{type, GetPrimName(type), vid});
+    }
+}
+
+const std::vector<TOPCSignalType> &OpcSignalIndex::uses(const std::string &signal) const
+{
+    static const std::vector<TOPCSignalType> none;
+    const auto it = uses_.find(signal);
+    return it == uses_.end() ? none : it->second;
+}
+
+} // namespace mapanalyzer

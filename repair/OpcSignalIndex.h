@@ -1,0 +1,33 @@
+#pragma once
+#include "map/Guid.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace mapanalyzer {
+
+// One use of a signal (tag text) by a primitive.
+struct TOPCSignalType {
+    Guid FPrimGuid;
+    std::string FPrimName;
+    std::string FVid;
+};
+
+// Signal name (tag text with the full tag GUID) to the primitives that use it.
+class OpcSignalIndex {
+public:
+    // One use per tag text of a primitive, in tag order.
+    void add(const Guid &type, const std::vector<std::string> &tags, const std::string &vid);
+
+    // Signals in the order they were first met.
+    const std::vector<std::string> &signalNames() const { return order_; }
+    const std::vector<TOPCSignalType> &uses(const std::string &signal) const;
+    std::size_t size() const { return order_.size(); }
+
+private:
+    std::vector<std::string> order_;
+    std::unordered_map<std::string, std::vector<TOPCSignalType>> uses_;
+};
+
+} // namespace mapanalyzer
