@@ -39,10 +39,19 @@ public:
 
     void execute(const std::string &mapPath, std::string &nilTagCaption)
     {
-        MapDocument document;
-        document.load(mapPath);
         ObjectRegistry registry;
         ViewList views;
+        loadAndWalk(mapPath, registry, views);
+        report(registry, views, nilTagCaption);
+        ScriptUsageReport(collator_).ListUsedScripts(TextLineFile::read(mapPath).lines, result_.tree);
+    }
+
+private:
+    // The document lives only for the walk and the clean-up; the reports need the registries.
+    void loadAndWalk(const std::string &mapPath, ObjectRegistry &registry, ViewList &views)
+    {
+        MapDocument document;
+        document.load(mapPath);
         MapWalker walker(registry, views, log_, signals_);
         walker.walk(GetConfiguration(document.dom()));
         result_.cntBadAttach = walker.CntBadAttach;
@@ -50,11 +59,8 @@ public:
             result_.backupPath = CleanUpMap(document, mapPath, options_.backupFolder);
             result_.repairsWritten = true;
         }
-        report(registry, views, nilTagCaption);
-        ScriptUsageReport(collator_).ListUsedScripts(TextLineFile::read(mapPath).lines, result_.tree);
     }
 
-private:
     void report(ObjectRegistry &registry, const ViewList &views, std::string &nilTagCaption)
     {
         ReportTree &tree = result_.tree;

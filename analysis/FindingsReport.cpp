@@ -5,6 +5,7 @@
 #include "analysis/TreePathBuilder.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace mapanalyzer {
@@ -27,33 +28,169 @@ void FindingsReport::ClearFlagBeforeFind()
             registry_.rec(i).Flag = false;
 }
 
-bool FindingsReport::FindAllInfo(TextId tag, std::vector<std::string> &sl, std::vector<RecIndex> *marked)
+// Who each search can find, in registry order, so that a search visits only its candidates:
+// one list per key, all lists in one array. A candidate marked by an earlier search leaves
+// its list for good, since marks only accumulate within a section.
+class FindingsReport::Postings {
+public:
+    void reset(std::size_t keys)
+    {
+        count_.assign(keys + 1, 0);
+        pending_.clear();
+    }
+    void add(std::uint32_t key, Candidate c)
+    {
+        ++count_[key + 1];
+        pending_.emplace_back(key, c);
+    }
+    // Lays the lists out; each keeps the order in which its candidates were added.
+    void finish()
+    {
+        for (std::size_t k = 1; k < count_.size(); ++k)
+            count_[k] += count_[k - 1];
+        begin_.assign(count_.begin(), count_.end() - 1);
+        end_ = begin_;
+        items_.resize(pending_.size());
+        for (const auto &[key, c] : pending_)
+            items_[end_[key]++] = c;
+        pending_.clear();
+        pending_.shrink_to_fit();
+    }
+    // Drops the marked candidates of `key`; the rest all match: marks and visits them.
+    template <class Visit> bool takeUnmarked(ObjectRegistry &registry, std::uint32_t key, Visit &&visit)
+    {
+        if (key >= begin_.size())
+            return false;
+        std::uint32_t kept = begin_[key];
+        for (std::uint32_t i = begin_[key]; i < end_[key]; ++i)
+            if (!registry.rec(items_[i].rec).Flag)
+                items_[kept++] = items_[i];
+        end_[key] = kept;
+        for (std::uint32_t i = begin_[key]; i < kept; ++i) {
+            registry.rec(items_[i].rec).Flag = true;
+            visit(items_[i]);
+        }
+        return kept > begin_[key];
+    }
+
+private:
+    std::vector<std::uint32_t> count_, begin_, end_;
+    std::vector<Candidate> items_;
+    std::vector<std::pair<std::uint32_t, Candidate>> pending_;
+};
+
+namespace {
+
+struct Spot {
+    std::int32_t x, y;
+    TextId transformation, vid;
+    bool operator==(const Spot &) const = default;
+};
+struct SpotHash {
+    std::size_t operator()(const Spot &s) const noexcept
+    {
+        std::size_t h = static_cast<std::uint32_t>(s.x);
+        h = h * 1000003u ^ static_cast<std::uint32_t>(s.y);
+        h = h * 1000003u ^ s.transformation;
+        return h * 1000003u ^ s.vid;
+    }
+};
+
+} // namespace
+
+struct FindingsReport::SearchIndexes {
+    Postings byTag;  // tag -> records of the groups searched for tags
+    Postings bySpot; // spot -> records of named groups
+    Postings byId;   // identifier -> records of every group
+    std::unordered_map<Spot, std::uint32_t, SpotHash> spots; // spot -> its key
+};
+
+
+FindingsReport::FindingsReport(ObjectRegistry &registry, const ViewList &views, ReportTree &tree,
+                               const LocaleCollator &collator)
+    : registry_(registry), views_(views), tree_(tree), collator_(collator), indexes_(std::make_unique<SearchIndexes>())
 {
-    const RecordTests tests(registry_);
-    sl.clear();
-    bool found = false;
     for (const TPrimGroup &group : registry_.groups()) {
-        const std::string name = GetPrimName(group.PrimGuid);
-        if (name.empty() || IsTaglessType(group.PrimGuid))
-            continue;
-        for (RecIndex i : group.Recs) {
-            TMyRec &r = registry_.rec(i);
-            if (r.Flag)
-                continue;
-            const bool match = tag == TextPool::kEmpty ? (r.tagCount > 0 && tests.HasUnboundTag(r)) : tests.HasTag(r, tag);
-            if (!match)
-                continue;
-            r.Flag = true;
-            if (marked)
-                marked->push_back(i);
-            if (tag == TextPool::kEmpty)
-                sl.push_back(registry_.text(r.Vid) + "~" + name);
-            else
-                sl.push_back("Тип - " + name + ". Вид - " + registry_.text(r.Vid));
-            found = true;
+        groupNames_.push_back(GetPrimName(group.PrimGuid));
+        searchesTags_.push_back(!groupNames_.back().empty() && !IsTaglessType(group.PrimGuid));
+    }
+}
+
+FindingsReport::~FindingsReport() = default;
+
+bool FindingsReport::unboundMatch(const TMyRec &r) const
+{
+    return r.tagCount > 0 && RecordTests(registry_).HasUnboundTag(r);
+}
+
+void FindingsReport::buildIndexes()
+{
+    // Built after the inventory has sorted the groups: registry order is the order of now.
+    SearchIndexes &ix = *indexes_;
+    const auto &groups = registry_.groups();
+    const std::size_t texts = registry_.textCount();
+    ix.byTag.reset(texts);
+    ix.byId.reset(texts);
+    built_ = true;
+    auto &spots = ix.spots;
+    spots.clear();
+    spots.reserve(registry_.recordCount());
+    std::vector<std::pair<std::uint32_t, Candidate>> bySpot;
+    for (std::uint32_t g = 0; g < groups.size(); ++g) {
+        for (RecIndex i : groups[g].Recs) {
+            const TMyRec &r = registry_.rec(i);
+            const Candidate c{i, g};
+            if (searchesTags(g)) {
+                const auto tags = registry_.tags(r);
+                for (auto t = tags.begin(); t != tags.end(); ++t)
+                    if (std::find(tags.begin(), t, *t) == t) // a tag listed twice is found once
+                        ix.byTag.add(*t, c);
+            }
+            const auto spot = spots.try_emplace(Spot{r.X, r.Y, r.Transformation, r.Vid},
+                                                static_cast<std::uint32_t>(spots.size())).first->second;
+            if (!groupName(g).empty())
+                bySpot.emplace_back(spot, c);
+            ix.byId.add(r.ID, c);
         }
     }
-    return found;
+    ix.bySpot.reset(spots.size());
+    for (const auto &[spot, c] : bySpot)
+        ix.bySpot.add(spot, c);
+    ix.byTag.finish();
+    ix.bySpot.finish();
+    ix.byId.finish();
+}
+
+bool FindingsReport::FindAllInfo(TextId tag, std::vector<std::string> &sl, std::vector<RecIndex> *marked)
+{
+    sl.clear();
+    if (tag == TextPool::kEmpty) {
+        // Searched once per report: a plain pass over the registry.
+        bool found = false;
+        const auto &groups = registry_.groups();
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (!searchesTags(g))
+                continue;
+            for (RecIndex i : groups[g].Recs) {
+                TMyRec &r = registry_.rec(i);
+                if (r.Flag || !unboundMatch(r))
+                    continue;
+                r.Flag = true;
+                if (marked)
+                    marked->push_back(i);
+                sl.push_back(registry_.text(r.Vid) + "~" + groupName(g));
+                found = true;
+            }
+        }
+        return found;
+    }
+    if (!built_)
+        buildIndexes();
+    return indexes_->byTag.takeUnmarked(registry_, tag, [&](const Candidate &c) {
+        if (marked)
+            marked->push_back(c.rec);
+        sl.push_back("Тип - " + groupName(c.group) + ". Вид - " + registry_.text(registry_.rec(c.rec).Vid));
+    });
 }
 
 bool FindingsReport::FindAllInfoXY(const TMyRec &P, std::vector<std::string> &sl)
@@ -61,21 +198,14 @@ bool FindingsReport::FindAllInfoXY(const TMyRec &P, std::vector<std::string> &sl
     if (P.X == 0 && P.Y == 0)
         return false;
     sl.clear();
-    bool found = false;
-    for (const TPrimGroup &group : registry_.groups()) {
-        const std::string name = GetPrimName(group.PrimGuid);
-        if (name.empty())
-            continue;
-        for (RecIndex i : group.Recs) {
-            TMyRec &r = registry_.rec(i);
-            if (r.Flag || r.X != P.X || r.Y != P.Y || r.Transformation != P.Transformation || r.Vid != P.Vid)
-                continue;
-            r.Flag = true;
-            sl.push_back("Тип - " + name + ". Тег - " + registry_.firstTag(r));
-            found = true;
-        }
-    }
-    return found;
+    if (!built_)
+        buildIndexes();
+    const auto spot = indexes_->spots.find(Spot{P.X, P.Y, P.Transformation, P.Vid});
+    if (spot == indexes_->spots.end())
+        return false;
+    return indexes_->bySpot.takeUnmarked(registry_, spot->second, [&](const Candidate &c) {
+        sl.push_back("Тип - " + groupName(c.group) + ". Тег - " + registry_.firstTag(registry_.rec(c.rec)));
+    });
 }
 
 bool FindingsReport::FindAllDublicateObjID(const TMyRec &P, std::vector<std::string> &sl)
@@ -83,18 +213,17 @@ bool FindingsReport::FindAllDublicateObjID(const TMyRec &P, std::vector<std::str
     // Identifiers must be unique whatever the type or position: every group is searched,
     // records at the origin included.
     sl.clear();
-    bool found = false;
-    for (const TPrimGroup &group : registry_.groups()) {
-        for (RecIndex i : group.Recs) {
-            TMyRec &r = registry_.rec(i);
-            if (r.Flag || r.ID != P.ID)
-                continue;
-            r.Flag = true;
-            sl.push_back(registry_.text(r.Vid) + ". " + registry_.firstTag(r));
-            found = true;
-        }
-    }
-    return found;
+    if (!built_)
+        buildIndexes();
+    return indexes_->byId.takeUnmarked(registry_, P.ID, [&](const Candidate &c) {
+        const TMyRec &r = registry_.rec(c.rec);
+        sl.push_back(registry_.text(r.Vid) + ". " + registry_.firstTag(r));
+    });
+}
+
+void FindingsReport::addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent)
+{
+    AddPathsToTree(tree_, paths, parent, collator_);
 }
 
 void FindingsReport::appendLines(ReportTree::NodeId parent, const std::vector<std::string> &lines)
@@ -142,7 +271,7 @@ std::int64_t FindingsReport::unboundTags(ReportTree::NodeId section, std::string
     const auto count = static_cast<std::int64_t>(sl.size());
     tree_.setText(section, sectionText("Непривязанные теги - ", count, " (следует исправить в SCADA)"));
     nilTagCaption = std::to_string(count);
-    AddPathsToTree(tree_, sl, section, collator_);
+    addPaths(sl, section);
     return count;
 }
 
@@ -173,9 +302,10 @@ std::int64_t FindingsReport::duplicateObjectIds(ReportTree::NodeId section)
     std::int64_t total = 0;
     std::vector<std::string> sl;
     std::vector<std::string> paths;
-    for (const TPrimGroup &group : registry_.groups()) {
-        const std::string typeName = GetPrimName(group.PrimGuid);
-        for (RecIndex i : group.Recs) {
+    const auto &groups = registry_.groups();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::string &typeName = groupName(g);
+        for (RecIndex i : groups[g].Recs) {
             const TMyRec &R = registry_.rec(i);
             if (!FindAllDublicateObjID(R, sl) || sl.size() <= 1)
                 continue;
@@ -185,7 +315,7 @@ std::int64_t FindingsReport::duplicateObjectIds(ReportTree::NodeId section)
         }
     }
     tree_.setText(section, sectionText("Дублирование ObjectID - ", total, " (следует нажать FixObjID)"));
-    AddPathsToTree(tree_, paths, section, collator_);
+    addPaths(paths, section);
     return total;
 }
 
@@ -237,6 +367,7 @@ FindingsReport::Outcome FindingsReport::GlobalAnalizy(ReportTree::NodeId parentN
                                                       std::uint32_t CntBadAttach, bool repairsWritten)
 {
     Outcome out;
+    buildIndexes();
     out.totals[0] = duplicateTags(TN);
     out.totals[1] = unboundTags(tree_.appendChild(parentNode, ""), out.nilTagCaption);
     out.totals[2] = stackedPrimitives(tree_.appendChild(parentNode, ""));

@@ -1,6 +1,7 @@
 #include "analysis/InventoryReport.h"
 
 #include "analysis/RecordTests.h"
+#include "analysis/SharedTagSort.h"
 
 #include <unordered_set>
 #include <utility>
@@ -51,9 +52,11 @@ std::int32_t InventoryReport::writeGroups()
     return Counter;
 }
 
-const TPrimGroup *InventoryReport::findGroup(const Guid &type) const
+void InventoryReport::sortRecords(std::vector<RecIndex> &recs) { SortBySharedTag(registry_, recs); }
+
+TPrimGroup *InventoryReport::findGroup(const Guid &type)
 {
-    for (const TPrimGroup &group : registry_.groups())
+    for (TPrimGroup &group : registry_.groups())
         if (group.PrimGuid == type)
             return &group;
     return nullptr;
@@ -65,10 +68,10 @@ void InventoryReport::Analizy(PrimArray prim, ReportTree::NodeId TN, std::int32_
         // A type that sits in two arrays (the ITV video type) is listed and counted once.
         if (!listed_.insert(row.PrimGuid).second)
             continue;
-        const TPrimGroup *found = findGroup(row.PrimGuid);
+        TPrimGroup *found = findGroup(row.PrimGuid);
         if (!found)
             continue;
-        TPrimGroup &group = const_cast<TPrimGroup &>(*found);
+        TPrimGroup &group = *found;
         const std::size_t n = group.Recs.size();
         ReportTree::NodeId typeNode = TN;
         if (prim.size() > 1)
@@ -78,7 +81,7 @@ void InventoryReport::Analizy(PrimArray prim, ReportTree::NodeId TN, std::int32_
         Counter += static_cast<std::int32_t>(n);
         if (!IsTaglessType(group.PrimGuid))
             listUnbound(group, typeNode);
-        SortBySharedTag(registry_, group.Recs);
+        sortRecords(group.Recs);
         listDuplicates(group, typeNode);
         ++PosN;
         log_.add("");
@@ -149,45 +152,6 @@ void InventoryReport::listDuplicates(const TPrimGroup &group, ReportTree::NodeId
     }
     if (runOpen)
         addLine(tagHeading, std::to_string(N) + " " + registry_.text(registry_.rec(recs.back()).Vid));
-}
-
-void SortBySharedTag(const ObjectRegistry &registry, std::vector<RecIndex> &recs)
-{
-    if (recs.size() < 2)
-        return;
-    const RecordTests tests(registry);
-    // 0 when `a` shares a tag with the pivot (a record shares with itself), else 1.
-    auto compare = [&](RecIndex a, RecIndex pivot) {
-        if (a == pivot)
-            return 0;
-        return tests.HasAnyTag(registry.rec(a), registry.tags(registry.rec(pivot))) ? 0 : 1;
-    };
-    // The sub-ranges are disjoint, so sorting them in any order gives the same result as
-    // the recursion; an explicit stack keeps deep partitions off the call stack.
-    std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> ranges{{0, static_cast<std::ptrdiff_t>(recs.size()) - 1}};
-    while (!ranges.empty()) {
-        auto [L, R] = ranges.back();
-        ranges.pop_back();
-        std::ptrdiff_t I;
-        do {
-            I = L;
-            std::ptrdiff_t J = R;
-            const RecIndex P = recs[static_cast<std::size_t>((L + R) / 2)];
-            do {
-                while (compare(recs[static_cast<std::size_t>(J)], P) > 0)
-                    --J;
-                if (I <= J) {
-                    if (I != J)
-                        std::swap(recs[static_cast<std::size_t>(I)], recs[static_cast<std::size_t>(J)]);
-                    ++I;
-                    --J;
-                }
-            } while (I <= J);
-            if (L < J)
-                ranges.emplace_back(L, J);
-            L = I;
-        } while (I < R);
-    }
 }
 
 } // namespace mapanalyzer

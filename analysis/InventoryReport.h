@@ -19,6 +19,7 @@ public:
         : registry_(registry), tree_(tree), log_(log)
     {
     }
+    virtual ~InventoryReport() = default;
 
     // Writes the root "Примитивы на карте" with its seven groups; returns the total counted.
     std::int32_t writeGroups();
@@ -26,19 +27,20 @@ public:
     // The inventory of one catalogue array below the group node `TN`.
     void Analizy(PrimArray prim, ReportTree::NodeId TN, std::int32_t &PosN, std::int32_t &Counter);
 
+protected:
+    // Puts one type's records in the order of the shared-tag quicksort.
+    virtual void sortRecords(std::vector<RecIndex> &recs);
+    ObjectRegistry &registry_;
+
 private:
-    const TPrimGroup *findGroup(const Guid &type) const;
+    TPrimGroup *findGroup(const Guid &type);
     void listUnbound(const TPrimGroup &group, ReportTree::NodeId typeNode);
     void listDuplicates(const TPrimGroup &group, ReportTree::NodeId typeNode);
     void addLine(ReportTree::NodeId parent, const std::string &text);
 
-    ObjectRegistry &registry_;
     ReportTree &tree_;
     HiddenLog &log_;
     std::unordered_set<Guid, GuidHash> listed_;
 };
-
-// Sorts records exactly as the inventory's quicksort does with its shared-tag compare.
-void SortBySharedTag(const ObjectRegistry &registry, std::vector<RecIndex> &recs);
 
 } // namespace mapanalyzer

@@ -14,8 +14,12 @@ void ObjectRegistry::AddObject(const NewObject &object)
     rec.tagBegin = static_cast<std::uint32_t>(tagStore_.size());
     rec.tagCount = static_cast<std::uint32_t>(object.tags.size());
     for (const std::string &tag : object.tags)
-        tagStore_.push_back(texts_.intern(CollapseTagGuid(tag)));
-    rec.Vid = texts_.intern(object.vid);
+        tagStore_.push_back(tag.find(kTagGuidLong) == std::string::npos ? texts_.intern(tag)
+                                                                        : texts_.intern(CollapseTagGuid(tag)));
+    // Objects come view by view: the view name of the previous object is usually this one's.
+    if (object.vid != texts_.text(lastVid_))
+        lastVid_ = texts_.intern(object.vid);
+    rec.Vid = lastVid_;
     rec.X = object.x;
     rec.Y = object.y;
     rec.ID = texts_.intern(object.id);

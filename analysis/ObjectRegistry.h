@@ -65,6 +65,7 @@ private:
     std::vector<TMyRec> records_;
     std::vector<TPrimGroup> groups_;
     std::unordered_map<Guid, std::size_t, GuidHash> groupOfType_;
+    TextId lastVid_ = TextPool::kEmpty;
 };
 
 } // namespace mapanalyzer

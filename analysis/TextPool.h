@@ -14,10 +14,16 @@ public:
     using Id = std::uint32_t;
     static constexpr Id kEmpty = 0;
 
-    TextPool() { intern({}); }
+    TextPool()
+    {
+        texts_.emplace_back();
+        ids_.emplace(std::string_view(texts_.front()), kEmpty);
+    }
 
     Id intern(std::string_view text)
     {
+        if (text.empty())
+            return kEmpty;
         if (auto it = ids_.find(text); it != ids_.end())
             return it->second;
         const Id id = static_cast<Id>(texts_.size());

@@ -10,7 +10,7 @@ namespace mapanalyzer {
 
 bool XmlElement::isEmptyElement() const
 {
-    return !node_ || (!node_.first_attribute() && !node_.first_child());
+    return !node_ || (!node_.first_attribute() && !node_.first_child() && *node_.value() == '\0');
 }
 
 std::string XmlElement::xmlText() const
@@ -61,27 +61,35 @@ static bool isTextNode(pugi::xml_node n)
     return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
 }
 
+// A lone text child may be stored as the element's own value (see MapDocument).
+static bool hasSingleTextOrNothing(pugi::xml_node element)
+{
+    const pugi::xml_node first = element.first_child();
+    if (*element.value() != '\0')
+        return !first;
+    return !first || (isTextNode(first) && !first.next_sibling());
+}
+
+[[noreturn]] static void throwTextNodeError(pugi::xml_node element)
+{
+    throw MapError(std::string("Element \"") + element.name() + "\" does not contain a single text node");
+}
+
 std::string elementText(pugi::xml_node element)
 {
     if (!element)
         return {};
+    if (!hasSingleTextOrNothing(element))
+        throwTextNodeError(element);
     const pugi::xml_node first = element.first_child();
-    if (!first)
-        return {};
-    if (isTextNode(first) && !first.next_sibling())
-        return first.value();
-    throw MapError(std::string("Element \"") + element.name() + "\" does not contain a single text node");
+    return first ? first.value() : element.value();
 }
 
 void setElementText(pugi::xml_node element, std::string_view value)
 {
-    pugi::xml_node first = element.first_child();
-    if (first && (!isTextNode(first) || first.next_sibling()))
-        throw MapError(std::string("Element \"") + element.name()
-                       + "\" does not contain a single text node");
-    if (!first)
-        first = element.append_child(pugi::node_pcdata);
-    first.set_value(std::string(value).c_str());
+    if (!hasSingleTextOrNothing(element))
+        throwTextNodeError(element);
+    element.text().set(std::string(value).c_str());
 }
 
 void throwListIndexError(int index)

@@ -13,8 +13,9 @@ namespace {
 
 // Comments, processing instructions, the declaration and the DOCTYPE are kept so that a
 // save gives them back; entities other than the predefined ones are never expanded.
+// A lone text child is stored as its element's value, which saves a node per text element.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi
-    | pugi::parse_declaration | pugi::parse_doctype;
+    | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_embed_pcdata;
 
 bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> prefix)
 {
@@ -70,7 +71,7 @@ std::pair<int, int> lineAndColumn(const QByteArray &utf8, std::ptrdiff_t offset)
 {
     int line = 1, column = 1;
     for (std::ptrdiff_t i = 0; i < offset && i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const unsigned char c = static_cast<unsigned char>(utf8.at(static_cast<qsizetype>(i)));
         if (c == '\n') {
             ++line;
             column = 1;
@@ -117,33 +118,59 @@ QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding)
     return text.toUtf8();
 }
 
-void MapDocument::load(const std::string &mapPath)
+static QByteArray readMapFile(const std::string &mapPath)
 {
     QFile file(localPath(mapPath));
     if (!file.open(QIODevice::ReadOnly))
         throw MapError("cannot read the map file: " + file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw MapError("cannot read the map file: " + file.errorString().toStdString());
-    loadBytes(bytes, mapPath);
+    return bytes;
 }
 
-void MapDocument::loadBytes(const QByteArray &bytes, const std::string &origin)
+void MapDocument::load(const std::string &mapPath)
+{
+    try {
+        parseOwned(readMapFile(mapPath));
+    } catch (const ParseFailure &failure) {
+        // The parse changed its buffer; positions are counted on the file as it is.
+        throwParseError(readMapFile(mapPath), failure);
+    }
+}
+
+void MapDocument::loadBytes(const QByteArray &bytes)
+{
+    try {
+        parseOwned(QByteArray(bytes.constData(), bytes.size()));
+    } catch (const ParseFailure &failure) {
+        throwParseError(bytes, failure);
+    }
+}
+
+void MapDocument::parseOwned(QByteArray bytes)
 {
     doc_.reset();
-    const QByteArray utf8 = decodeXmlBytes(bytes, encoding_);
-    const pugi::xml_parse_result result
-        = doc_.load_buffer(utf8.constData(), static_cast<std::size_t>(utf8.size()), kParseOptions,
-                           pugi::encoding_utf8);
+    buffer_ = decodeXmlBytes(bytes, encoding_);
+    bytes.clear();
+    buffer_.detach(); // parsed in place: the buffer must be ours alone (a no-op when it is)
+    const pugi::xml_parse_result result = doc_.load_buffer_inplace(
+        buffer_.data(), static_cast<std::size_t>(buffer_.size()), kParseOptions, pugi::encoding_utf8);
     if (!result) {
-        const auto [line, column] = lineAndColumn(utf8, result.offset);
         doc_.reset();
-        (void)origin;
-        throw MapError("XML error at line " + std::to_string(line) + ", column "
-                       + std::to_string(column) + ": " + result.description());
+        buffer_.clear();
+        throw ParseFailure{result.offset, result.description()};
     }
     if (!doc_.document_element())
         throw MapError("the file holds no XML element");
+}
+
+void MapDocument::throwParseError(const QByteArray &original, const ParseFailure &failure)
+{
+    XmlEncoding encoding;
+    const auto [line, column] = lineAndColumn(decodeXmlBytes(original, encoding), failure.offset);
+    throw MapError("XML error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": "
+                   + failure.description);
 }
 
 QByteArray MapDocument::serialize() const

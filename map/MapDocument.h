@@ -18,8 +18,8 @@ public:
     // Reads and parses the file; throws MapError naming the file and, for XML errors,
     // the line and column.
     void load(const std::string &mapPath);
-    // Parses bytes already in memory; `origin` names them in messages.
-    void loadBytes(const QByteArray &bytes, const std::string &origin);
+    // Parses bytes already in memory.
+    void loadBytes(const QByteArray &bytes);
 
     pugi::xml_document &dom() { return doc_; }
     const pugi::xml_document &dom() const { return doc_; }
@@ -29,7 +29,16 @@ public:
     QByteArray serialize() const;
 
 private:
+    struct ParseFailure {
+        std::ptrdiff_t offset;
+        std::string description;
+    };
+    // Parses in place, without copying the text; throws ParseFailure for malformed XML.
+    void parseOwned(QByteArray bytes);
+    [[noreturn]] static void throwParseError(const QByteArray &original, const ParseFailure &failure);
+
     pugi::xml_document doc_;
+    QByteArray buffer_; // the parsed text; the DOM points into it
     XmlEncoding encoding_;
 };
 

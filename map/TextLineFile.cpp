@@ -149,67 +149,78 @@ char32_t decodeSequence(QByteArrayView bytes, qsizetype i, int length)
 // Decodes every byte, valid or not; counts the bytes that were not valid UTF-8.
 QString decodeUtf8(QByteArrayView bytes, qsizetype *invalidBytes = nullptr)
 {
-    QString text;
-    text.reserve(bytes.size());
+    QString text(bytes.size(), Qt::Uninitialized); // never more code units than bytes
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    char16_t *const begin = out;
     qsizetype invalid = 0;
     for (qsizetype i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            *out++ = b;
+            ++i;
+            continue;
+        }
         const int length = validSequenceLength(bytes, i);
         if (length == 0) {
-            text.append(QChar(char16_t(kRawByteBase + static_cast<unsigned char>(bytes[i]))));
+            *out++ = char16_t(kRawByteBase + b);
             ++invalid;
             ++i;
             continue;
         }
         const char32_t cp = decodeSequence(bytes, i, length);
         if (cp >= 0x10000) {
-            text.append(QChar(QChar::highSurrogate(cp)));
-            text.append(QChar(QChar::lowSurrogate(cp)));
+            *out++ = QChar::highSurrogate(cp);
+            *out++ = QChar::lowSurrogate(cp);
         } else {
-            text.append(QChar(char16_t(cp)));
+            *out++ = char16_t(cp);
         }
         i += length;
     }
+    text.truncate(out - begin);
     if (invalidBytes)
         *invalidBytes = invalid;
     return text;
 }
 
-void appendUtf8(QByteArray &bytes, char32_t cp)
+char *appendUtf8(char *out, char32_t cp)
 {
     if (cp < 0x80) {
-        bytes.append(static_cast<char>(cp));
+        *out++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        bytes.append(static_cast<char>(0xC0 | (cp >> 6)));
-        bytes.append(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        bytes.append(static_cast<char>(0xE0 | (cp >> 12)));
-        bytes.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        bytes.append(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        bytes.append(static_cast<char>(0xF0 | (cp >> 18)));
-        bytes.append(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        bytes.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        bytes.append(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return out;
 }
 
 QByteArray encodeUtf8(QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    QByteArray bytes(text.size() * 3, Qt::Uninitialized); // at most 3 bytes per code unit
+    char *out = bytes.data();
+    char *const begin = out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
         if (!QChar::isSurrogate(u)) {
-            appendUtf8(bytes, u);
+            out = appendUtf8(out, u);
         } else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            appendUtf8(bytes, QChar::surrogateToUcs4(u, text[i + 1].unicode()));
+            out = appendUtf8(out, QChar::surrogateToUcs4(u, text[i + 1].unicode()));
             ++i;
         } else if (u >= kRawByteBase + 0x80 && u <= kRawByteBase + 0xFF) {
-            bytes.append(static_cast<char>(u - kRawByteBase));
+            *out++ = static_cast<char>(u - kRawByteBase);
         } else {
             throw MapError("the lone surrogate U+" + hex4(u) + " cannot be written in UTF-8");
         }
     }
+    bytes.truncate(out - begin);
     return bytes;
 }
 

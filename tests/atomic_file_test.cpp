@@ -1,0 +1,184 @@
+#include "map/AtomicFile.h"
+#include "map/MapError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace mapanalyzer {
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString path(const QString &name) const { return dir_.filePath(name); }
+
+    void put(const QString &name, const QByteArray &bytes, QFile::Permissions permissions = {}) const
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        if (permissions) {
+            ASSERT_TRUE(f.setPermissions(permissions));
+        }
+    }
+
+    QByteArray get(const QString &name) const
+    {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+
+    // Only the file itself is left in the folder: no temporary file stays behind.
+    QStringList entries() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+    void expectFailureNamingPath(const QString &target, const QByteArray &bytes) const
+    {
+        try {
+            writeFileAtomically(target, bytes);
+            ADD_FAILURE() << "write to " << target.toStdString() << " succeeded";
+        } catch (const MapError &e) {
+            EXPECT_NE(std::string(e.what()).find(target.toStdString()), std::string::npos) << e.what();
+        }
+    }
+
+    // Whether a read-only folder really keeps this process from creating files in it.
+    bool permissionsEnforced() const
+    {
+        const QString probe = path("probe");
+        QDir(dir_.path()).mkdir("probe");
+        QFile::setPermissions(probe, QFile::ReadOwner | QFile::ExeOwner);
+        QFile file(probe + "/file");
+        const bool enforced = !file.open(QIODevice::WriteOnly);
+        file.close();
+        QFile::setPermissions(probe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(probe).removeRecursively();
+        return enforced;
+    }
+
+    void restoreFolder() const
+    {
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void TearDown() override { restoreFolder(); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(AtomicFileTest, ReplacesOrCreatesTheFile)
+{
+    put("map.conf", "old content that is longer than the new one");
+    writeFileAtomically(path("map.conf"), "new");
+    EXPECT_EQ(get("map.conf"), "new");
+
+    writeFileAtomically(path("fresh.conf"), QByteArray("a\0b", 3));
+    EXPECT_EQ(get("fresh.conf"), QByteArray("a\0b", 3));
+    EXPECT_EQ(entries(), QStringList({"fresh.conf", "map.conf"}));
+}
+
+TEST_F(AtomicFileTest, KeepsThePermissionsOfTheFileReplaced)
+{
+    using P = QFile::Permission;
+    // Owner, group and other bits; Qt's "user" bits only repeat those of the current user.
+    const QFile::Permissions mask = QFile::Permissions::fromInt(0x7077);
+    const QFile::Permissions cases[] = {
+        P::ReadOwner | P::WriteOwner,
+        P::ReadOwner | P::WriteOwner | P::ReadGroup,
+        P::ReadOwner | P::WriteOwner | P::ReadOther,
+        P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::WriteGroup | P::ReadOther,
+    };
+    for (const QFile::Permissions permissions : cases) {
+        SCOPED_TRACE(permissions.toInt());
+        put("map.conf", "old", permissions);
+        writeFileAtomically(path("map.conf"), "new");
+        EXPECT_EQ(get("map.conf"), "new");
+        EXPECT_EQ((QFile::permissions(path("map.conf")) & mask).toInt(), permissions.toInt());
+    }
+}
+
+TEST_F(AtomicFileTest, FailsWithoutTouchingAnythingWhenTheFolderIsMissingOrTheTargetAFolder)
+{
+    expectFailureNamingPath(path("missing/map.conf"), "new");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("map.conf"));
+    expectFailureNamingPath(path("map.conf"), "new");
+    EXPECT_TRUE(QFileInfo(path("map.conf")).isDir());
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(AtomicFileTest, ReadOnlyFileOrFolderLeavesTheFileUnchanged)
+{
+    if (!permissionsEnforced())
+        GTEST_SKIP() << "file permissions do not bind this user (running as root)";
+    using P = QFile::Permission;
+    put("map.conf", "old", P::ReadOwner);
+    expectFailureNamingPath(path("map.conf"), "new");
+
+    ASSERT_TRUE(QFile::setPermissions(path("map.conf"), P::ReadOwner | P::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), P::ReadOwner | P::ExeOwner));
+    expectFailureNamingPath(path("map.conf"), "new");
+    restoreFolder();
+
+    EXPECT_EQ(get("map.conf"), "old");
+    EXPECT_EQ(entries(), QStringList({"map.conf"}));
+}
+
+#ifdef Q_OS_LINUX
+
+TEST_F(AtomicFileTest, KeepsTheOwnerWhenAllowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    put("map.conf", "old");
+    const uid_t nobody = 65534;
+    ASSERT_EQ(::chown(QFile::encodeName(path("map.conf")).constData(), nobody, nobody), 0);
+    writeFileAtomically(path("map.conf"), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path("map.conf")).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody);
+    EXPECT_EQ(st.st_gid, nobody);
+    EXPECT_EQ(get("map.conf"), "new");
+}
+
+// A write that breaks off halfway (here: the file size limit, which binds root too) must
+// leave the old file whole and no temporary file behind.
+TEST_F(AtomicFileTest, WriteBrokenOffMidwayLeavesTheFileWhole)
+{
+    const QByteArray old(1000, 'o');
+    put("map.conf", old);
+
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+        writeFileAtomically(path("map.conf"), QByteArray(64 * 1024, 'n'));
+    } catch (const MapError &e) {
+        failed = std::string(e.what()).find(path("map.conf").toStdString()) != std::string::npos;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(get("map.conf"), old);
+    EXPECT_EQ(entries(), QStringList({"map.conf"}));
+}
+
+#endif
+
+} // namespace
+} // namespace mapanalyzer

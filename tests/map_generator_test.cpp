@@ -1,0 +1,271 @@
+#include "bench/MapGenerator.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using mapanalyzer::bench::generateMap;
+using mapanalyzer::bench::MapGenParams;
+using mapanalyzer::bench::randomParams;
+
+namespace {
+
+constexpr const char *kSubtypedKind = "816730F1-500D-4005-99ED-137C51B56726";
+constexpr const char *kLongTagGuid = "{188D08EC-72CB-425B-8EA8-EE2308736440}";
+constexpr const char *kScriptKeywords[] = {"LVM_ObjectName", "LVM_OnDataChanged", "OnDataChanged_TextFunc"};
+
+pugi::xml_document parse(const std::string &text)
+{
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+    EXPECT_TRUE(parsed) << parsed.description() << " at offset " << parsed.offset;
+    return doc;
+}
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        result.push_back(line);
+    }
+    return result;
+}
+
+bool isGuidText(const std::string &text)
+{
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash != (text[i] == '-') || (!dash && !std::isxdigit(static_cast<unsigned char>(text[i]))))
+            return false;
+    }
+    return true;
+}
+
+// The cut of the script report: after the first ">", up to the next "<".
+std::string scriptName(const std::string &line)
+{
+    const auto open = line.find('>');
+    if (open == std::string::npos)
+        return {};
+    return line.substr(open + 1, line.find('<', open + 1) - open - 1);
+}
+
+// Whole units as the walk takes them: Rect wins over Origin, decimal comma or point, truncated.
+bool position(const pugi::xml_node &object, long &x, long &y)
+{
+    pugi::xml_node spot = object.child("Rect");
+    if (!spot.first_attribute())
+        spot = object.child("Origin");
+    if (!spot.first_attribute())
+        return false;
+    auto whole = [](const char *text) {
+        std::string s(text);
+        for (char &c : s)
+            if (c == ',')
+                c = '.';
+        return static_cast<long>(std::strtod(s.c_str(), nullptr));
+    };
+    x = whole(spot.attribute("x").value());
+    y = whole(spot.attribute("y").value());
+    return x != 0 || y != 0;
+}
+
+struct Shares {
+    int objects = 0;
+    int topLevel = 0;
+    int subtyped = 0;
+    int badAttached = 0;
+    int emptyIds = 0;
+    int repeatedIds = 0;
+    int untagged = 0;
+    int singleTags = 0;
+    int repeatedTags = 0;
+    int stacked = 0;
+    int linkedViews = 0;
+    int unlinkedViews = 0;
+    int deepestNesting = 0;
+};
+
+class ShareCounter {
+public:
+    Shares count(const pugi::xml_node &root)
+    {
+        walkView(root);
+        return shares_;
+    }
+
+private:
+    void walkView(const pugi::xml_node &view)
+    {
+        std::set<std::string> references;
+        std::set<std::pair<long, long>> spots;
+        for (pugi::xml_node object : view.children("Object")) {
+            references.insert(object.child_value("AttachedView"));
+            long x = 0, y = 0;
+            if (position(object, x, y) && !spots.insert({x, y}).second)
+                ++shares_.stacked;
+            ++shares_.topLevel;
+            walkObject(object, 0);
+        }
+        for (pugi::xml_node sub : view.children("Container")) {
+            ++(references.count(sub.attribute("id").value()) ? shares_.linkedViews : shares_.unlinkedViews);
+            walkView(sub);
+        }
+    }
+
+    void walkObject(const pugi::xml_node &object, int level)
+    {
+        ++shares_.objects;
+        shares_.deepestNesting = std::max(shares_.deepestNesting, level);
+        shares_.subtyped += std::string(object.attribute("type").value()) == kSubtypedKind;
+        shares_.badAttached += !object.child("Attached").empty();
+        const std::string id = object.attribute("id").value();
+        if (id.empty())
+            ++shares_.emptyIds;
+        else if (!ids_.insert(id).second)
+            ++shares_.repeatedIds;
+        countTag(object);
+        for (pugi::xml_node nested : object.children("Object"))
+            walkObject(nested, level + 1);
+    }
+
+    // Plain tag texts only (not the structured ones), both GUID forms taken as one.
+    void countTag(const pugi::xml_node &object)
+    {
+        std::string tag = object.child_value("Tag");
+        if (tag.empty())
+            tag = object.child_value("DSetJSON");
+        if (tag.empty()) {
+            ++shares_.untagged;
+            return;
+        }
+        if (tag.find("|:|") != std::string::npos)
+            return;
+        if (tag.rfind(kLongTagGuid, 0) == 0)
+            tag.replace(0, std::string(kLongTagGuid).size(), "{...}");
+        ++shares_.singleTags;
+        shares_.repeatedTags += !tags_.insert(tag).second;
+    }
+
+    Shares shares_;
+    std::set<std::string> ids_;
+    std::set<std::string> tags_;
+};
+
+} // namespace
+
+TEST(MapGenerator, SameSeedSameTextOtherSeedOtherText)
+{
+    for (std::uint64_t seed : {1, 2, 77}) {
+        const MapGenParams params = randomParams(seed, 200);
+        EXPECT_EQ(generateMap(params), generateMap(params)) << "seed " << seed;
+    }
+    MapGenParams other = randomParams(1, 200);
+    other.primitives = 50;
+    const std::string first = generateMap(other);
+    ++other.seed;
+    EXPECT_NE(first, generateMap(other));
+}
+
+// Every map of the differential runs must be readable the way the engine and the line-based
+// repairs read it, whatever the settings.
+TEST(MapGenerator, RandomSettingsGiveWellFormedMapsOfTheRequestedSize)
+{
+    for (std::uint64_t seed = 0; seed < 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const MapGenParams params = randomParams(seed, 300);
+        const std::string text = generateMap(params);
+        const pugi::xml_document doc = parse(text);
+        const pugi::xml_node root = doc.document_element();
+        ASSERT_STREQ(root.name(), "Configuration");
+        ASSERT_EQ(std::distance(root.children().begin(), root.children().end()), 1);
+
+        int objects = 0;
+        for (pugi::xpath_node found : doc.select_nodes("//Object")) {
+            const pugi::xml_node object = found.node();
+            ++objects;
+            EXPECT_STREQ(object.first_attribute().name(), "id");
+            const std::string type = object.attribute("type").value();
+            EXPECT_TRUE(isGuidText(type)) << type;
+            if (type == kSubtypedKind) {
+                EXPECT_TRUE(isGuidText(object.attribute("subtype").value()));
+            }
+            for (const char *tag : {"Tag", "DSetJSON"})
+                for (pugi::xml_node inside : object.child(tag).children())
+                    EXPECT_EQ(inside.type(), pugi::node_pcdata) << "only text inside " << tag;
+            for (const char *spot : {"Origin", "Rect"}) {
+                if (object.child(spot).first_attribute()) {
+                    EXPECT_TRUE(object.child(spot).attribute("x") && object.child(spot).attribute("y"));
+                }
+            }
+        }
+        EXPECT_EQ(objects, params.primitives);
+        EXPECT_EQ(static_cast<int>(doc.select_nodes("//Container").size()), params.views);
+
+        int scriptLines = 0;
+        for (const std::string &line : lines(text)) {
+            const auto object = line.find("<Object");
+            if (object != std::string::npos) {
+                EXPECT_EQ(line.find_first_not_of(' '), object) << line;
+                EXPECT_EQ(line.compare(object, 12, "<Object id=\""), 0) << line;
+                EXPECT_EQ(line.find("<Object", object + 1), std::string::npos) << line;
+            }
+            for (const char *keyword : kScriptKeywords) {
+                if (line.find(keyword) == std::string::npos)
+                    continue;
+                ++scriptLines;
+                EXPECT_EQ(scriptName(line).find('_'), std::string::npos) << "cut name is no script name: " << line;
+            }
+        }
+        EXPECT_EQ(scriptLines, params.primitives > 0 ? params.scripts : 0);
+    }
+}
+
+TEST(MapGenerator, RequestedSharesShowUp)
+{
+    MapGenParams params;
+    params.seed = 5;
+    params.primitives = 20000;
+    params.views = 400;
+    params.subtyped = 0.2;
+    params.badAttached = 0.05;
+    params.emptyIds = 0.05;
+    params.dupIds = 0.1;
+    params.untagged = 0.1;
+    params.dupPos = 0.1;
+    params.dupTags = 0.1;
+    params.caseVariants = 0.0;
+    params.nesting = 2;
+    const pugi::xml_document doc = parse(generateMap(params));
+    const Shares s = ShareCounter().count(doc.document_element().child("Container"));
+    const double n = s.objects;
+
+    EXPECT_NEAR(s.subtyped / n, 0.2 * 0.95, 0.02);
+    EXPECT_NEAR(s.badAttached / n, 0.05, 0.01);
+    EXPECT_NEAR(s.emptyIds / n, 0.05, 0.01);
+    EXPECT_NEAR(s.repeatedIds / (n - s.emptyIds), 0.1, 0.015);
+    // Tag-less types are mostly left without tags on top of the requested share.
+    EXPECT_GT(s.untagged / n, 0.1);
+    EXPECT_LT(s.untagged / n, 0.25);
+    EXPECT_NEAR(static_cast<double>(s.stacked) / s.topLevel, 0.1, 0.02);
+    // Reuses are drawn from every tag issued so far, structured ones included, so plain tags
+    // repeat a little less often than asked.
+    EXPECT_GT(static_cast<double>(s.repeatedTags) / s.singleTags, 0.05);
+    EXPECT_LT(static_cast<double>(s.repeatedTags) / s.singleTags, 0.12);
+    EXPECT_EQ(s.deepestNesting, 2);
+    EXPECT_GT(s.linkedViews, s.unlinkedViews);
+    EXPECT_GT(s.unlinkedViews, 0);
+}

@@ -1,0 +1,229 @@
+#include "support/LiteralReports.h"
+
+#include "analysis/MapWalker.h"
+#include "analysis/PrimCatalogue.h"
+#include "analysis/RecordTests.h"
+#include "analysis/ScriptUsageReport.h"
+#include "map/LocaleCollator.h"
+#include "map/MapDocument.h"
+#include "map/MapError.h"
+#include "map/TextLineFile.h"
+
+#include <algorithm>
+
+namespace mapanalyzer::testing {
+
+namespace {
+
+int compareBySharedTag(const ObjectRegistry &registry, RecIndex a, RecIndex pivot)
+{
+    if (a == pivot) // a record shares its tags with itself
+        return 0;
+    const RecordTests tests(registry);
+    return tests.HasAnyTag(registry.rec(a), registry.tags(registry.rec(pivot))) ? 0 : 1;
+}
+
+void sortRange(const ObjectRegistry &registry, std::vector<RecIndex> &list, long L, long R)
+{
+    long I;
+    do {
+        I = L;
+        long J = R;
+        const RecIndex P = list[static_cast<std::size_t>((L + R) / 2)];
+        do {
+            while (compareBySharedTag(registry, list[static_cast<std::size_t>(I)], P) < 0)
+                ++I;
+            while (compareBySharedTag(registry, list[static_cast<std::size_t>(J)], P) > 0)
+                --J;
+            if (I <= J) {
+                if (I != J)
+                    std::swap(list[static_cast<std::size_t>(I)], list[static_cast<std::size_t>(J)]);
+                ++I;
+                --J;
+            }
+        } while (I <= J);
+        if (L < J)
+            sortRange(registry, list, L, J);
+        L = I;
+    } while (I < R);
+}
+
+} // namespace
+
+void literalSortBySharedTag(const ObjectRegistry &registry, std::vector<RecIndex> &recs)
+{
+    if (recs.size() >= 2)
+        sortRange(registry, recs, 0, static_cast<long>(recs.size()) - 1);
+}
+
+namespace {
+
+struct LiteralTreeBuilder {
+    ReportTree &tree;
+    const LocaleCollator &collator;
+    std::vector<std::pair<QString, ReportTree::NodeId>> cache; // sorted by key, case-insensitively
+
+    QString keyOf(const std::string &segment, ReportTree::NodeId parent) const
+    {
+        // The parent's identity as a fixed-width number, as an address would be.
+        return QString::fromStdString(segment) + QString::number(parent).rightJustified(10, QLatin1Char('0'));
+    }
+
+    ReportTree::NodeId FindChildNode(ReportTree::NodeId parent, const std::string &segment)
+    {
+        const QString key = keyOf(segment, parent);
+        auto it = std::lower_bound(cache.begin(), cache.end(), key, [&](const auto &e, const QString &k) {
+            return collator.compare(e.first, k) < 0;
+        });
+        if (it != cache.end() && collator.compare(it->first, key) == 0)
+            return it->second;
+        for (ReportTree::NodeId c = tree.firstChild(parent); c != ReportTree::kNone; c = tree.nextSibling(c))
+            if (tree.text(c) == segment) {
+                cache.insert(it, {key, c});
+                return c;
+            }
+        return ReportTree::kNone;
+    }
+
+    void AddPathNode(ReportTree::NodeId parent, const std::string &path)
+    {
+        if (path.empty())
+            return;
+        const std::size_t sep = path.find('~');
+        const std::string segment = path.substr(0, sep);
+        const std::string rest = sep == std::string::npos ? std::string() : path.substr(sep + 1);
+        ReportTree::NodeId node = FindChildNode(parent, segment);
+        if (node == ReportTree::kNone)
+            node = tree.appendChild(parent, segment);
+        AddPathNode(node, rest);
+    }
+};
+
+} // namespace
+
+void literalAddPathsToTree(ReportTree &tree, const std::vector<std::string> &paths, ReportTree::NodeId parent,
+                           const LocaleCollator &collator)
+{
+    LiteralTreeBuilder builder{tree, collator, {}};
+    for (const std::string &path : paths)
+        builder.AddPathNode(parent, path);
+}
+
+bool LiteralFindingsReport::FindAllInfo(TextId tag, std::vector<std::string> &sl, std::vector<RecIndex> *marked)
+{
+    const RecordTests tests(registry_);
+    sl.clear();
+    bool found = false;
+    for (const TPrimGroup &group : registry_.groups()) {
+        const std::string name = GetPrimName(group.PrimGuid);
+        if (name.empty() || IsTaglessType(group.PrimGuid))
+            continue;
+        for (RecIndex i : group.Recs) {
+            TMyRec &r = registry_.rec(i);
+            if (r.Flag)
+                continue;
+            const bool match = tag == TextPool::kEmpty ? (r.tagCount > 0 && tests.HasUnboundTag(r)) : tests.HasTag(r, tag);
+            if (!match)
+                continue;
+            r.Flag = true;
+            if (marked)
+                marked->push_back(i);
+            sl.push_back(tag == TextPool::kEmpty ? registry_.text(r.Vid) + "~" + name
+                                                 : "Тип - " + name + ". Вид - " + registry_.text(r.Vid));
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool LiteralFindingsReport::FindAllInfoXY(const TMyRec &P, std::vector<std::string> &sl)
+{
+    if (P.X == 0 && P.Y == 0)
+        return false;
+    sl.clear();
+    bool found = false;
+    for (const TPrimGroup &group : registry_.groups()) {
+        const std::string name = GetPrimName(group.PrimGuid);
+        if (name.empty())
+            continue;
+        for (RecIndex i : group.Recs) {
+            TMyRec &r = registry_.rec(i);
+            if (r.Flag || r.X != P.X || r.Y != P.Y || r.Transformation != P.Transformation || r.Vid != P.Vid)
+                continue;
+            r.Flag = true;
+            sl.push_back("Тип - " + name + ". Тег - " + registry_.firstTag(r));
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool LiteralFindingsReport::FindAllDublicateObjID(const TMyRec &P, std::vector<std::string> &sl)
+{
+    sl.clear();
+    bool found = false;
+    for (const TPrimGroup &group : registry_.groups())
+        for (RecIndex i : group.Recs) {
+            TMyRec &r = registry_.rec(i);
+            if (r.Flag || r.ID != P.ID)
+                continue;
+            r.Flag = true;
+            sl.push_back(registry_.text(r.Vid) + ". " + registry_.firstTag(r));
+            found = true;
+        }
+    return found;
+}
+
+RunResult literalRun(const std::string &mapPath, HiddenLog &log)
+{
+    RunResult result;
+    result.firstLogLine = log.size();
+    try {
+        ObjectRegistry registry;
+        ViewList views;
+        {
+            MapDocument document;
+            document.load(mapPath);
+            MapWalker walker(registry, views, log);
+            walker.walk(GetConfiguration(document.dom()));
+            result.cntBadAttach = walker.CntBadAttach;
+        }
+        const LocaleCollator collator;
+        const std::int32_t counter = LiteralInventoryReport(registry, result.tree, log).writeGroups();
+        const auto findings = result.tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
+        const auto TN = result.tree.appendChild(findings, "");
+        const auto outcome = LiteralFindingsReport(registry, views, result.tree, collator)
+                                 .GlobalAnalizy(findings, TN, result.cntBadAttach, false);
+        result.tree.setExpanded(findings, true);
+        result.nilTagCaption = outcome.nilTagCaption;
+        result.findingTotals = outcome.totals;
+        result.fixObjIdEnabled = outcome.fixObjIdEnabled;
+        log.add("");
+        log.add("Общее число объектов карты: " + std::to_string(counter));
+        result.countCaption = std::to_string(counter);
+        ScriptUsageReport(collator).ListUsedScripts(TextLineFile::read(mapPath).lines, result.tree);
+        result.outcome = RunResult::Outcome::Completed;
+    } catch (const MapError &e) {
+        result.outcome = RunResult::Outcome::Failed;
+        result.error = e.what();
+    }
+    return result;
+}
+
+std::vector<std::string> describe(const RunResult &result, const std::vector<std::string> &logLines)
+{
+    std::vector<std::string> lines{"outcome " + std::to_string(static_cast<int>(result.outcome)) + " " + result.error,
+                                   "count " + result.countCaption, "nil " + result.nilTagCaption,
+                                   std::string("fix ") + (result.fixObjIdEnabled ? "on" : "off")};
+    std::vector<std::size_t> depth(result.tree.size() + 1, 0);
+    for (ReportTree::NodeId n : result.tree.preorder()) {
+        const auto parent = result.tree.parent(n);
+        depth[n] = parent == ReportTree::kNone ? 0 : depth[parent] + 1;
+        lines.push_back(std::string(depth[n], '.') + (result.tree.expanded(n) ? "+" : " ") + result.tree.text(n));
+    }
+    for (std::size_t i = result.firstLogLine; i < logLines.size(); ++i)
+        lines.push_back("log " + logLines[i]);
+    return lines;
+}
+
+} // namespace mapanalyzer::testing

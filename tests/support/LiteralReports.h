@@ -1,0 +1,49 @@
+#pragma once
+// The reports' searches, quicksort and tree builder written plainly, step by step as the
+// run is defined: slow, and the reference the engine's indexed versions must match exactly.
+#include "analysis/AnalysisSession.h"
+#include "analysis/FindingsReport.h"
+#include "analysis/InventoryReport.h"
+
+#include <string>
+#include <vector>
+
+namespace mapanalyzer::testing {
+
+// The quicksort, pass by pass, with the compare "0 when sharing a tag with the pivot".
+void literalSortBySharedTag(const ObjectRegistry &registry, std::vector<RecIndex> &recs);
+
+// The tree builder with its sorted, case-insensitive key list and walks over the siblings.
+void literalAddPathsToTree(ReportTree &tree, const std::vector<std::string> &paths, ReportTree::NodeId parent,
+                           const LocaleCollator &collator);
+
+class LiteralInventoryReport : public InventoryReport {
+public:
+    using InventoryReport::InventoryReport;
+
+protected:
+    void sortRecords(std::vector<RecIndex> &recs) override { literalSortBySharedTag(registry_, recs); }
+};
+
+class LiteralFindingsReport : public FindingsReport {
+public:
+    using FindingsReport::FindingsReport;
+    bool FindAllInfo(TextId tag, std::vector<std::string> &sl, std::vector<RecIndex> *marked = nullptr) override;
+    bool FindAllInfoXY(const TMyRec &P, std::vector<std::string> &sl) override;
+    bool FindAllDublicateObjID(const TMyRec &P, std::vector<std::string> &sl) override;
+
+protected:
+    void addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent) override
+    {
+        literalAddPathsToTree(tree_, paths, parent, collator_);
+    }
+};
+
+// A whole run (without the clean-up's writes) on the literal reports.
+RunResult literalRun(const std::string &mapPath, HiddenLog &log);
+
+// A run result as lines: every node with its depth and expanded state, the counters,
+// FixObjID and the given log lines; equal lines mean equal results.
+std::vector<std::string> describe(const RunResult &result, const std::vector<std::string> &logLines);
+
+} // namespace mapanalyzer::testing
