@@ -41,24 +41,30 @@ public:
     {
         ObjectRegistry registry;
         ViewList views;
-        loadAndWalk(mapPath, registry, views);
+        std::vector<QString> scriptLines = loadAndWalk(mapPath, registry, views);
         report(registry, views, nilTagCaption);
-        ScriptUsageReport(collator_).ListUsedScripts(TextLineFile::read(mapPath).lines, result_.tree);
+        ScriptUsageReport(collator_).ListUsedScripts(scriptLines, result_.tree);
     }
 
 private:
     // The document lives only for the walk and the clean-up; the reports need the registries.
-    void loadAndWalk(const std::string &mapPath, ObjectRegistry &registry, ViewList &views)
+    // Gives the file's script reference lines as the file is after the clean-up: they are
+    // taken from the bytes read for the document, and read anew only when the map was saved.
+    std::vector<QString> loadAndWalk(const std::string &mapPath, ObjectRegistry &registry, ViewList &views)
     {
+        QByteArray bytes = TextLineFile::readBytes(mapPath);
+        std::vector<QString> scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
         MapDocument document;
-        document.load(mapPath);
+        document.load(mapPath, std::move(bytes));
         MapWalker walker(registry, views, log_, signals_);
         walker.walk(GetConfiguration(document.dom()));
         result_.cntBadAttach = walker.CntBadAttach;
         if (walker.CntBadAttach > 0 && options_.writeRepairs) {
             result_.backupPath = CleanUpMap(document, mapPath, options_.backupFolder);
             result_.repairsWritten = true;
+            scriptLines = TextLineFile::linesContaining(TextLineFile::readBytes(mapPath), ScriptUsageReport::keywords());
         }
+        return scriptLines;
     }
 
     void report(ObjectRegistry &registry, const ViewList &views, std::string &nilTagCaption)

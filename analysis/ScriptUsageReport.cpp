@@ -49,7 +49,11 @@ constexpr std::array<ScriptKind, 3> kKinds{{
     {"OnDataChanged_TextFunc", "TEXT-функции"},
 }};
 
+constexpr std::array<std::string_view, 3> kKeywords{kKinds[0].keyword, kKinds[1].keyword, kKinds[2].keyword};
+
 } // namespace
+
+std::span<const std::string_view> ScriptUsageReport::keywords() { return kKeywords; }
 
 QString ScriptUsageReport::scriptName(const QString &line)
 {

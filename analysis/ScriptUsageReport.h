@@ -2,6 +2,8 @@
 #include "analysis/ReportTree.h"
 
 #include <QString>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace mapanalyzer {
@@ -16,6 +18,9 @@ public:
 
     // Adds the section "Используемые скрипты в Текстовое поле" when any LUA name is used.
     void ListUsedScripts(const std::vector<QString> &lines, ReportTree &tree) const;
+
+    // The words that mark a line as a script reference.
+    static std::span<const std::string_view> keywords();
 
     // The text after the line's first ">" up to the next "<"; empty without a ">".
     static QString scriptName(const QString &line);

@@ -129,10 +129,12 @@ static QByteArray readMapFile(const std::string &mapPath)
     return bytes;
 }
 
-void MapDocument::load(const std::string &mapPath)
+void MapDocument::load(const std::string &mapPath) { load(mapPath, readMapFile(mapPath)); }
+
+void MapDocument::load(const std::string &mapPath, QByteArray bytes)
 {
     try {
-        parseOwned(readMapFile(mapPath));
+        parseOwned(std::move(bytes));
     } catch (const ParseFailure &failure) {
         // The parse changed its buffer; positions are counted on the file as it is.
         throwParseError(readMapFile(mapPath), failure);

@@ -18,6 +18,8 @@ public:
     // Reads and parses the file; throws MapError naming the file and, for XML errors,
     // the line and column.
     void load(const std::string &mapPath);
+    // The same with the file's bytes already read; they are parsed in place, without a copy.
+    void load(const std::string &mapPath, QByteArray bytes);
     // Parses bytes already in memory.
     void loadBytes(const QByteArray &bytes);
 

@@ -1,5 +1,7 @@
 #include "map/TextLineFile.h"
 
+#include <algorithm>
+
 #include "map/AtomicFile.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
@@ -324,7 +326,24 @@ QString decodeUnmarked(QByteArrayView bytes, Encoding &encoding)
     return decodeWindows1251(bytes);
 }
 
+bool isValidUtf8(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = validSequenceLength(bytes, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // ---- Lines
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 std::vector<QString> splitLines(QStringView text)
 {
@@ -382,15 +401,62 @@ QByteArray TextLineFile::encode() const
     return bytes;
 }
 
-TextLineFile TextLineFile::read(const std::string &mapPath)
+std::vector<QString> TextLineFile::linesContaining(const QByteArray &bytes,
+                                                  std::span<const std::string_view> keywords)
+{
+    const std::optional<Encoding> marked = encodingByMark(bytes);
+    if (marked == Encoding::Utf16LE || marked == Encoding::Utf16BE) {
+        std::vector<QString> lines;
+        for (QString &line : decode(bytes).lines)
+            if (std::any_of(keywords.begin(), keywords.end(), [&](std::string_view k) {
+                    return line.contains(QLatin1String(k.data(), static_cast<qsizetype>(k.size())));
+                }))
+                lines.push_back(std::move(line));
+        return lines;
+    }
+    // In UTF-8 and Windows-1251 an ASCII byte is always that ASCII character, so keywords
+    // and line ends can be found in the bytes themselves.
+    const QByteArrayView text = QByteArrayView(bytes).sliced(marked ? 3 : 0);
+    const Encoding encoding = marked || isValidUtf8(text) ? Encoding::Utf8 : Encoding::Windows1251;
+    const std::string_view all(text.data(), static_cast<std::size_t>(text.size()));
+    std::vector<std::pair<std::size_t, std::size_t>> hits; // line start and end
+    for (std::string_view keyword : keywords)
+        for (std::size_t at = all.find(keyword); at != std::string_view::npos; at = all.find(keyword, at + 1)) {
+            std::size_t start = at;
+            while (start > 0 && !isLineEnd(all[start - 1]))
+                --start;
+            std::size_t end = at;
+            while (end < all.size() && !isLineEnd(all[end]))
+                ++end;
+            hits.emplace_back(start, end);
+            at = end;
+        }
+    std::sort(hits.begin(), hits.end());
+    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+    std::vector<QString> lines;
+    lines.reserve(hits.size());
+    for (const auto &[start, end] : hits)
+        lines.push_back(decodeText(text.sliced(static_cast<qsizetype>(start), static_cast<qsizetype>(end - start)),
+                                   encoding));
+    return lines;
+}
+
+QByteArray TextLineFile::readBytes(const std::string &mapPath)
 {
     const QString path = localPath(mapPath);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw MapError("cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw MapError("cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString());
+    return bytes;
+}
+
+TextLineFile TextLineFile::read(const std::string &mapPath)
+{
+    const QString path = localPath(mapPath);
+    const QByteArray bytes = readBytes(mapPath);
     try {
         return decode(bytes);
     } catch (const MapError &e) {

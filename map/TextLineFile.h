@@ -1,7 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mapanalyzer {
@@ -26,6 +28,13 @@ struct TextLineFile {
 
     // Throws MapError naming the file and the cause.
     static TextLineFile read(const std::string &mapPath);
+    // The file's bytes; throws MapError naming the file and the cause.
+    static QByteArray readBytes(const std::string &mapPath);
+
+    // The lines holding at least one of the ASCII `keywords`, in file order and decoded as
+    // decode() decodes them; other lines are not decoded at all, which on a large map saves
+    // nearly all the work.
+    static std::vector<QString> linesContaining(const QByteArray &bytes, std::span<const std::string_view> keywords);
     // Replaces the file atomically; on failure the file is left as it was.
     void write(const std::string &mapPath) const;
 };
