@@ -1,0 +1,236 @@
+#include "MainWindow.h"
+
+#include "CursorHelper.h"
+#include "ErrorBox.h"
+#include "FileNameEdit.h"
+#include "ReportTreeModel.h"
+#include "map/LocaleCollator.h"
+#include "repair/ObjectIdRepair.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+#include <QTreeView>
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+using mapanalyzer::RunResult;
+
+namespace {
+
+const QSize kDesignClient(731, 441);
+constexpr int kLabelHeight = 16;
+
+// Labels size themselves to their text; only their top-left corner is fixed.
+void setCaption(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->resize(label->sizeHint().width(), kLabelHeight);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, int x, int y, const QString &text)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(x, y);
+    setCaption(label, text);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent), anchors_(kDesignClient)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Анализ карты ЗОРН.SCADA  ver. 2.3"));
+    createControls();
+    placeControls();
+    chainTabOrder();
+    resize(kDesignClient);
+    centreOnScreen();
+    edtf1->setFocus();
+}
+
+// The signal index goes with the session; nothing else needs releasing by hand.
+TForm1::~TForm1() = default;
+
+void TForm1::createControls()
+{
+    lbl1 = makeLabel(this, "lbl1", 10, 8, QStringLiteral("Файл карты"));
+
+    edtf1 = new FileNameEdit(QStringLiteral("Карта ЗОРН.SCADA (map.conf)"), this);
+    edtf1->setObjectName(QStringLiteral("edtf1"));
+    edtf1->setText(QStringLiteral("..\\settings\\map.conf"));
+
+    btnFIXMap = makeButton(this, "btnFIXMap", QStringLiteral("FixObjID"));
+    btnFIXMap->setEnabled(false);
+    connect(btnFIXMap, &QPushButton::clicked, this, &TForm1::btnFIXMapClick);
+
+    btn3 = makeButton(this, "btn3", QStringLiteral("Выполнить"));
+    connect(btn3, &QPushButton::clicked, this, &TForm1::btn3Click);
+
+    lbl2 = makeLabel(this, "lbl2", 10, 56, QStringLiteral("Общее число примитивов карты:"));
+    lblCount = makeLabel(this, "lblCount", 242, 56, QStringLiteral("0"));
+    lbl3 = makeLabel(this, "lbl3", 50, 78, QStringLiteral("из них непривязано тегов:"));
+    lblNilTag = makeLabel(this, "lblNilTag", 242, 78, QStringLiteral("0"));
+
+    btnOPCSignal = makeButton(this, "btnOPCSignal", QStringLiteral("OPC Signal"));
+    btnOPCSignal->hide();
+    connect(btnOPCSignal, &QPushButton::clicked, this, &TForm1::btnOPCSignalClick);
+
+    treeModel_ = new ReportTreeModel(this);
+    tv1 = new QTreeView(this);
+    tv1->setObjectName(QStringLiteral("tv1"));
+    tv1->setModel(treeModel_);
+    tv1->setHeaderHidden(true);
+    tv1->setIndentation(19);
+    tv1->setUniformRowHeights(true);
+    tv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tv1->setSortingEnabled(false);
+    tv1->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    mmo1 = new QPlainTextEdit(this);
+    mmo1->setObjectName(QStringLiteral("mmo1"));
+    mmo1->hide();
+    mmo1->setUndoRedoEnabled(false); // it only ever grows; an undo copy of every run is waste
+    appendNewLogLines(); // the log's first line, "mmo1"
+}
+
+void TForm1::placeControls()
+{
+    using A = Anchors;
+    anchors_.add(edtf1, QRect(86, 8, 639, 24), A::Left | A::Top | A::Right);
+    anchors_.add(btnFIXMap, QRect(552, 35, 75, 25), A::Top | A::Right);
+    anchors_.add(btn3, QRect(648, 35, 75, 25), A::Top | A::Right);
+    anchors_.add(btnOPCSignal, QRect(648, 69, 75, 25), A::Left | A::Top);
+    anchors_.add(tv1, QRect(8, 100, 717, 333), A::Left | A::Top | A::Right | A::Bottom);
+    anchors_.add(mmo1, QRect(8, 322, 605, 111), A::Left | A::Top);
+}
+
+void TForm1::chainTabOrder()
+{
+    setTabOrder(edtf1, btnFIXMap);
+    setTabOrder(btnFIXMap, btn3);
+    setTabOrder(btn3, btnOPCSignal);
+    setTabOrder(btnOPCSignal, tv1);
+    setTabOrder(tv1, mmo1);
+}
+
+void TForm1::centreOnScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    anchors_.apply(size());
+}
+
+std::string TForm1::mapPath() const
+{
+    return edtf1->text().toStdString();
+}
+
+void TForm1::btn3Click()
+{
+    std::optional<QString> failure;
+    {
+        const auto guard = TCursorHelper::ChangeToHourglass(btn3);
+        btnFIXMap->setEnabled(false);
+        setCaption(lblCount, QStringLiteral("0"));
+        treeModel_->clear();
+        try {
+            RunResult result = session_.run(mapPath());
+            appendNewLogLines();
+            showRunResult(result);
+            if (result.outcome == RunResult::Outcome::MapNotFound)
+                ShowErrorBox(this, QStringLiteral("Файл карты не найден"));
+            else if (result.outcome == RunResult::Outcome::Failed)
+                failure = QString::fromStdString(result.error);
+        } catch (const std::exception &e) {
+            appendNewLogLines();
+            failure = errorText(e);
+        }
+    }
+    // Like an error escaping the handler: the guard is gone before the box appears.
+    if (failure)
+        ShowErrorBox(this, *failure);
+}
+
+void TForm1::showRunResult(RunResult &result)
+{
+    showTree(std::move(result.tree));
+    setCaption(lblCount, QString::fromStdString(result.countCaption));
+    setCaption(lblNilTag, QString::fromStdString(result.nilTagCaption));
+    btnFIXMap->setEnabled(result.fixObjIdEnabled);
+}
+
+void TForm1::showTree(mapanalyzer::ReportTree tree)
+{
+    treeModel_->setTree(std::move(tree));
+    for (const auto node : treeModel_->expandedNodes())
+        tv1->expand(treeModel_->indexOf(node));
+}
+
+void TForm1::btnFIXMapClick()
+{
+    btnFIXMap->setEnabled(false);
+    try {
+        const auto guard = TCursorHelper::ChangeToHourglass(nullptr);
+        mapanalyzer::FixObjectIds(mapPath(), mapanalyzer::LocaleCollator{});
+    } catch (const std::exception &e) {
+        ShowErrorBox(this, errorText(e));
+        return;
+    }
+    btn3Click();
+}
+
+void TForm1::btnOPCSignalClick()
+{
+    std::optional<QString> failure;
+    try {
+        session_.rebuildSignalIndex(mapPath());
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    appendNewLogLines();
+    if (failure)
+        ShowErrorBox(this, *failure);
+}
+
+void TForm1::appendNewLogLines()
+{
+    const auto &lines = session_.log().lines();
+    if (shownLogLines_ >= lines.size())
+        return;
+    QStringList added;
+    added.reserve(static_cast<qsizetype>(lines.size() - shownLogLines_));
+    for (std::size_t i = shownLogLines_; i < lines.size(); ++i)
+        added << QString::fromStdString(lines[i]);
+    mmo1->appendPlainText(added.join(QLatin1Char('\n')));
+    shownLogLines_ = lines.size();
+}

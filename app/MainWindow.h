@@ -1,0 +1,67 @@
+#pragma once
+#include "Anchors.h"
+#include "analysis/AnalysisSession.h"
+
+#include <QWidget>
+
+#include <cstddef>
+#include <string>
+
+class FileNameEdit;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeView;
+class ReportTreeModel;
+
+// The main window: the map file to analyse, the run and repair commands, the two counters
+// and the report tree. The engine does the work; the window shows what a run returns.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The engine state kept across runs: the hidden log and, once built, the signal index.
+    const mapanalyzer::AnalysisSession &session() const { return session_; }
+
+public slots:
+    // "Выполнить": one run of the analysis on the file named in edtf1.
+    void btn3Click();
+    // "FixObjID": fresh identifiers for repeated object ids, then a new run.
+    void btnFIXMapClick();
+    // Hidden "OPC Signal": rebuilds the signal index from the map file.
+    void btnOPCSignalClick();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createControls();
+    void placeControls();
+    void chainTabOrder();
+    void centreOnScreen();
+
+    // Takes the report tree out of the result.
+    void showRunResult(mapanalyzer::RunResult &result);
+    void showTree(mapanalyzer::ReportTree tree);
+    void appendNewLogLines();
+    std::string mapPath() const;
+
+    mapanalyzer::AnalysisSession session_;
+    Anchors anchors_;
+    ReportTreeModel *treeModel_ = nullptr;
+    std::size_t shownLogLines_ = 0;
+
+    QLabel *lbl1 = nullptr;
+    FileNameEdit *edtf1 = nullptr;
+    QPushButton *btnFIXMap = nullptr;
+    QPushButton *btn3 = nullptr;
+    QLabel *lbl2 = nullptr;
+    QLabel *lblCount = nullptr;
+    QLabel *lbl3 = nullptr;
+    QLabel *lblNilTag = nullptr;
+    QPushButton *btnOPCSignal = nullptr;
+    QTreeView *tv1 = nullptr;
+    QPlainTextEdit *mmo1 = nullptr;
+};

@@ -1,0 +1,123 @@
+#include "ReportTreeModel.h"
+
+#include <utility>
+
+using mapanalyzer::ReportTree;
+
+ReportTreeModel::ReportTreeModel(QObject *parent) : QAbstractItemModel(parent)
+{
+    buildRowTables();
+}
+
+void ReportTreeModel::setTree(ReportTree tree)
+{
+    beginResetModel();
+    tree_ = std::move(tree);
+    buildRowTables();
+    endResetModel();
+}
+
+void ReportTreeModel::clear()
+{
+    setTree(ReportTree{});
+}
+
+void ReportTreeModel::buildRowTables()
+{
+    const std::size_t n = tree_.size();
+    childStart_.assign(n + 2, 0);
+    children_.assign(n, ReportTree::kNone);
+    row_.assign(n + 1, 0);
+
+    for (NodeId id = 1; id <= n; ++id)
+        ++childStart_[tree_.parent(id) + 1];
+    for (std::size_t i = 1; i < childStart_.size(); ++i)
+        childStart_[i] += childStart_[i - 1];
+
+    // Sibling chains, not id order, give the rows: a child may be appended to any parent at any time.
+    for (NodeId parent = 0; parent <= n; ++parent) {
+        std::uint32_t row = 0;
+        for (NodeId c = tree_.firstChild(parent); c != ReportTree::kNone; c = tree_.nextSibling(c)) {
+            children_[childStart_[parent] + row] = c;
+            row_[c] = row++;
+        }
+    }
+}
+
+int ReportTreeModel::childCount(NodeId parent) const
+{
+    return static_cast<int>(childStart_[parent + 1] - childStart_[parent]);
+}
+
+ReportTreeModel::NodeId ReportTreeModel::childAt(NodeId parent, int row) const
+{
+    return children_[childStart_[parent] + static_cast<std::uint32_t>(row)];
+}
+
+QModelIndex ReportTreeModel::indexOf(NodeId node) const
+{
+    if (node == ReportTree::kNone || node > tree_.size())
+        return {};
+    return createIndex(static_cast<int>(row_[node]), 0, quintptr(node));
+}
+
+ReportTreeModel::NodeId ReportTreeModel::nodeOf(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<NodeId>(index.internalId()) : ReportTree::kNone;
+}
+
+std::vector<ReportTreeModel::NodeId> ReportTreeModel::expandedNodes() const
+{
+    std::vector<NodeId> nodes;
+    for (NodeId id : tree_.preorder()) {
+        if (tree_.expanded(id))
+            nodes.push_back(id);
+    }
+    return nodes;
+}
+
+QModelIndex ReportTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column != 0 || row < 0 || parent.column() > 0)
+        return {};
+    const NodeId p = nodeOf(parent);
+    if (row >= childCount(p))
+        return {};
+    return createIndex(row, 0, quintptr(childAt(p, row)));
+}
+
+QModelIndex ReportTreeModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid())
+        return {};
+    return indexOf(tree_.parent(nodeOf(child)));
+}
+
+int ReportTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return childCount(nodeOf(parent));
+}
+
+int ReportTreeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant ReportTreeModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    return QString::fromStdString(tree_.text(nodeOf(index)));
+}
+
+Qt::ItemFlags ReportTreeModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (childCount(nodeOf(index)) == 0)
+        f |= Qt::ItemNeverHasChildren;
+    return f;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include "analysis/ReportTree.h"
+
+#include <QAbstractItemModel>
+
+#include <cstdint>
+#include <vector>
+
+// Read-only item model over the engine's report tree. A whole report is handed over in one
+// reset, and rows are looked up through prepared tables, so a tree of 100,000 nodes shows
+// without any per-node work in the view.
+class ReportTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    using NodeId = mapanalyzer::ReportTree::NodeId;
+
+    explicit ReportTreeModel(QObject *parent = nullptr);
+
+    void setTree(mapanalyzer::ReportTree tree);
+    void clear();
+    const mapanalyzer::ReportTree &tree() const { return tree_; }
+
+    QModelIndex indexOf(NodeId node) const;
+    NodeId nodeOf(const QModelIndex &index) const;
+    // Nodes the report wants shown expanded one level, parents before children.
+    std::vector<NodeId> expandedNodes() const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    void buildRowTables();
+    NodeId childAt(NodeId parent, int row) const;
+    int childCount(NodeId parent) const;
+
+    mapanalyzer::ReportTree tree_;
+    // Children of node n (0 = top level) are children_[childStart_[n] .. childStart_[n + 1]).
+    std::vector<std::uint32_t> childStart_;
+    std::vector<NodeId> children_;
+    std::vector<std::uint32_t> row_; // row of each node among its siblings, indexed by id
+};

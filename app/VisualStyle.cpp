@@ -1,0 +1,55 @@
+#include "VisualStyle.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QStringList>
+#include <QStyleFactory>
+
+// Resources compiled into a static library must be registered by name, outside any namespace.
+static void registerStyleResources()
+{
+    Q_INIT_RESOURCE(iceberg_classico);
+}
+
+QFont InterfaceFont()
+{
+    // Narrow faces first, so that the captions keep to their places beside the counters.
+    static const QStringList candidates = {
+        QStringLiteral("Tahoma"),
+        QStringLiteral("Liberation Sans"),
+        QStringLiteral("Arial"),
+        QStringLiteral("DejaVu Sans Condensed"),
+        QStringLiteral("DejaVu Sans"),
+        QStringLiteral("Noto Sans"),
+    };
+    const QStringList installed = QFontDatabase::families();
+    QString family = QStringLiteral("Sans Serif");
+    for (const QString &name : candidates) {
+        if (installed.contains(name, Qt::CaseInsensitive)) {
+            family = name;
+            break;
+        }
+    }
+    QFont font(family);
+    font.setPixelSize(13);
+    return font;
+}
+
+QString IcebergClassicoStyleSheet()
+{
+    registerStyleResources();
+    QFile file(QStringLiteral(":/styles/iceberg_classico.qss"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+void ApplyVisualStyle(QApplication &app)
+{
+    // One base style everywhere, so the sheet looks the same whatever the desktop.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    app.setFont(InterfaceFont());
+    app.setStyleSheet(IcebergClassicoStyleSheet());
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <QFont>
+#include <QString>
+
+class QApplication;
+
+// The window font: Tahoma at 13 pixels where installed, else the closest sans-serif
+// that renders Cyrillic.
+QFont InterfaceFont();
+
+// The style sheet "Iceberg Classico", carried among the program's resources.
+QString IcebergClassicoStyleSheet();
+
+// Applies font and style sheet to the whole application; call before the window is made.
+void ApplyVisualStyle(QApplication &app);

@@ -1,0 +1,13 @@
+#include "MainWindow.h"
+#include "VisualStyle.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    ApplyVisualStyle(app);
+    TForm1 form;
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,156 @@
+#include "MainWindow.h"
+#include "ModalDialogs.h"
+#include "WindowProbe.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class MainWindowLayout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+
+    QWidget *named(const char *name) { return form.findChild<QWidget *>(QLatin1String(name)); }
+
+    TForm1 form;
+    WindowProbe probe{form};
+};
+
+struct Placed {
+    const char *name;
+    QRect atDesignSize;
+    QRect afterGrowing; // client area 100 wider and 50 taller
+};
+
+// Anchors: edit left+right, the two buttons right, tree on all four sides, the rest left+top.
+const Placed kPlacedControls[] = {
+    {"edtf1", {86, 8, 639, 24}, {86, 8, 739, 24}},
+    {"btnFIXMap", {552, 35, 75, 25}, {652, 35, 75, 25}},
+    {"btn3", {648, 35, 75, 25}, {748, 35, 75, 25}},
+    {"btnOPCSignal", {648, 69, 75, 25}, {648, 69, 75, 25}},
+    {"tv1", {8, 100, 717, 333}, {8, 100, 817, 383}},
+    {"mmo1", {8, 322, 605, 111}, {8, 322, 605, 111}},
+};
+
+TEST_F(MainWindowLayout, WindowHasItsCaptionAndClientArea)
+{
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Анализ карты ЗОРН.SCADA  ver. 2.3"));
+    EXPECT_EQ(form.size(), QSize(731, 441));
+}
+
+TEST_F(MainWindowLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors)
+{
+    for (const Placed &p : kPlacedControls)
+        EXPECT_EQ(named(p.name)->geometry(), p.atDesignSize) << p.name;
+
+    form.resize(831, 491);
+    for (const Placed &p : kPlacedControls)
+        EXPECT_EQ(named(p.name)->geometry(), p.afterGrowing) << p.name << " after growing";
+
+    form.resize(731, 441);
+    for (const Placed &p : kPlacedControls)
+        EXPECT_EQ(named(p.name)->geometry(), p.atDesignSize) << p.name << " after shrinking back";
+}
+
+TEST_F(MainWindowLayout, LabelsSizeToTheirTextAtFixedCorners)
+{
+    struct Label {
+        QLabel *label;
+        QPoint corner;
+        const char *text;
+    };
+    const Label labels[] = {
+        {probe.lbl1, {10, 8}, "Файл карты"},
+        {probe.lbl2, {10, 56}, "Общее число примитивов карты:"},
+        {probe.lblCount, {242, 56}, "0"},
+        {probe.lbl3, {50, 78}, "из них непривязано тегов:"},
+        {probe.lblNilTag, {242, 78}, "0"},
+    };
+    for (const Label &l : labels) {
+        EXPECT_EQ(l.label->text(), QString::fromUtf8(l.text));
+        EXPECT_EQ(l.label->pos(), l.corner) << l.text;
+        EXPECT_EQ(l.label->height(), 16) << l.text;
+        EXPECT_EQ(l.label->width(), l.label->sizeHint().width()) << l.text;
+        EXPECT_TRUE(l.label->isVisible()) << l.text;
+    }
+    // The captions must not run into the counters beside them.
+    EXPECT_LE(probe.lbl2->geometry().right(), probe.lblCount->x());
+    EXPECT_LE(probe.lbl3->geometry().right(), probe.lblNilTag->x());
+    EXPECT_LE(probe.lbl1->geometry().right(), probe.edtf1->x());
+}
+
+TEST_F(MainWindowLayout, ControlsStartWithTheirTextsAndStates)
+{
+    EXPECT_EQ(probe.edtf1->text(), QStringLiteral("..\\settings\\map.conf"));
+    EXPECT_EQ(probe.btnFIXMap->text(), QStringLiteral("FixObjID"));
+    EXPECT_FALSE(probe.btnFIXMap->isEnabled());
+    EXPECT_EQ(probe.btn3->text(), QStringLiteral("Выполнить"));
+    EXPECT_TRUE(probe.btn3->isEnabled());
+    EXPECT_EQ(probe.btnOPCSignal->text(), QStringLiteral("OPC Signal"));
+    EXPECT_FALSE(probe.btnOPCSignal->isVisible());
+    EXPECT_FALSE(probe.mmo1->isVisible());
+    EXPECT_EQ(probe.mmo1->toPlainText(), QStringLiteral("mmo1"));
+
+    EXPECT_EQ(probe.tv1->model()->rowCount(), 0);
+    EXPECT_TRUE(probe.tv1->isHeaderHidden());
+    EXPECT_EQ(probe.tv1->indentation(), 19);
+    EXPECT_TRUE(probe.tv1->uniformRowHeights());
+    EXPECT_EQ(probe.tv1->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(MainWindowLayout, TabGoesFromFileEditThroughTheButtonsToTree)
+{
+    const std::set<QString> ours = {"edtf1", "btnFIXMap", "btn3", "btnOPCSignal", "tv1", "mmo1"};
+    QStringList order;
+    QWidget *w = probe.edtf1;
+    do {
+        if (ours.count(w->objectName()) && !order.contains(w->objectName()))
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != probe.edtf1);
+    EXPECT_EQ(order, (QStringList{"edtf1", "btnFIXMap", "btn3", "btnOPCSignal", "tv1", "mmo1"}));
+}
+
+TEST_F(MainWindowLayout, BrowseOffersOnlyMapFilesAndTakesTheChosenOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString chosen = dir.filePath(QStringLiteral("map.conf"));
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    auto *browse = probe.edtf1->findChild<QAction *>(QStringLiteral("browse"));
+    ASSERT_NE(browse, nullptr);
+    QStringList filters;
+    WithModalDialogs([&] { browse->trigger(); },
+                     [&](QDialog *dialog) {
+                         auto *files = qobject_cast<QFileDialog *>(dialog);
+                         if (!files) {
+                             ADD_FAILURE() << "a dialog other than the file dialog opened";
+                             dialog->reject();
+                             return;
+                         }
+                         filters = files->nameFilters();
+                         files->selectFile(chosen);
+                         QMetaObject::invokeMethod(files, "accept");
+                     });
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Карта ЗОРН.SCADA (map.conf)")});
+    EXPECT_EQ(probe.edtf1->text(), QDir::toNativeSeparators(chosen));
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+#include "analysis/ReportTree.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeView;
+class TForm1;
+
+// The window's controls, found by their names as a user-facing test would see them.
+struct WindowProbe {
+    explicit WindowProbe(TForm1 &form);
+
+    // Types the map path and clicks "Выполнить" with the mouse.
+    void run(const QString &mapPath) const;
+    // One line per tree row, parents first: two blanks per level, the text, " [+]" when expanded.
+    std::vector<std::string> shownTree() const;
+    QStringList logLines() const;
+
+    TForm1 &form;
+    QLineEdit *edtf1;
+    QPushButton *btnFIXMap;
+    QPushButton *btn3;
+    QPushButton *btnOPCSignal;
+    QLabel *lbl1;
+    QLabel *lbl2;
+    QLabel *lbl3;
+    QLabel *lblCount;
+    QLabel *lblNilTag;
+    QTreeView *tv1;
+    QPlainTextEdit *mmo1;
+};
+
+// The same lines for a report tree as the engine returned it.
+std::vector<std::string> ReportLines(const mapanalyzer::ReportTree &tree);
