@@ -51,6 +51,19 @@ std::string declaredEncoding(const QByteArray &bytes)
     return decl.mid(pos + 1, close - pos - 1).toStdString();
 }
 
+// XML's EncName: a letter, then letters, digits, ".", "_" or "-". Qt matches names loosely, so
+// without this test a garbled name could load and then be saved back unreadable.
+bool isEncodingName(const std::string &name)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || !letter(name.front()))
+        return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
 bool isUtf8Name(const std::string &name)
 {
     const QByteArray n = QByteArray::fromStdString(name).toLower();
@@ -111,7 +124,7 @@ QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding)
     if (declared.empty() || isUtf8Name(declared))
         return bytes;
     QStringDecoder decoder(declared.c_str(), QStringDecoder::Flag::Stateless);
-    if (!decoder.isValid())
+    if (!isEncodingName(declared) || !decoder.isValid())
         throw MapError("unsupported encoding \"" + declared + "\"");
     encoding.name = declared;
     const QString text = decoder.decode(bytes);

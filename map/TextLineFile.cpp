@@ -1,6 +1,8 @@
 #include "map/TextLineFile.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "map/AtomicFile.h"
 #include "map/MapError.h"
@@ -329,6 +331,12 @@ QString decodeUnmarked(QByteArrayView bytes, Encoding &encoding)
 bool isValidUtf8(QByteArrayView bytes)
 {
     for (qsizetype i = 0; i < bytes.size();) {
+        // Maps are mostly ASCII: skip it eight bytes at a time.
+        std::uint64_t word;
+        if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;

@@ -1,0 +1,147 @@
+#include "map/MapError.h"
+#include "map/MapNumbers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace mapanalyzer {
+namespace {
+
+template <class F> std::string errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const MapError &e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string floatError(const std::string &normalised)
+{
+    return "'" + normalised + "' is not a valid floating point value";
+}
+
+struct FloatCase {
+    const char *text;
+    double value;
+    const char *normalised; // non-null: the text fails and the message quotes this
+};
+
+const FloatCase kFloatCases[] = {
+    {"12.5", 12.5, nullptr},
+    {"12,5", 12.5, nullptr},
+    {"-0,25", -0.25, nullptr},
+    {"5.", 5, nullptr},
+    {".5", 0.5, nullptr},
+    {",5", 0.5, nullptr},
+    {"+1e3", 1000, nullptr},
+    {"1E-2", 0.01, nullptr},
+    {"007", 7, nullptr},
+    {"1e", 0, "1e"},
+    {"1e+", 0, "1e+"},
+    {".", 0, "."},
+    {"-", 0, "-"},
+    {"", 0, ""},
+    {" 5", 0, " 5"},
+    {"5 ", 0, "5 "},
+    {"1,2.5", 0, "1.2.5"},
+    {"1,2,5", 0, "1.2.5"},
+    {"1.2.5", 0, "1.2.5"},
+    {"inf", 0, "inf"},
+    {"-INF", 0, "-INF"},
+    {"nan", 0, "nan"},
+    {"0x10", 0, "0x10"},
+    {"1e400", 0, "1e400"},
+    {"+-1", 0, "+-1"},
+    {"12px", 0, "12px"},
+};
+
+TEST(MapNumbers, ParseMapFloatGrammar)
+{
+    for (const FloatCase &c : kFloatCases) {
+        if (c.normalised)
+            EXPECT_EQ(errorOf([&] { ParseMapFloat(c.text); }), floatError(c.normalised)) << "'" << c.text << "'";
+        else
+            EXPECT_DOUBLE_EQ(ParseMapFloat(c.text), c.value) << "'" << c.text << "'";
+    }
+}
+
+TEST(MapNumbers, TruncateMapFloatTowardZeroWithin32Bits)
+{
+    struct Case {
+        const char *text;
+        std::int32_t value;
+        bool fails;
+    } cases[] = {
+        {"12.7", 12, false},
+        {"-3.9", -3, false},
+        {"-0,5", 0, false},
+        {"100,4", 100, false},
+        {"2147483647.9", 2147483647, false},
+        {"-2147483648.9", -2147483647 - 1, false},
+        {"2147483648", 0, true},
+        {"-2147483649", 0, true},
+        {"1e300", 0, true},
+        {"1,2.5", 0, true},
+    };
+    for (const auto &c : cases) {
+        if (c.fails)
+            EXPECT_NE(errorOf([&] { TruncateMapFloat(c.text); }).find("is not a valid floating point value"),
+                      std::string::npos)
+                << c.text;
+        else
+            EXPECT_EQ(TruncateMapFloat(c.text), c.value) << c.text;
+    }
+    EXPECT_EQ(errorOf([] { TruncateMapFloat("2147483648,5"); }), floatError("2147483648.5"));
+}
+
+TEST(MapNumbers, ParseMapIntegerDecimalOnly)
+{
+    const std::string nullError = "Could not convert variant of type (Null) into type (Integer)";
+    const std::string stringError = "Could not convert variant of type (String) into type (Integer)";
+    struct Case {
+        const char *text;
+        std::int32_t value;
+        const std::string *error;
+    } cases[] = {
+        {"0", 0, nullptr},
+        {"42", 42, nullptr},
+        {"-42", -42, nullptr},
+        {"2147483647", 2147483647, nullptr},
+        {"-2147483648", -2147483647 - 1, nullptr},
+        {"", 0, &nullError},
+        {"2147483648", 0, &stringError},
+        {"-2147483649", 0, &stringError},
+        {"1.0", 0, &stringError},
+        {"1,0", 0, &stringError},
+        {" 1", 0, &stringError},
+        {"1 ", 0, &stringError},
+        {"+", 0, &stringError},
+        {"-", 0, &stringError},
+        {"+-1", 0, &stringError},
+        {"0x1F", 0, &stringError},
+        {"1e3", 0, &stringError},
+    };
+    for (const auto &c : cases) {
+        if (c.error)
+            EXPECT_EQ(errorOf([&] { ParseMapInteger(c.text); }), *c.error) << "'" << c.text << "'";
+        else
+            EXPECT_EQ(ParseMapInteger(c.text), c.value) << c.text;
+    }
+}
+
+TEST(MapNumbers, FormatMapFloatShortestWithPoint)
+{
+    EXPECT_EQ(FormatMapFloat(12.5), "12.5");
+    EXPECT_EQ(FormatMapFloat(3), "3");
+    EXPECT_EQ(FormatMapFloat(-0.25), "-0.25");
+    EXPECT_EQ(FormatMapFloat(0.1 + 0.2), "0.3") << "rounded to 15 significant digits";
+    EXPECT_EQ(FormatMapFloat(123456789.125), "123456789.125");
+    for (double v : {12.5, -3.75, 0.001, 98765.4321})
+        EXPECT_DOUBLE_EQ(ParseMapFloat(FormatMapFloat(v)), v) << "a written value reads back";
+}
+
+} // namespace
+} // namespace mapanalyzer

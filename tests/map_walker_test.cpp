@@ -1,0 +1,337 @@
+#include "analysis/MapWalker.h"
+#include "map/MapDocument.h"
+#include "map/MapError.h"
+#include "support/TestMaps.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mapanalyzer {
+namespace {
+
+using namespace test;
+using Strings = std::vector<std::string>;
+
+// A map loaded and walked, with everything the walk filled.
+struct Walked {
+    MapDocument doc;
+    ObjectRegistry registry;
+    ViewList views;
+    HiddenLog log;
+    std::uint32_t cntBadAttach = 0;
+
+    Strings logAfterStart() const { return Strings(log.lines().begin() + 1, log.lines().end()); }
+    std::string markup() const
+    {
+        std::ostringstream out;
+        doc.dom().save(out, "", pugi::format_raw | pugi::format_no_declaration);
+        return out.str();
+    }
+    const TMyRec &record(std::size_t group, std::size_t index) const
+    {
+        return registry.rec(registry.groups().at(group).Recs.at(index));
+    }
+    Strings tags(const TMyRec &r) const
+    {
+        Strings out;
+        for (TextId t : registry.tags(r))
+            out.push_back(registry.text(t));
+        return out;
+    }
+};
+
+std::unique_ptr<Walked> walk(const std::string &xml)
+{
+    auto w = std::make_unique<Walked>();
+    w->doc.loadBytes(QByteArray::fromStdString(xml));
+    MapWalker walker(w->registry, w->views, w->log);
+    walker.walk(GetConfiguration(w->doc.dom()));
+    w->cntBadAttach = walker.CntBadAttach;
+    return w;
+}
+
+std::string walkError(const std::string &xml)
+{
+    try {
+        walk(xml);
+    } catch (const MapError &e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(MapWalker, FullNamesAndLogLines)
+{
+    const auto w = walk(mapXml(object({.tag = "A"})
+                                   + view("Этаж 1", "F1",
+                                          object({.tag = "B"}) + view("Щит 2", "S2", object({.tag = "C"})))
+                                   + view("Этаж 2", "F2", ""),
+                               "Объект", "ROOT"));
+    EXPECT_EQ(w->logAfterStart(), (Strings{"    Объект", "    Объект : Этаж 1", "        Объект : Этаж 1 : Щит 2",
+                                           "    Объект : Этаж 2"}));
+    ASSERT_EQ(w->views.size(), 4u);
+    const TContainer &root = w->views.at(0);
+    EXPECT_EQ(root.FFullName, "Объект");
+    EXPECT_EQ(root.FName, "Объект");
+    EXPECT_EQ(root.ID, "ROOT");
+    ASSERT_EQ(root.OL.size(), 2u);
+    const TContainer &floor1 = w->views.at(root.OL[0]);
+    EXPECT_EQ(floor1.FFullName, "Объект : Этаж 1");
+    EXPECT_EQ(floor1.FName, "Этаж 1");
+    EXPECT_EQ(floor1.ID, "F1");
+    ASSERT_EQ(floor1.OL.size(), 1u);
+    EXPECT_EQ(w->views.at(floor1.OL[0]).FFullName, "Объект : Этаж 1 : Щит 2");
+    EXPECT_EQ(w->views.at(root.OL[1]).FName, "Этаж 2");
+    // The view's own objects come before those of its sub-views.
+    EXPECT_EQ(viewsOfGroup(w->registry), (Strings{"Объект", "Объект : Этаж 1", "Объект : Этаж 1 : Щит 2"}));
+}
+
+TEST(MapWalker, EmptyRootTitle)
+{
+    const auto w = walk(mapXml(object({}) + view("Этаж 1", "F1", object({})), ""));
+    EXPECT_EQ(w->views.at(0).FFullName, "");
+    EXPECT_EQ(w->views.at(1).FFullName, " : Этаж 1");
+    EXPECT_EQ(viewsOfGroup(w->registry), (Strings{"", " : Этаж 1"}));
+    EXPECT_EQ(w->logAfterStart(), (Strings{"    ", "     : Этаж 1"}));
+}
+
+TEST(MapWalker, RootWithoutViewsOrObjects)
+{
+    const auto w = walk(mapXml(""));
+    EXPECT_EQ(w->views.size(), 1u);
+    EXPECT_TRUE(w->registry.groups().empty());
+    EXPECT_EQ(w->registry.recordCount(), 0u);
+}
+
+TEST(MapWalker, ConfigurationWithoutContainerIsOneEmptyRootView)
+{
+    const auto w = walk("<Configuration/>");
+    ASSERT_EQ(w->views.size(), 1u);
+    EXPECT_EQ(w->views.at(0).FName, "");
+    EXPECT_EQ(w->views.at(0).ID, "");
+    EXPECT_TRUE(w->views.at(0).OL.empty());
+    EXPECT_TRUE(w->registry.groups().empty());
+    EXPECT_EQ(w->markup(), "<Configuration/>");
+}
+
+TEST(MapWalker, GroupsByTypeInFirstMetOrder)
+{
+    const std::string lowerDoor = "9e8ae376-3fb7-489b-b82c-3ccf659bd11c";
+    const auto w = walk(mapXml(object({.type = kDoor, .tag = "A"}) + object({.type = kLamp, .tag = "B"})
+                               + view("V2", "2", object({.type = lowerDoor, .tag = "C"}) + object({.type = kStatus}))));
+    ASSERT_EQ(w->registry.groups().size(), 3u);
+    EXPECT_EQ(w->registry.groups()[0].PrimGuid, typeGuid(kDoor));
+    EXPECT_EQ(w->registry.groups()[1].PrimGuid, typeGuid(kLamp));
+    EXPECT_EQ(w->registry.groups()[2].PrimGuid, typeGuid(kStatus));
+    EXPECT_EQ(viewsOfGroup(w->registry, 0), (Strings{"Root", "Root : V2"})) << "letter case of the type is ignored";
+    // The view keeps the type as the GUID it names.
+    EXPECT_EQ(w->views.at(1).ObjectID, (std::vector<Guid>{typeGuid(kDoor), typeGuid(kStatus)}));
+}
+
+TEST(MapWalker, PositionFromRectOrOrigin)
+{
+    struct Case {
+        const char *children;
+        int x, y;
+    } cases[] = {
+        {"<Origin x=\"12.7\" y=\"-3.9\"/>", 12, -3},
+        {"<Origin x=\"100,4\" y=\"-0,5\"/>", 100, 0},
+        {"<Origin x=\"1\" y=\"2\"/><Rect x=\"30\" y=\"40\" Width=\"1\" Height=\"1\"/>", 30, 40},
+        {"<Rect x=\"30\" y=\"40\"/><Origin x=\"1\" y=\"2\"/>", 30, 40},
+        {"<Origin/><Rect x=\"5\" y=\"6\"/>", 5, 6},
+        {"<Origin x=\"7\" y=\"8\"/><Rect/>", 7, 8},
+        {"<Origin/>", 0, 0},
+        {"", 0, 0},
+    };
+    for (const Case &c : cases) {
+        const auto w = walk(mapXml(object({.extra = c.children})));
+        EXPECT_EQ(w->record(0, 0).X, c.x) << c.children;
+        EXPECT_EQ(w->record(0, 0).Y, c.y) << c.children;
+    }
+}
+
+TEST(MapWalker, BadPositionsFail)
+{
+    const std::string nullDouble = "Could not convert variant of type (Null) into type (Double)";
+    struct Case {
+        const char *children;
+        std::string error;
+    } cases[] = {
+        {"<Origin x=\"1\"/>", nullDouble},
+        {"<Origin x=\"\" y=\"1\"/>", nullDouble},
+        {"<Origin><!--only a comment--></Origin>", nullDouble},
+        {"<Origin>12</Origin>", nullDouble},
+        {"<Rect Width=\"3\"/>", nullDouble},
+        {"<Origin x=\"1,2.5\" y=\"0\"/>", "'1.2.5' is not a valid floating point value"},
+        {"<Rect x=\"3\" y=\"abc\"/>", "'abc' is not a valid floating point value"},
+        {"<Origin x=\"9e99\" y=\"0\"/>", "'9e99' is not a valid floating point value"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(walkError(mapXml(object({.extra = c.children}))), c.error) << c.children;
+}
+
+TEST(MapWalker, TagEntriesOfOrdinaryAndSubtypedPrimitives)
+{
+    const std::string lowerSubtyped = "816730f1-500d-4005-99ed-137c51b56726";
+    const std::string ruleOneSubtype = "A967DC83-AB0A-4356-ADC7-57B62EE8E696";
+    const auto w = walk(mapXml(
+        object({.tag = "DA.Насос1.Работа"}) + object({.extra = "<Tag/><DSetJSON>X</DSetJSON>"}) + object({})
+        + object({.tag = "{188D08EC-72CB-425B-8EA8-EE2308736440}.DA.Pump1"}) + object({.tag = "{...}.DA.Pump2"})
+        + object({.type = lowerSubtyped, .tag = "Tag1|:|A|,|Tag2|:|B"})
+        + object({.type = kSubtyped, .subtype = ruleOneSubtype, .extra = "<DSetJSON>Tag1|:|A|,|TagPGU|:|C</DSetJSON>"})));
+    ASSERT_EQ(w->registry.groups().size(), 3u);
+    EXPECT_EQ(w->tags(w->record(0, 0)), (Strings{"DA.Насос1.Работа"}));
+    EXPECT_EQ(w->tags(w->record(0, 1)), (Strings{"X"}));
+    EXPECT_EQ(w->tags(w->record(0, 2)), (Strings{""}));
+    EXPECT_EQ(w->tags(w->record(0, 3)), (Strings{"{...}.DA.Pump1"}));
+    EXPECT_EQ(w->tags(w->record(0, 4)), (Strings{"{...}.DA.Pump2"}));
+    // A lower-case type is not the subtyped kind: one entry, the whole text, under the kind's GUID.
+    EXPECT_EQ(w->registry.groups()[1].PrimGuid, typeGuid(kSubtyped));
+    EXPECT_EQ(w->tags(w->record(1, 0)), (Strings{"Tag1|:|A|,|Tag2|:|B"}));
+    // The subtyped kind registers under its subtype.
+    EXPECT_EQ(w->registry.groups()[2].PrimGuid, typeGuid(ruleOneSubtype));
+    EXPECT_EQ(w->tags(w->record(2, 0)), (Strings{"A", "", ""}));
+    EXPECT_EQ(w->views.at(0).ObjectID.back(), typeGuid(ruleOneSubtype));
+}
+
+TEST(MapWalker, IdentifierAndTransformationOfTopLevelObjects)
+{
+    const auto w = walk(mapXml(object({.id = "ID-1", .extra = "<Transformation>Rotate(90)</Transformation>"})
+                               + "<Object type=\"" + kDoor + "\"/>"));
+    EXPECT_EQ(w->registry.text(w->record(0, 0).ID), "ID-1");
+    EXPECT_EQ(w->registry.text(w->record(0, 0).Transformation), "") << "its own Transformation is not stored";
+    EXPECT_EQ(w->registry.text(w->record(0, 1).ID), "");
+    EXPECT_FALSE(w->record(0, 0).Flag);
+}
+
+TEST(MapWalker, NestedObjectsTakeTheOuterViewAndTheParentsTransformation)
+{
+    const std::string inner = object({.type = kLamp, .tag = "inner", .extra = "<Transformation>T2</Transformation>"
+                                                                           + object({.type = kStatus, .tag = "deepest"})});
+    const std::string outer = object({.tag = "outer", .extra = "<Transformation>T1</Transformation>" + inner
+                                                                + object({.type = kLamp, .tag = "second"})});
+    const auto w = walk(mapXml(view("V", "v", outer + object({.tag = "next"}))));
+    // Registration order: each object before its nested ones, in document order.
+    EXPECT_EQ(viewsOfGroup(w->registry, 0), (Strings{"Root : V", "Root : V"}));
+    EXPECT_EQ(w->tags(w->record(0, 1)), (Strings{"next"}));
+    const TMyRec &innerRec = w->record(1, 0);
+    EXPECT_EQ(w->tags(innerRec), (Strings{"inner"}));
+    EXPECT_EQ(w->registry.text(innerRec.Vid), "Root : V");
+    EXPECT_EQ(w->registry.text(innerRec.Transformation), "T1");
+    EXPECT_EQ(w->registry.text(w->record(1, 1).Transformation), "T1");
+    EXPECT_EQ(w->tags(w->record(1, 1)), (Strings{"second"}));
+    EXPECT_EQ(w->registry.text(w->record(2, 0).Transformation), "T2");
+    EXPECT_EQ(w->registry.text(w->record(2, 0).Vid), "Root : V");
+    EXPECT_EQ(w->views.at(1).ObjectID, (std::vector<Guid>{typeGuid(kDoor), typeGuid(kLamp), typeGuid(kStatus),
+                                                          typeGuid(kLamp), typeGuid(kDoor)}));
+}
+
+TEST(MapWalker, FaultyViewReferencesAreRemoved)
+{
+    struct Case {
+        const char *type;
+        const char *children;
+        const char *remaining; // the object's children after the walk
+        std::uint32_t counted;
+    } cases[] = {
+        {kAttachedKind, "<Attached>1</Attached><Attached>2</Attached>", "<Attached>2</Attached>", 1},
+        {kAttachedKind, "<AttachedView>v</AttachedView><Label>L</Label>", "<Label>L</Label>", 0},
+        {kAttachedKind, "<Attached>1</Attached><AttachedView>a</AttachedView><AttachedView>b</AttachedView>",
+         "<AttachedView>b</AttachedView>", 1},
+        {kAttachedKind, "<Label>L</Label>", "<Label>L</Label>", 0},
+        {kDoor, "<Attached>1</Attached><AttachedView>v</AttachedView>", "<Attached>1</Attached><AttachedView>v</AttachedView>", 0},
+    };
+    for (const Case &c : cases) {
+        const auto w = walk(std::string("<Configuration><Container><Object type=\"") + c.type + "\">" + c.children
+                            + "</Object></Container></Configuration>");
+        EXPECT_EQ(w->markup(), std::string("<Configuration><Container><Object type=\"") + c.type + "\">"
+                                   + c.remaining + "</Object></Container></Configuration>")
+            << c.children;
+        EXPECT_EQ(w->cntBadAttach, c.counted) << c.children;
+    }
+    // Nested primitives are repaired and counted too.
+    const auto nested = walk(mapXml(object({.extra = object({.type = kAttachedKind, .extra = "<Attached/>"})})
+                                    + object({.type = kAttachedKind, .extra = "<Attached/>"})));
+    EXPECT_EQ(nested->cntBadAttach, 2u);
+}
+
+TEST(MapWalker, NotificationRecordsTheViewReference)
+{
+    const auto w = walk(mapXml(object({.extra = "<Notification/><AttachedView>F1</AttachedView>"})
+                               + object({.extra = "<Notification rows=\"1\"/>"})
+                               + object({.extra = "<AttachedView>no-notification</AttachedView>"})
+                               + object({.type = kAttachedKind,
+                                         .extra = "<Notification/><AttachedView>removed first</AttachedView>"})
+                               + object({.extra = object({.extra = "<Notification/><AttachedView>F1</AttachedView>"})})));
+    EXPECT_EQ(w->views.at(0).AttachedViewID, (Strings{"F1", "", "", "F1"}));
+}
+
+TEST(MapWalker, BadTypeKeysFail)
+{
+    struct Case {
+        std::string object;
+        std::string error;
+    } cases[] = {
+        {"<Object type=\"XYZ\"/>", "'{XYZ}' is not a valid GUID value"},
+        {"<Object/>", "'{}' is not a valid GUID value"},
+        {"<Object type=\"" + std::string(kSubtyped) + "\"/>", "'{}' is not a valid GUID value"},
+        {"<Object type=\"{" + std::string(kDoor) + "}\"/>", "'{{" + std::string(kDoor) + "}}' is not a valid GUID value"},
+        {"<Object type=\"9E8AE376-3FB7-489B-B82C-3CCF659BD11\"/>",
+         "'{9E8AE376-3FB7-489B-B82C-3CCF659BD11}' is not a valid GUID value"},
+        {"<Object type=\"9E8AE376-3FB7-489B-B82C-3CCF659BD11G\"/>",
+         "'{9E8AE376-3FB7-489B-B82C-3CCF659BD11G}' is not a valid GUID value"},
+        {"<Object type=\"9E8AE3763FB7-489B-B82C-3CCF659BD11C0\"/>",
+         "'{9E8AE3763FB7-489B-B82C-3CCF659BD11C0}' is not a valid GUID value"},
+        {"<Object type=\" 9E8AE376-3FB7-489B-B82C-3CCF659BD11C\"/>",
+         "'{ 9E8AE376-3FB7-489B-B82C-3CCF659BD11C}' is not a valid GUID value"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(walkError(mapXml(c.object)), c.error) << c.object;
+    EXPECT_EQ(walkError(mapXml(object({.extra = "<Tag><b/></Tag>"}))),
+              "Element \"Tag\" does not contain a single text node");
+}
+
+std::string nestedViews(std::size_t depth)
+{
+    std::string xml = "<Configuration><Container title=\"root\">";
+    for (std::size_t i = 0; i < depth; ++i)
+        xml += "<Container title=\"v\">";
+    xml += object({});
+    for (std::size_t i = 0; i < depth; ++i)
+        xml += "</Container>";
+    return xml + "</Container></Configuration>";
+}
+
+TEST(MapWalker, DeepViewsWalkUpToTheLimitAndFailBeyondIt)
+{
+    const auto ok = walk(nestedViews(kMaxViewDepth - 1));
+    EXPECT_EQ(ok->views.size(), kMaxViewDepth);
+    const std::string &deepestLog = ok->log.lines().back();
+    EXPECT_EQ(deepestLog.find_first_not_of(' '), 4 * (kMaxViewDepth - 1));
+    EXPECT_EQ(ok->registry.recordCount(), 1u);
+
+    const std::string error = walkError(nestedViews(20000));
+    EXPECT_NE(error.find("nested more than"), std::string::npos) << error;
+}
+
+TEST(MapWalker, ObjectsNestedVeryDeepDoNotOverflowTheStack)
+{
+    constexpr int kDepth = 100000;
+    std::string xml = "<Configuration><Container title=\"root\">";
+    xml.reserve(static_cast<std::size_t>(kDepth) * 80);
+    for (int i = 0; i < kDepth; ++i)
+        xml += "<Object type=\"" + std::string(kDoor) + "\"><Transformation>t" + std::to_string(i) + "</Transformation>";
+    for (int i = 0; i < kDepth; ++i)
+        xml += "</Object>";
+    xml += "</Container></Configuration>";
+    const auto w = walk(xml);
+    ASSERT_EQ(w->registry.recordCount(), static_cast<std::size_t>(kDepth));
+    EXPECT_EQ(w->registry.text(w->record(0, kDepth - 1).Transformation), "t" + std::to_string(kDepth - 2));
+}
+
+} // namespace
+} // namespace mapanalyzer

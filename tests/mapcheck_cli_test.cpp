@@ -1,0 +1,325 @@
+// mapcheck as a user runs it: a separate process on map files in a temporary folder.
+#include "support/TestMaps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace mapanalyzer {
+namespace {
+
+using namespace test;
+using Strings = std::vector<std::string>;
+
+struct Cli {
+    int exitCode = -1;
+    bool crashed = false;
+    std::string out;
+    std::string err;
+};
+
+Cli mapcheck(const QStringList &args, const QString &workDir = {})
+{
+    QProcess process;
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    process.start(QStringLiteral(MAPCHECK_PATH), args);
+    Cli cli;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        cli.crashed = true;
+    }
+    cli.crashed = cli.crashed || process.exitStatus() != QProcess::NormalExit;
+    cli.exitCode = process.exitCode();
+    cli.out = process.readAllStandardOutput().toStdString();
+    cli.err = process.readAllStandardError().toStdString();
+    return cli;
+}
+
+Strings splitLines(const std::string &text)
+{
+    Strings lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+void flatten(const QJsonArray &nodes, int depth, Strings &lines, bool &wellFormed)
+{
+    for (const QJsonValue &value : nodes) {
+        const QJsonObject node = value.toObject();
+        wellFormed = wellFormed && node.value("text").isString() && node.value("children").isArray()
+            && node.size() == 2;
+        lines.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + node.value("text").toString().toStdString());
+        flatten(node.value("children").toArray(), depth + 1, lines, wellFormed);
+    }
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const std::string kCleanMap = mapXml(object({.type = kDoor, .tag = "DA.A", .x = 1, .y = 1})
+                                     + object({.type = kStatus, .tag = "DA.B", .x = 2, .y = 2}));
+const std::string kMapWithFindings = mapXml(object({.type = kDoor, .tag = "DA.A"}) + object({.type = kDoor, .tag = "DA.A"}));
+const std::string kMapWithAttached =
+    mapXml(object({.type = kAttachedKind, .extra = "<Attached>x</Attached><AttachedView>x</AttachedView>"}));
+
+TEST(Mapcheck, HelpDocumentsTheOptions)
+{
+    const Cli cli = mapcheck({"--help"});
+    EXPECT_EQ(cli.exitCode, 0);
+    for (const char *text : {"--format text|json", "--log", "\"primitives\"", "\"fixObjId\"", "Exit status",
+                             "Файл карты не найден", "..\\settings\\map.conf"})
+        EXPECT_NE(cli.out.find(text), std::string::npos) << text;
+}
+
+TEST(Mapcheck, ExitStatusFollowsTheFindings)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        std::string map;
+        int exitCode;
+    } cases[] = {
+        {"clean.conf", kCleanMap, 0},
+        {"findings.conf", kMapWithFindings, 1},
+        {"attached.conf", kMapWithAttached, 0}, // section 5 alone is no finding
+    };
+    for (const Case &c : cases) {
+        const std::string path = writeFile(dir, c.name, c.map);
+        const Cli cli = mapcheck({"--dry-run", QString::fromStdString(path)});
+        EXPECT_EQ(cli.exitCode, c.exitCode) << c.name << "\n" << cli.err;
+        EXPECT_FALSE(cli.out.empty()) << c.name;
+    }
+}
+
+TEST(Mapcheck, JsonMatchesTheTextReport)
+{
+    QTemporaryDir dir;
+    for (const std::string &map : {kCleanMap, kMapWithFindings}) {
+        const QString path = QString::fromStdString(writeFile(dir, "map.conf", map));
+        const Cli text = mapcheck({path});
+        const Cli json = mapcheck({"--format", "json", path});
+        ASSERT_EQ(json.exitCode, text.exitCode);
+
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << json.out;
+        const QJsonObject root = doc.object();
+        EXPECT_FALSE(root.contains("log"));
+        Strings fromJson;
+        bool wellFormed = true;
+        flatten(root.value("tree").toArray(), 0, fromJson, wellFormed);
+        EXPECT_TRUE(wellFormed);
+        fromJson.push_back("Общее число примитивов карты: " + std::to_string(root.value("primitives").toInt(-1)));
+        fromJson.push_back("из них непривязано тегов: " + std::to_string(root.value("unbound").toInt(-1)));
+        EXPECT_EQ(fromJson, splitLines(text.out));
+        EXPECT_TRUE(root.value("fixObjId").isBool());
+    }
+}
+
+TEST(Mapcheck, JsonEscapesEveryText)
+{
+    QTemporaryDir dir;
+    const std::string odd = "DA.\"q\"\\b\tc\x01\xff";
+    const std::string tag = "<Tag><![CDATA[" + odd + "\nline2]]></Tag>";
+    const std::string map = mapXml(object({.extra = tag}) + object({.extra = tag}));
+    const Cli cli = mapcheck({"--format", "json", "--log", QString::fromStdString(writeFile(dir, "map.conf", map))});
+    EXPECT_EQ(cli.exitCode, 1) << cli.err;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(cli.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << cli.out;
+    Strings lines;
+    bool wellFormed = true;
+    flatten(doc.object().value("tree").toArray(), 0, lines, wellFormed);
+    const std::string expected = "    DA.\"q\"\\b\tc\x01\xEF\xBF\xBD\nline2"; // the bad byte becomes U+FFFD
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+}
+
+TEST(Mapcheck, JsonCountersAndLog)
+{
+    QTemporaryDir dir;
+    const std::string map = mapXml(object({.type = kDoor, .id = "same"}) + object({.type = kLamp, .id = "same"})
+                                   + view("V", "v", object({.type = kVideo})));
+    const QString path = QString::fromStdString(writeFile(dir, "map.conf", map));
+    const Cli cli = mapcheck({"--log", "--format", "json", path});
+    EXPECT_EQ(cli.exitCode, 1);
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(cli.out)).object();
+    EXPECT_EQ(root.value("primitives").toInt(), 3);
+    EXPECT_EQ(root.value("unbound").toInt(), 2);
+    EXPECT_EQ(root.value("fixObjId").toBool(), true);
+    const QJsonArray log = root.value("log").toArray();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.first().toString(), "mmo1");
+    EXPECT_EQ(log.at(1).toString(), "    Root");
+    EXPECT_EQ(log.last().toString(), "Общее число объектов карты: 3");
+}
+
+TEST(Mapcheck, MissingMapFile)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("folder.conf");
+    for (const QString &file : {dir.filePath("absent.conf"), dir.filePath("folder.conf"), QString()}) {
+        const Cli cli = mapcheck({file});
+        EXPECT_EQ(cli.exitCode, 2) << file.toStdString();
+        EXPECT_NE(cli.err.find("Файл карты не найден"), std::string::npos) << cli.err;
+        EXPECT_EQ(cli.out, "") << file.toStdString();
+    }
+}
+
+TEST(Mapcheck, DefaultFileIsTheSettingsMap)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("bin");
+    const Cli missing = mapcheck({}, dir.filePath("bin"));
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("Файл карты не найден"), std::string::npos) << missing.err;
+
+    QDir(dir.path()).mkpath("settings");
+    writeFile(dir, "settings/map.conf", kCleanMap);
+    const Cli found = mapcheck({}, dir.filePath("bin"));
+    EXPECT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_EQ(splitLines(found.out).front(), "Примитивы на карте");
+}
+
+struct BadMap {
+    const char *name;
+    std::string bytes;
+    std::string message; // part of standard error
+};
+
+const BadMap kBadMaps[] = {
+    {"not XML", "this is not a map", "XML error at line 1"},
+    {"unclosed elements", "<Configuration>\n<Container>\n", "XML error at line"},
+    {"empty file", "", ""},
+    {"wrong root", "<Config><Container/></Config>", "Interface not supported"},
+    {"root in other letter case", "<configuration/>", "Interface not supported"},
+    {"bad GUID", mapXml("<Object type=\"not-a-guid\"/>"), "'{not-a-guid}' is not a valid GUID value"},
+    {"missing subtype", mapXml("<Object type=\"816730F1-500D-4005-99ED-137C51B56726\"/>"),
+     "'{}' is not a valid GUID value"},
+    {"bad number", mapXml(object({.extra = "<Origin x=\"1,2.5\" y=\"0\"/>"})),
+     "'1.2.5' is not a valid floating point value"},
+    {"half a position", mapXml(object({.extra = "<Rect x=\"1\"/>"})), "Could not convert variant"},
+    {"Tag holding an element", mapXml(object({.extra = "<Tag><Name>x</Name></Tag>"})),
+     "Element \"Tag\" does not contain a single text node"},
+    {"binary bytes", std::string("\x00\x01\xff\xfe\x00", 5) + "garbage", ""},
+    {"UTF-16 with an odd byte", std::string("\xff\xfe<\0C", 5), ""},
+    {"unknown declared encoding", "<?xml version=\"1.0\" encoding=\"x-no-such-code\"?><Configuration/>", "x-no-such-code"},
+};
+
+TEST(Mapcheck, MalformedMapsEndWithExitTwo)
+{
+    QTemporaryDir dir;
+    for (const BadMap &bad : kBadMaps) {
+        const std::string path = writeFile(dir, "bad.conf", bad.bytes);
+        const Cli cli = mapcheck({QString::fromStdString(path)});
+        EXPECT_FALSE(cli.crashed) << bad.name;
+        EXPECT_EQ(cli.exitCode, 2) << bad.name << "\n" << cli.out;
+        EXPECT_EQ(cli.out, "") << bad.name;
+        EXPECT_NE(cli.err.find(path), std::string::npos) << bad.name << ": the message names the file\n" << cli.err;
+        EXPECT_NE(cli.err.find(bad.message), std::string::npos) << bad.name << "\n" << cli.err;
+        EXPECT_EQ(readAll(QString::fromStdString(path)), QByteArray::fromStdString(bad.bytes)) << bad.name;
+    }
+}
+
+TEST(Mapcheck, DeepViewsFailCleanly)
+{
+    QTemporaryDir dir;
+    std::string map = "<Configuration><Container title=\"r\">";
+    for (int i = 0; i < 5000; ++i)
+        map += "<Container title=\"v\">";
+    for (int i = 0; i < 5000; ++i)
+        map += "</Container>";
+    map += "</Container></Configuration>";
+    const Cli cli = mapcheck({QString::fromStdString(writeFile(dir, "deep.conf", map))});
+    EXPECT_FALSE(cli.crashed);
+    EXPECT_EQ(cli.exitCode, 2);
+    EXPECT_EQ(cli.out, "");
+    EXPECT_NE(cli.err.find("nested"), std::string::npos) << cli.err;
+}
+
+TEST(Mapcheck, BadArguments)
+{
+    for (const QStringList &args : {QStringList{"--format", "xml"}, QStringList{"--no-such-option"},
+                                    QStringList{"a.conf", "b.conf"}}) {
+        const Cli cli = mapcheck(args);
+        EXPECT_EQ(cli.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(cli.out, "");
+        EXPECT_FALSE(cli.err.empty());
+    }
+}
+
+TEST(Mapcheck, DryRunWritesNothing)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("bin");
+    QDir(dir.path()).mkpath("settings");
+    const std::string path = writeFile(dir, "settings/map.conf", kMapWithAttached);
+    const QString backupFolder = dir.filePath("settings/backup");
+
+    const Cli dry = mapcheck({"--dry-run"}, dir.filePath("bin"));
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(readAll(QString::fromStdString(path)), QByteArray::fromStdString(kMapWithAttached));
+    EXPECT_FALSE(QDir(backupFolder).exists());
+    EXPECT_NE(dry.out.find("\n  AttachedView - 1\n"), std::string::npos) << dry.out;
+
+    const Cli repair = mapcheck({}, dir.filePath("bin"));
+    EXPECT_EQ(repair.exitCode, 0) << repair.err;
+    EXPECT_NE(repair.out.find("\n  AttachedView - 1 (исправлено)\n"), std::string::npos) << repair.out;
+    const QStringList backups = QDir(backupFolder).entryList(QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(backups.first().startsWith("map_prefixed_tavel_")) << backups.first().toStdString();
+    EXPECT_EQ(readAll(QDir(backupFolder).filePath(backups.first())), QByteArray::fromStdString(kMapWithAttached));
+    const QByteArray repaired = readAll(QString::fromStdString(path));
+    EXPECT_FALSE(repaired.contains("<Attached>"));
+    EXPECT_FALSE(repaired.contains("<AttachedView>"));
+
+    // The repaired map has nothing left to repair.
+    const Cli again = mapcheck({"--dry-run"}, dir.filePath("bin"));
+    EXPECT_NE(again.out.find("\n  AttachedView - 0\n"), std::string::npos) << again.out;
+}
+
+TEST(Mapcheck, SampleMapShowsEverySection)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("map.conf");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MAPANALYZER_SAMPLES "/settings/map.conf"), copy));
+    const Cli cli = mapcheck({"--dry-run", copy});
+    EXPECT_EQ(cli.exitCode, 1) << cli.err;
+    const Strings lines = splitLines(cli.out);
+    const auto findings = std::find(lines.begin(), lines.end(), "Обнаруженные неточности");
+    ASSERT_NE(findings, lines.end());
+    int sections = 0;
+    for (auto it = findings + 1; it != lines.end() && it->starts_with("  "); ++it) {
+        if (it->starts_with("   "))
+            continue;
+        ++sections;
+        const std::size_t dash = it->find(" - ");
+        ASSERT_NE(dash, std::string::npos) << *it;
+        EXPECT_GE(std::stoll(it->substr(dash + 3)), 1) << *it;
+    }
+    EXPECT_EQ(sections, 6);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Используемые скрипты в Текстовое поле"), lines.end());
+}
+
+} // namespace
+} // namespace mapanalyzer
