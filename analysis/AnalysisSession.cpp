@@ -109,10 +109,10 @@ RunResult AnalysisSession::run(const std::string &mapPath)
         result.outcome = RunResult::Outcome::Completed;
     } catch (const MapError &e) {
         result.outcome = RunResult::Outcome::Failed;
-        result.error = e.what();
+        result.error = mapPath + ": " + e.what();
     } catch (const std::bad_alloc &) {
         result.outcome = RunResult::Outcome::Failed;
-        result.error = "not enough memory to analyse the map";
+        result.error = mapPath + ": not enough memory to analyse the map";
     }
     return result;
 }

@@ -23,7 +23,7 @@ struct RunOptions {
 struct RunResult {
     enum class Outcome { Completed, MapNotFound, Failed };
     Outcome outcome = Outcome::Failed;
-    std::string error;                 // the failure's message when outcome is Failed
+    std::string error;                 // the failure's message when outcome is Failed, led by the map's name
     ReportTree tree;                   // what the tree view shows (partial after a failure)
     std::string countCaption = "0";    // lblCount
     std::string nilTagCaption = "0";   // lblNilTag (kept from the previous run when this one ended early)

@@ -141,8 +141,12 @@ int main(int argc, char **argv)
     }
 
     const RunResult result = session.run(options->file);
-    if (!result.completed())
+    if (result.outcome == RunResult::Outcome::MapNotFound)
         return fail(options->file, result.error);
+    if (!result.completed()) {
+        std::cerr << "mapcheck: " << result.error << '\n';
+        return 2;
+    }
     if (result.repairsWritten)
         std::cerr << "mapcheck: " << options->file << ": removed " << result.cntBadAttach
                   << " faulty view reference(s) and saved the map; backup: " << result.backupPath << '\n';

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <sstream>
 
 namespace mapanalyzer {
@@ -169,6 +170,7 @@ void MapDocument::parseOwned(QByteArray bytes)
     buffer_ = decodeXmlBytes(bytes, encoding_);
     bytes.clear();
     buffer_.detach(); // parsed in place: the buffer must be ours alone (a no-op when it is)
+    const bool declarationAtStart = buffer_.startsWith("<?xml");
     const pugi::xml_parse_result result = doc_.load_buffer_inplace(
         buffer_.data(), static_cast<std::size_t>(buffer_.size()), kParseOptions, pugi::encoding_utf8);
     if (!result) {
@@ -176,8 +178,24 @@ void MapDocument::parseOwned(QByteArray bytes)
         buffer_.clear();
         throw ParseFailure{result.offset, result.description()};
     }
+    checkDeclarationPlace(declarationAtStart);
     if (!doc_.document_element())
         throw MapError("the file holds no XML element");
+}
+
+// pugixml takes a declaration anywhere among the top-level nodes, but the encoding was chosen
+// by one at the very start only, and a save writes it first: elsewhere it is refused, as XML
+// requires, rather than let a later save change how the map decodes.
+void MapDocument::checkDeclarationPlace(bool declarationAtStart)
+{
+    for (pugi::xml_node n = doc_.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_declaration || (n == doc_.first_child() && declarationAtStart))
+            continue;
+        const std::ptrdiff_t offset = std::max<std::ptrdiff_t>(n.offset_debug() - 2, 0); // at "<?"
+        doc_.reset();
+        buffer_.clear();
+        throw ParseFailure{offset, "the XML declaration is not at the start of the file"};
+    }
 }
 
 void MapDocument::throwParseError(const QByteArray &original, const ParseFailure &failure)

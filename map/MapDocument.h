@@ -37,6 +37,8 @@ private:
     };
     // Parses in place, without copying the text; throws ParseFailure for malformed XML.
     void parseOwned(QByteArray bytes);
+    // Throws ParseFailure for a declaration that is not the file's first markup.
+    void checkDeclarationPlace(bool declarationAtStart);
     [[noreturn]] static void throwParseError(const QByteArray &original, const ParseFailure &failure);
 
     pugi::xml_document doc_;

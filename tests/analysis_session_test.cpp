@@ -82,7 +82,7 @@ TEST(AnalysisSession, FailedRunKeepsTheUnboundCaption)
 
     const RunResult failed = session.run(bad);
     EXPECT_EQ(failed.outcome, RunResult::Outcome::Failed);
-    EXPECT_EQ(failed.error, "Element \"Tag\" does not contain a single text node");
+    EXPECT_EQ(failed.error, bad + ": Element \"Tag\" does not contain a single text node");
     EXPECT_EQ(failed.countCaption, "0");
     EXPECT_EQ(failed.nilTagCaption, "1");
     EXPECT_FALSE(failed.fixObjIdEnabled);
