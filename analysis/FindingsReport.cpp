@@ -55,7 +55,14 @@ public:
             items_[end_[key]++] = c;
         pending_.clear();
         pending_.shrink_to_fit();
+        shared_.assign(begin_.size(), false);
+        for (std::size_t k = 0; k < begin_.size(); ++k)
+            shared_[k] = end_[k] - begin_[k] >= 2;
     }
+    // Whether `key` has two candidates or more: a search for any other key finds at most one
+    // record, which is no finding and, found by no other search, changes nothing.
+    bool shared(std::uint32_t key) const { return key < shared_.size() && shared_[key]; }
+
     // Drops the marked candidates of `key`; the rest all match: marks and visits them.
     template <class Visit> bool takeUnmarked(ObjectRegistry &registry, std::uint32_t key, Visit &&visit)
     {
@@ -77,6 +84,7 @@ private:
     std::vector<std::uint32_t> count_, begin_, end_;
     std::vector<Candidate> items_;
     std::vector<std::pair<std::uint32_t, Candidate>> pending_;
+    std::vector<bool> shared_; // a bit per key keeps the common singleton case in cache
 };
 
 namespace {
@@ -102,7 +110,7 @@ struct FindingsReport::SearchIndexes {
     Postings byTag;  // tag -> records of the groups searched for tags
     Postings bySpot; // spot -> records of named groups
     Postings byId;   // identifier -> records of every group
-    std::unordered_map<Spot, std::uint32_t, SpotHash> spots; // spot -> its key
+    std::vector<std::uint32_t> spotOf; // record -> its spot's key
 };
 
 
@@ -132,8 +140,8 @@ void FindingsReport::buildIndexes()
     ix.byTag.reset(texts);
     ix.byId.reset(texts);
     built_ = true;
-    auto &spots = ix.spots;
-    spots.clear();
+    ix.spotOf.assign(registry_.recordCount(), 0);
+    std::unordered_map<Spot, std::uint32_t, SpotHash> spots;
     spots.reserve(registry_.recordCount());
     std::vector<std::pair<std::uint32_t, Candidate>> bySpot;
     for (std::uint32_t g = 0; g < groups.size(); ++g) {
@@ -148,6 +156,7 @@ void FindingsReport::buildIndexes()
             }
             const auto spot = spots.try_emplace(Spot{r.X, r.Y, r.Transformation, r.Vid},
                                                 static_cast<std::uint32_t>(spots.size())).first->second;
+            ix.spotOf[i] = spot;
             if (!groupName(g).empty())
                 bySpot.emplace_back(spot, c);
             ix.byId.add(r.ID, c);
@@ -186,6 +195,8 @@ bool FindingsReport::FindAllInfo(TextId tag, std::vector<std::string> &sl, std::
     }
     if (!built_)
         buildIndexes();
+    if (!indexes_->byTag.shared(tag))
+        return false;
     return indexes_->byTag.takeUnmarked(registry_, tag, [&](const Candidate &c) {
         if (marked)
             marked->push_back(c.rec);
@@ -193,28 +204,31 @@ bool FindingsReport::FindAllInfo(TextId tag, std::vector<std::string> &sl, std::
     });
 }
 
-bool FindingsReport::FindAllInfoXY(const TMyRec &P, std::vector<std::string> &sl)
+bool FindingsReport::FindAllInfoXY(RecIndex p, std::vector<std::string> &sl)
 {
+    const TMyRec &P = registry_.rec(p);
     if (P.X == 0 && P.Y == 0)
         return false;
     sl.clear();
     if (!built_)
         buildIndexes();
-    const auto spot = indexes_->spots.find(Spot{P.X, P.Y, P.Transformation, P.Vid});
-    if (spot == indexes_->spots.end())
+    if (!indexes_->bySpot.shared(indexes_->spotOf[p]))
         return false;
-    return indexes_->bySpot.takeUnmarked(registry_, spot->second, [&](const Candidate &c) {
+    return indexes_->bySpot.takeUnmarked(registry_, indexes_->spotOf[p], [&](const Candidate &c) {
         sl.push_back("Тип - " + groupName(c.group) + ". Тег - " + registry_.firstTag(registry_.rec(c.rec)));
     });
 }
 
-bool FindingsReport::FindAllDublicateObjID(const TMyRec &P, std::vector<std::string> &sl)
+bool FindingsReport::FindAllDublicateObjID(RecIndex p, std::vector<std::string> &sl)
 {
+    const TMyRec &P = registry_.rec(p);
     // Identifiers must be unique whatever the type or position: every group is searched,
     // records at the origin included.
     sl.clear();
     if (!built_)
         buildIndexes();
+    if (!indexes_->byId.shared(P.ID))
+        return false;
     return indexes_->byId.takeUnmarked(registry_, P.ID, [&](const Candidate &c) {
         const TMyRec &r = registry_.rec(c.rec);
         sl.push_back(registry_.text(r.Vid) + ". " + registry_.firstTag(r));
@@ -283,7 +297,7 @@ std::int64_t FindingsReport::stackedPrimitives(ReportTree::NodeId section)
     for (const TPrimGroup &group : registry_.groups()) {
         for (RecIndex i : group.Recs) {
             const TMyRec &R = registry_.rec(i);
-            if (!FindAllInfoXY(R, sl) || sl.size() <= 1)
+            if (!FindAllInfoXY(i, sl) || sl.size() <= 1)
                 continue;
             const std::string text = "(X:" + std::to_string(R.X) + ",Y:" + std::to_string(R.Y) + ") "
                 + registry_.text(R.Vid);
@@ -307,7 +321,7 @@ std::int64_t FindingsReport::duplicateObjectIds(ReportTree::NodeId section)
         const std::string &typeName = groupName(g);
         for (RecIndex i : groups[g].Recs) {
             const TMyRec &R = registry_.rec(i);
-            if (!FindAllDublicateObjID(R, sl) || sl.size() <= 1)
+            if (!FindAllDublicateObjID(i, sl) || sl.size() <= 1)
                 continue;
             total += static_cast<std::int64_t>(sl.size());
             for (const std::string &s : sl)

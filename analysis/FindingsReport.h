@@ -41,8 +41,8 @@ public:
     // The three searches: each marks (Flag) and lists every unmarked record it matches, in
     // registry order, and says whether it listed any. `marked` receives the records it marked.
     virtual bool FindAllInfo(TextId tag, std::vector<std::string> &sl, std::vector<RecIndex> *marked = nullptr);
-    virtual bool FindAllInfoXY(const TMyRec &P, std::vector<std::string> &sl);
-    virtual bool FindAllDublicateObjID(const TMyRec &P, std::vector<std::string> &sl);
+    virtual bool FindAllInfoXY(RecIndex P, std::vector<std::string> &sl);
+    virtual bool FindAllDublicateObjID(RecIndex P, std::vector<std::string> &sl);
     // Lines "<view> с подвидом <sub-view>" for sub-views with signal primitives that their
     // parent does not link to; linked sub-views are descended into.
     void FindUnlinkedViews(std::vector<std::string> &lines) const;

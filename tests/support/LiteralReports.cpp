@@ -136,8 +136,9 @@ bool LiteralFindingsReport::FindAllInfo(TextId tag, std::vector<std::string> &sl
     return found;
 }
 
-bool LiteralFindingsReport::FindAllInfoXY(const TMyRec &P, std::vector<std::string> &sl)
+bool LiteralFindingsReport::FindAllInfoXY(RecIndex p, std::vector<std::string> &sl)
 {
+    const TMyRec &P = registry_.rec(p);
     if (P.X == 0 && P.Y == 0)
         return false;
     sl.clear();
@@ -158,8 +159,9 @@ bool LiteralFindingsReport::FindAllInfoXY(const TMyRec &P, std::vector<std::stri
     return found;
 }
 
-bool LiteralFindingsReport::FindAllDublicateObjID(const TMyRec &P, std::vector<std::string> &sl)
+bool LiteralFindingsReport::FindAllDublicateObjID(RecIndex p, std::vector<std::string> &sl)
 {
+    const TMyRec &P = registry_.rec(p);
     sl.clear();
     bool found = false;
     for (const TPrimGroup &group : registry_.groups())

@@ -29,8 +29,8 @@ class LiteralFindingsReport : public FindingsReport {
 public:
     using FindingsReport::FindingsReport;
     bool FindAllInfo(TextId tag, std::vector<std::string> &sl, std::vector<RecIndex> *marked = nullptr) override;
-    bool FindAllInfoXY(const TMyRec &P, std::vector<std::string> &sl) override;
-    bool FindAllDublicateObjID(const TMyRec &P, std::vector<std::string> &sl) override;
+    bool FindAllInfoXY(RecIndex P, std::vector<std::string> &sl) override;
+    bool FindAllDublicateObjID(RecIndex P, std::vector<std::string> &sl) override;
 
 protected:
     void addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent) override
