@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -37,6 +38,32 @@ void keepOwner(QSaveFile &file, const QString &path)
 #endif
 }
 
+// Every byte into the temporary file; the cause when that fails, else an empty text.
+// QSaveFile only buffers a small write, and commit() ignores a short or failed flush of that
+// buffer (disk full, file size limit): it would rename a truncated file over ours. Writing
+// through the descriptor also keeps the system's cause, which a short write through Qt loses.
+QString writeAll(QSaveFile &file, const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(file.handle(), data, static_cast<std::size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return qt_error_string(errno);
+        data += written;
+        left -= written;
+    }
+    return {};
+#else
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return file.errorString();
+    return {};
+#endif
+}
+
 } // namespace
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
@@ -47,8 +74,8 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly))
         fail(path, file.errorString());
     keepOwner(file, path);
-    if (file.write(bytes) != bytes.size())
-        fail(path, file.errorString()); // the destructor removes the temporary file
+    if (const QString cause = writeAll(file, bytes); !cause.isEmpty())
+        fail(path, cause); // the destructor removes the temporary file
     if (!file.commit())
         fail(path, file.errorString());
 }

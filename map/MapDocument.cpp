@@ -220,8 +220,10 @@ QByteArray MapDocument::serialize() const
     }
     if (!encoding_.byteOrderMark)
         return body;
-    QStringEncoder bomEncoder(encoding_.name.c_str(), QStringEncoder::Flag::WriteBom);
-    return bomEncoder.encode(QString()) + body;
+    // The mark encoded as a character: an encoder asked to write one writes nothing for
+    // empty input, which lost the UTF-8 mark.
+    QStringEncoder bomEncoder(encoding_.name.c_str(), QStringEncoder::Flag::Stateless);
+    return bomEncoder.encode(QStringView(u"\uFEFF")) + body;
 }
 
 } // namespace mapanalyzer

@@ -6,10 +6,11 @@
 #include "map/MapError.h"
 #include "map/MapPath.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace mapanalyzer {
@@ -47,6 +48,20 @@ QByteArray readWholeFile(const QString &path)
     return bytes;
 }
 
+// Only the last level is created. Throws naming the folder and why it cannot be made.
+void makeBackupFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    std::error_code error;
+    if (QFileInfo::exists(folder))
+        error = std::make_error_code(std::errc::not_a_directory);
+    else if (std::filesystem::create_directory(QFile::encodeName(folder).toStdString(), error) || !error)
+        return; // made now, or by someone else meanwhile
+    throw MapError("cannot create the backup folder " + folder.toStdString() + ": " + error.message()
+                   + "; the map was not changed");
+}
+
 } // namespace
 
 void PruneEmptyNodes(pugi::xml_node node)
@@ -75,10 +90,7 @@ std::string BackupFileName(const std::string &backupFolder, const QDateTime &whe
 std::string CleanUpMap(MapDocument &document, const std::string &mapPath, const std::string &backupFolder,
                        const QDateTime &when)
 {
-    const QString folder = localPath(backupFolder);
-    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
-        throw MapError("cannot create the backup folder " + folder.toStdString()
-                       + "; the map was not changed");
+    makeBackupFolder(localPath(backupFolder));
     const std::string backupName = BackupFileName(backupFolder, when);
     try {
         writeFileAtomically(localPath(backupName), readWholeFile(localPath(mapPath)));

@@ -1,0 +1,438 @@
+// The clean-up that saves a repaired map: its backup, the pruning, the saved file and the
+// failures that must leave the map as it was.
+#include "analysis/AnalysisSession.h"
+#include "map/MapDocument.h"
+#include "map/MapError.h"
+#include "map/MapPath.h"
+#include "repair/MapCleanup.h"
+#include "support/RepairFixtures.h"
+#include "support/TestMaps.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mapanalyzer {
+namespace {
+
+using namespace test;
+using Strings = std::vector<std::string>;
+
+bool hasNode(const RunResult &result, std::string_view text)
+{
+    return findNode(result.tree, text) != ReportTree::kNone;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Backup file name
+
+TEST(CleanupBackupName, TwoDigitFieldsWithoutSeparators)
+{
+    struct Case {
+        QDateTime when;
+        const char *expected;
+    } cases[] = {
+        {QDateTime(QDate(2020, 12, 23), QTime(14, 5, 9)), "..\\settings\\backup\\map_prefixed_tavel_201223140509.conf"},
+        {QDateTime(QDate(2009, 1, 2), QTime(3, 4, 5)), "..\\settings\\backup\\map_prefixed_tavel_090102030405.conf"},
+        {QDateTime(QDate(2031, 7, 31), QTime(0, 0, 0)), "..\\settings\\backup\\map_prefixed_tavel_310731000000.conf"},
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), "..\\settings\\backup\\map_prefixed_tavel_991231235959.conf"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BackupFileName("..\\settings\\backup", c.when), c.expected);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pruning
+
+struct PruneCase {
+    const char *name;
+    std::string before; // a whole document
+    std::string after;  // the same, pruned, without formatting
+};
+
+void PrintTo(const PruneCase &c, std::ostream *os) { *os << c.name; }
+
+std::string pruned(const std::string &xml)
+{
+    MapDocument document;
+    document.loadBytes(QByteArray::fromStdString(xml));
+    PruneEmptyNodes(document.dom().document_element());
+    std::ostringstream out;
+    document.dom().save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    return out.str();
+}
+
+const PruneCase kPruneCases[] = {
+    {"empty id attributes below the root go",
+     R"(<Configuration id=""><Container id="" title="T"><Object id="" type="X"><Rect id="" x="1"/></Object></Container></Configuration>)",
+     R"(<Configuration id=""><Container title="T"><Object type="X"><Rect x="1"/></Object></Container></Configuration>)"},
+    {"an id holding blanks stays",
+     R"(<Configuration><Container id=" "><Object id="  "/></Container></Configuration>)",
+     R"(<Configuration><Container id=" "><Object id="  "/></Container></Configuration>)"},
+    {"empty Tag DSetJSON and Transformation go anywhere",
+     R"(<Configuration><Tag/><Container><DSetJSON></DSetJSON><Object><Transformation/><Tag><![CDATA[]]></Tag><Rect/></Object>)"
+     R"(<Legend><Tag/></Legend></Container></Configuration>)",
+     R"(<Configuration><Container><Object><Rect/></Object><Legend/></Container></Configuration>)"},
+    {"empty elements in a row all go",
+     R"(<Configuration><Object><Tag/><Tag/><DSetJSON/><Transformation/><Tag>x</Tag><Tag/></Object></Configuration>)",
+     R"(<Configuration><Object><Tag>x</Tag></Object></Configuration>)"},
+    {"text and CDATA keep their elements",
+     R"(<Configuration><Object><Tag>DA.A</Tag><DSetJSON><![CDATA[{"a":1}]]></DSetJSON><Transformation>1,0,0,1</Transformation></Object></Configuration>)",
+     R"(<Configuration><Object><Tag>DA.A</Tag><DSetJSON><![CDATA[{"a":1}]]></DSetJSON><Transformation>1,0,0,1</Transformation></Object></Configuration>)"},
+    {"Origin without attributes goes with what it holds",
+     R"(<Configuration><Object><Origin/><Origin x="1" y="2"/><Origin><Tag>x</Tag></Origin></Object></Configuration>)",
+     R"(<Configuration><Object><Origin x="1" y="2"/></Object></Configuration>)"},
+    {"Origin whose only attribute is an empty id goes",
+     R"(<Configuration><Object><Origin id=""/></Object></Configuration>)",
+     R"(<Configuration><Object/></Configuration>)"},
+    {"names compare with letter case",
+     R"(<Configuration><tag/><dsetjson/><origin/><Object ID=""/></Configuration>)",
+     R"(<Configuration><tag/><dsetjson/><origin/><Object ID=""/></Configuration>)"},
+    {"the document element is not tested",
+     R"(<Origin id=""><Tag/></Origin>)",
+     R"(<Origin id=""/>)"},
+    {"comments and text between empty elements stay",
+     R"(<Configuration><Container><!--c--><Tag/>text<Tag/></Container></Configuration>)",
+     R"(<Configuration><Container><!--c-->text</Container></Configuration>)"},
+};
+
+class CleanupPrune : public ::testing::TestWithParam<PruneCase> {};
+
+TEST_P(CleanupPrune, RemovesEmptyNodes)
+{
+    EXPECT_EQ(pruned(GetParam().before), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CleanupPrune, ::testing::ValuesIn(kPruneCases),
+                         [](const auto &info) { return caseName(info.param.name); });
+
+TEST(CleanupPruneFailure, ElementWithMarkupInsteadOfTextIsAnError)
+{
+    for (const char *name : {"Tag", "DSetJSON", "Transformation"}) {
+        const std::string xml = std::string("<Configuration><Container><") + name + "><b/></" + name
+            + "></Container></Configuration>";
+        try {
+            pruned(xml);
+            ADD_FAILURE() << name << ": no error";
+        } catch (const MapError &e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A run that repairs: backup, save, second run
+
+// Each trimmed line is one tag, or one element with its text: the form FixObjID and the script
+// report read line by line.
+void expectOneElementPerLine(const QString &text)
+{
+    static const QRegularExpression oneElement(QStringLiteral(R"(^<[^<>]+>([^<>]*</[^<>]+>)?$)"));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_GT(lines.size(), 3) << text.toStdString();
+    for (const QString &line : lines)
+        EXPECT_TRUE(oneElement.match(line.trimmed()).hasMatch()) << "line: " << line.toStdString();
+}
+
+// The local time a backup name stands for.
+QDateTime stampOf(const QString &backupName)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^map_prefixed_tavel_(\d{12})\.conf$)"));
+    const QRegularExpressionMatch m = pattern.match(backupName);
+    if (!m.hasMatch())
+        return {};
+    return QDateTime::fromString("20" + m.captured(1), QStringLiteral("yyyyMMddHHmmss"));
+}
+
+const std::string kRepairBody = "<!-- kept -->\r\n" + faultyReference("<AttachedView>v</AttachedView>") + "\r\n"
+    + object({.tag = "DA.A", .x = 1, .y = 1}) + "\r\n" + view("Этаж", "f", object({.tag = "DA.B"})) + "\r\n";
+
+TEST(CleanupRun, BacksUpTheFileBelowTheWorkingDirectoryThenSaves)
+{
+    // The map named the window's way, and a map chosen in another folder: both back up into
+    // ..\settings\backup below the working directory.
+    struct Case {
+        const char *name;
+        QString file;   // relative to the installation
+        bool relative;  // name it "..\<file>" from bin, else by its absolute path
+    } cases[] = {{"default map", "settings/map.conf", true}, {"map elsewhere", "elsewhere/other.conf", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        QDir(inst.path("")).mkpath("elsewhere");
+        const QByteArray original = QByteArray::fromStdString(mapXml(kRepairBody));
+        putBytes(inst.path(c.file), original);
+        CurrentDirectory cwd(inst.bin());
+        const std::string mapPath =
+            c.relative ? "..\\" + QString(c.file).replace('/', '\\').toStdString() : inst.path(c.file).toStdString();
+
+        const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
+        AnalysisSession session;
+        const RunResult result = session.run(mapPath);
+        const QDateTime after = QDateTime::currentDateTime();
+        ASSERT_TRUE(result.completed()) << result.error;
+        EXPECT_EQ(result.cntBadAttach, 1u);
+        EXPECT_TRUE(hasNode(result, "AttachedView - 1 (исправлено)"));
+
+        const QStringList backups = inst.backups();
+        ASSERT_EQ(backups.size(), 1);
+        const QDateTime stamp = stampOf(backups.first());
+        EXPECT_TRUE(stamp.isValid() && stamp >= before && stamp <= after) << backups.first().toStdString();
+        EXPECT_EQ(QFileInfo(QString::fromStdString(result.backupPath)).absoluteFilePath(),
+                  QDir(inst.backupFolder()).filePath(backups.first()));
+        EXPECT_EQ(fileBytes(QDir(inst.backupFolder()).filePath(backups.first())), original);
+
+        const QByteArray saved = fileBytes(inst.path(c.file));
+        EXPECT_FALSE(saved.contains("<Attached")) << saved.toStdString();
+        EXPECT_TRUE(saved.contains("<!-- kept -->"));
+        EXPECT_TRUE(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")) << saved.toStdString();
+        expectOneElementPerLine(QString::fromUtf8(saved));
+
+        const std::uint64_t identity = fileIdentity(inst.path(c.file));
+        const RunResult again = session.run(mapPath);
+        ASSERT_TRUE(again.completed()) << again.error;
+        EXPECT_TRUE(hasNode(again, "AttachedView - 0"));
+        EXPECT_FALSE(again.repairsWritten);
+        EXPECT_EQ(fileIdentity(inst.path(c.file)), identity) << "a map with nothing to repair was written";
+        EXPECT_EQ(inst.backups().size(), 1);
+        EXPECT_EQ(again.countCaption, result.countCaption);
+    }
+}
+
+struct EncodingCase {
+    const char *name;
+    const char *codec;
+    const char *byteOrderMark; // the bytes the file starts with, empty for none
+    std::string declaration;   // empty: none
+};
+
+void PrintTo(const EncodingCase &c, std::ostream *os) { *os << c.name; }
+
+const EncodingCase kEncodings[] = {
+    {"UTF-8 declared", "UTF-8", "", R"(<?xml version="1.0" encoding="UTF-8"?>)"},
+    {"UTF-8 without declaration", "UTF-8", "", ""},
+    {"UTF-8 with BOM", "UTF-8", "\xEF\xBB\xBF", R"(<?xml version="1.0" encoding="utf-8" standalone="yes"?>)"},
+    {"UTF-16LE with BOM", "UTF-16LE", "\xFF\xFE", R"(<?xml version="1.0" encoding="UTF-16"?>)"},
+    {"windows-1251 declared", "windows-1251", "", R"(<?xml version="1.0" encoding="windows-1251"?>)"},
+};
+
+class CleanupEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(CleanupEncoding, SavedFileKeepsEncodingDeclarationAndTitles)
+{
+    const EncodingCase &c = GetParam();
+    const std::string body = view("Этаж №1", "f", faultyReference() + object({.tag = "DA.Насос", .x = 3, .y = 4}));
+    const std::string text = (c.declaration.empty() ? "" : c.declaration + "\r\n") + "<Configuration>"
+        + view("Объект", "r", body) + "</Configuration>\r\n";
+    Installation inst;
+    const bool withMark = *c.byteOrderMark != '\0';
+    const QByteArray original = encodeAs(c.codec, text, withMark);
+    ASSERT_TRUE(original.startsWith(c.byteOrderMark));
+    putBytes(inst.mapFile(), original);
+    RunOptions options;
+    options.backupFolder = inst.backupFolder().toStdString();
+    AnalysisSession session(options);
+    const RunResult result = session.run(inst.mapFile().toStdString());
+    ASSERT_TRUE(result.completed()) << result.error;
+    ASSERT_TRUE(result.repairsWritten);
+    EXPECT_EQ(fileBytes(QString::fromStdString(result.backupPath)), original);
+
+    const QByteArray saved = fileBytes(inst.mapFile());
+    EXPECT_TRUE(saved.startsWith(QByteArray(c.byteOrderMark) + encodeAs(c.codec, "<", false)))
+        << "byte order mark not kept: " << saved.left(4).toHex().toStdString();
+    const QString decoded = decodeAs(c.codec, saved);
+    if (c.declaration.empty())
+        EXPECT_TRUE(decoded.startsWith("<Configuration")) << decoded.toStdString();
+    else
+        EXPECT_EQ(decoded.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString(), c.declaration);
+    for (const char *expected : {"title=\"Объект\"", "title=\"Этаж №1\"", "<Tag>DA.Насос</Tag>"})
+        EXPECT_TRUE(decoded.contains(QString::fromUtf8(expected))) << expected << " in\n" << decoded.toStdString();
+    EXPECT_FALSE(decoded.contains("Attached"));
+    EXPECT_EQ(saved, encodeAs(c.codec, decoded.toStdString(), withMark)) << "not one encoding throughout";
+    expectOneElementPerLine(decoded);
+
+    const RunResult again = session.run(inst.mapFile().toStdString());
+    ASSERT_TRUE(again.completed()) << again.error;
+    EXPECT_TRUE(hasNode(again, "AttachedView - 0"));
+    const Strings &log = session.log().lines();
+    const Strings views(log.begin() + static_cast<std::ptrdiff_t>(again.firstLogLine),
+                        log.begin() + static_cast<std::ptrdiff_t>(again.firstLogLine) + 2);
+    EXPECT_EQ(views, (Strings{"    Объект", "    Объект : Этаж №1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CleanupEncoding, ::testing::ValuesIn(kEncodings),
+                         [](const auto &info) { return caseName(info.param.name); });
+
+TEST(CleanupRun, NothingRemovedFromAnAttachedMeansNothingWritten)
+{
+    const struct {
+        const char *name;
+        std::string body;
+    } cases[] = {
+        {"AttachedView without Attached",
+         object({.type = kAttachedKind, .extra = "<AttachedView>v</AttachedView><AttachedView>w</AttachedView>"})},
+        {"Attached below another type", object({.type = kDoor, .tag = "DA.A", .extra = "<Attached>x</Attached>"})},
+        {"Attached below a child element", object({.type = kAttachedKind, .extra = "<Notification><Attached>x</Attached></Notification>"})},
+        {"type written in lower case",
+         object({.type = "835b4201-a874-4e62-811c-370f9e4d93cf", .extra = "<Attached>x</Attached>"})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        const QByteArray original = QByteArray::fromStdString(mapXml(c.body + "<Tag/>"));
+        putBytes(inst.mapFile(), original);
+        const std::uint64_t identity = fileIdentity(inst.mapFile());
+        CurrentDirectory cwd(inst.bin());
+        AnalysisSession session;
+        const RunResult result = session.run("..\\settings\\map.conf");
+        ASSERT_TRUE(result.completed()) << result.error;
+        EXPECT_EQ(result.cntBadAttach, 0u);
+        EXPECT_TRUE(hasNode(result, "AttachedView - 0"));
+        EXPECT_FALSE(result.repairsWritten);
+        EXPECT_EQ(fileBytes(inst.mapFile()), original);
+        EXPECT_EQ(fileIdentity(inst.mapFile()), identity);
+        EXPECT_FALSE(QFileInfo::exists(inst.backupFolder()));
+    }
+}
+
+TEST(CleanupRun, TwoCleanUpsInOneSecondShareTheBackupName)
+{
+    Installation inst;
+    putBytes(inst.mapFile(), QByteArray::fromStdString(mapXml(faultyReference())));
+    const QDateTime when(QDate(2020, 12, 23), QTime(14, 5, 9));
+    const std::string folder = inst.backupFolder().toStdString();
+    MapDocument document;
+    document.load(inst.mapFile().toStdString());
+    CleanUpMap(document, inst.mapFile().toStdString(), folder, when);
+    const QByteArray firstSave = fileBytes(inst.mapFile());
+
+    putBytes(inst.mapFile(), firstSave + "<!-- edited -->");
+    const QByteArray beforeSecond = fileBytes(inst.mapFile());
+    const std::string backup = CleanUpMap(document, inst.mapFile().toStdString(), folder, when);
+    EXPECT_EQ(inst.backups(), QStringList{"map_prefixed_tavel_201223140509.conf"});
+    EXPECT_EQ(fileBytes(QString::fromStdString(backup)), beforeSecond);
+    EXPECT_EQ(fileBytes(inst.mapFile()), firstSave);
+}
+
+TEST(CleanupRun, MarkupInsideTagFailsAfterTheBackupBeforeTheSave)
+{
+    // Elements the walk does not read, so only the pruning meets them.
+    const struct {
+        const char *name;
+        std::string body;
+    } cases[] = {
+        {"Tag on a view", "<Tag><b>x</b></Tag>"},
+        {"Transformation of an object without nested ones",
+         object({.type = kDoor, .tag = "DA.A", .extra = "<Transformation><m/></Transformation>"})},
+        {"DSetJSON beside a Tag with text", object({.type = kDoor, .tag = "DA.A", .extra = "<DSetJSON><j/></DSetJSON>"})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        const QByteArray original = QByteArray::fromStdString(mapXml(faultyReference() + c.body));
+        putBytes(inst.mapFile(), original);
+        const std::uint64_t identity = fileIdentity(inst.mapFile());
+        RunOptions options;
+        options.backupFolder = inst.backupFolder().toStdString();
+        AnalysisSession session(options);
+        const RunResult result = session.run(inst.mapFile().toStdString());
+        EXPECT_EQ(result.outcome, RunResult::Outcome::Failed);
+        EXPECT_NE(result.error.find("does not contain a single text node"), std::string::npos) << result.error;
+        EXPECT_EQ(fileBytes(inst.mapFile()), original);
+        EXPECT_EQ(fileIdentity(inst.mapFile()), identity);
+        ASSERT_EQ(inst.backups().size(), 1);
+        EXPECT_EQ(fileBytes(QDir(inst.backupFolder()).filePath(inst.backups().first())), original);
+        EXPECT_EQ(filesIn(inst.path("settings")), QStringList{"map.conf"});
+    }
+}
+
+TEST(CleanupRun, SaveKeepsThePermissionsOfTheMap)
+{
+    for (const unsigned mode : {0600u, 0640u, 0604u, 0664u, 0755u}) {
+        SCOPED_TRACE(mode);
+        Installation inst;
+        putBytes(inst.mapFile(), QByteArray::fromStdString(mapXml(faultyReference())));
+        ASSERT_EQ(::chmod(QFile::encodeName(inst.mapFile()).constData(), mode), 0);
+        RunOptions options;
+        options.backupFolder = inst.backupFolder().toStdString();
+        const RunResult result = AnalysisSession(options).run(inst.mapFile().toStdString());
+        ASSERT_TRUE(result.completed()) << result.error;
+        ASSERT_TRUE(result.repairsWritten);
+        EXPECT_EQ(fileMode(inst.mapFile()), mode);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// No save without a backup
+
+TEST(CleanupFailure, BackupFolderThatCannotBeMadeStopsTheRun)
+{
+    const struct {
+        const char *name;
+        QString backupFolder; // relative to the installation
+        bool fileInTheWay;
+        const char *cause;
+    } cases[] = {
+        {"its parent is missing", "missing/backup", false, "No such file or directory"},
+        {"a file stands where it should be", "settings/backup", true, "Not a directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        const QByteArray original = QByteArray::fromStdString(mapXml(faultyReference()));
+        putBytes(inst.mapFile(), original);
+        const std::uint64_t identity = fileIdentity(inst.mapFile());
+        if (c.fileInTheWay)
+            putBytes(inst.path(c.backupFolder), "not a folder");
+        RunOptions options;
+        options.backupFolder = inst.path(c.backupFolder).toStdString();
+        AnalysisSession session(options);
+        const RunResult result = session.run(inst.mapFile().toStdString());
+        EXPECT_EQ(result.outcome, RunResult::Outcome::Failed);
+        EXPECT_NE(result.error.find("backup folder " + options.backupFolder + ": " + c.cause), std::string::npos)
+            << result.error;
+        EXPECT_FALSE(result.repairsWritten);
+        EXPECT_EQ(fileBytes(inst.mapFile()), original);
+        EXPECT_EQ(fileIdentity(inst.mapFile()), identity);
+        EXPECT_EQ(filesIn(inst.path("settings")), (c.fileInTheWay ? QStringList{"backup", "map.conf"}
+                                                                   : QStringList{"map.conf"}));
+    }
+}
+
+TEST(CleanupFailure, BackupCopyThatFailsLeavesTheMapAlone)
+{
+    // The backup's name is taken by a folder, which nothing may replace.
+    Installation inst;
+    const QByteArray original = QByteArray::fromStdString(mapXml(faultyReference()));
+    putBytes(inst.mapFile(), original);
+    const std::uint64_t identity = fileIdentity(inst.mapFile());
+    const QDateTime when(QDate(2021, 2, 3), QTime(4, 5, 6));
+    const std::string folder = inst.backupFolder().toStdString();
+    const QString backup = localPath(BackupFileName(folder, when));
+    ASSERT_TRUE(QDir().mkpath(backup));
+
+    MapDocument document;
+    document.load(inst.mapFile().toStdString());
+    try {
+        CleanUpMap(document, inst.mapFile().toStdString(), folder, when);
+        ADD_FAILURE() << "the clean-up saved without a backup";
+    } catch (const MapError &e) {
+        EXPECT_NE(std::string(e.what()).find(backup.toStdString()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("directory"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fileBytes(inst.mapFile()), original);
+    EXPECT_EQ(fileIdentity(inst.mapFile()), identity);
+    EXPECT_TRUE(QFileInfo(backup).isDir());
+    EXPECT_TRUE(filesIn(inst.backupFolder()).isEmpty());
+}
+
+} // namespace
+} // namespace mapanalyzer

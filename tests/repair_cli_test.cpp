@@ -1,0 +1,244 @@
+// The repairs as mapcheck performs them, and FixObjID followed by a run as the window does it.
+#include "analysis/AnalysisSession.h"
+#include "map/LocaleCollator.h"
+#include "repair/ObjectIdRepair.h"
+#include "support/RepairFixtures.h"
+#include "support/TestMaps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mapanalyzer {
+namespace {
+
+using namespace test;
+using Strings = std::vector<std::string>;
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// The identifiers of the Object elements of a saved map, letter case folded.
+std::multiset<std::string> objectIds(const QByteArray &map)
+{
+    static const QRegularExpression idOfObject(QStringLiteral(R"(<Object\b[^>]*?\bid="([^"]*)\")"));
+    std::multiset<std::string> ids;
+    for (const QRegularExpressionMatch &m : idOfObject.globalMatch(QString::fromUtf8(map)))
+        ids.insert(m.captured(1).toLower().toStdString());
+    return ids;
+}
+
+bool allDistinct(const std::multiset<std::string> &ids)
+{
+    return std::set<std::string>(ids.begin(), ids.end()).size() == ids.size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The clean-up from the command line
+
+TEST(RepairCliCleanup, SavesWithABackupBelowTheWorkingDirectoryUnlessDryRun)
+{
+    Installation inst;
+    ASSERT_TRUE(QDir().mkpath(inst.path("elsewhere")));
+    const QString map = inst.path("elsewhere/map.conf");
+    const QByteArray original = QByteArray::fromStdString(
+        mapXml(faultyReference("<AttachedView>x</AttachedView>") + object({.tag = "DA.A"})));
+    putBytes(map, original);
+
+    const CliRun dry = runMapcheck({"--dry-run", map}, inst.bin());
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_TRUE(contains(dry.out, "\n  AttachedView - 1\n")) << dry.out;
+    EXPECT_FALSE(contains(dry.out, "(исправлено)")) << dry.out;
+    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(fileBytes(map), original);
+    EXPECT_FALSE(QFileInfo::exists(inst.backupFolder()));
+
+    const CliRun repair = runMapcheck({map}, inst.bin());
+    EXPECT_EQ(repair.exitCode, 0) << repair.err;
+    EXPECT_TRUE(contains(repair.out, "\n  AttachedView - 1 (исправлено)\n")) << repair.out;
+    ASSERT_EQ(inst.backups().size(), 1);
+    EXPECT_TRUE(contains(repair.err, "backup: ../settings/backup/" + inst.backups().first().toStdString()))
+        << repair.err;
+    EXPECT_EQ(fileBytes(QDir(inst.backupFolder()).filePath(inst.backups().first())), original);
+    EXPECT_FALSE(fileBytes(map).contains("Attached"));
+    EXPECT_EQ(filesIn(inst.path("elsewhere")), QStringList{"map.conf"});
+
+    const std::uint64_t identity = fileIdentity(map);
+    const CliRun again = runMapcheck({map}, inst.bin());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(contains(again.out, "\n  AttachedView - 0\n")) << again.out;
+    EXPECT_EQ(fileIdentity(map), identity);
+}
+
+TEST(RepairCliCleanup, BackupFolderThatCannotBeMadeEndsWithExitTwo)
+{
+    // From deep/bin, "..\settings\backup" lies in a folder that does not exist.
+    Installation inst;
+    ASSERT_TRUE(QDir().mkpath(inst.path("deep/bin")));
+    const QByteArray original = QByteArray::fromStdString(mapXml(faultyReference()));
+    putBytes(inst.mapFile(), original);
+
+    const CliRun cli = runMapcheck({inst.mapFile()}, inst.path("deep/bin"));
+    EXPECT_EQ(cli.exitCode, 2);
+    EXPECT_FALSE(cli.crashed);
+    EXPECT_EQ(cli.out, "");
+    EXPECT_TRUE(contains(cli.err, inst.mapFile().toStdString())) << cli.err;
+    EXPECT_TRUE(contains(cli.err, "../settings/backup: No such file or directory")) << cli.err;
+    EXPECT_EQ(fileBytes(inst.mapFile()), original);
+    EXPECT_FALSE(QFileInfo::exists(inst.path("deep/settings")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// FixObjID
+
+// One object element per line, the identifier first, as the map's editor writes it. The short
+// identifier 7 also occurs inside the lamp's type GUID.
+const std::string kRepeatedIds = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration>\n")
+    + "<Container title=\"Root\" id=\"R\">\n"
+    + "<Object id=\"A\" type=\"" + kDoor + "\"><Origin x=\"1\" y=\"1\"/><Tag>DA.1</Tag></Object>\n"
+    + "<Object id=\"a\" type=\"" + kDoor + "\"><Origin x=\"2\" y=\"2\"/><Tag>DA.2</Tag></Object>\n"
+    + "<Object id=\"A\" type=\"" + kDoor + "\"><Origin x=\"3\" y=\"3\"/><Tag>DA.3</Tag></Object>\n"
+    + "<Object id=\"7\" type=\"" + kLamp + "\"><Origin x=\"4\" y=\"4\"/><Tag>DA.4</Tag></Object>\n"
+    + "<Object id=\"7\" type=\"" + kLamp + "\"><Origin x=\"5\" y=\"5\"/><Tag>DA.5</Tag></Object>\n"
+    + "</Container>\n</Configuration>\n";
+
+QJsonObject jsonReport(const CliRun &cli)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(cli.out)).object();
+}
+
+TEST(RepairCliFixIds, LeavesNoRepeatedIdentifierAndWritesOnlyWhenNeeded)
+{
+    QTemporaryDir dir;
+    const QString map = QString::fromStdString(writeFile(dir, "map.conf", kRepeatedIds));
+
+    const CliRun before = runMapcheck({"--dry-run", "--format", "json", map});
+    EXPECT_EQ(before.exitCode, 1) << before.err;
+    EXPECT_TRUE(jsonReport(before).value("fixObjId").toBool()) << before.out;
+
+    const CliRun fixed = runMapcheck({"--fix-ids", "--format", "json", map});
+    EXPECT_EQ(fixed.exitCode, 0) << fixed.err << fixed.out;
+    EXPECT_TRUE(contains(fixed.err, map.toStdString() + ": replaced 3 object identifier(s)\n")) << fixed.err;
+    EXPECT_FALSE(jsonReport(fixed).value("fixObjId").toBool()) << fixed.out;
+    EXPECT_EQ(jsonReport(fixed).value("primitives").toInt(), 5);
+    const QByteArray repaired = fileBytes(map);
+    const std::multiset<std::string> ids = objectIds(repaired);
+    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_TRUE(allDistinct(ids)) << repaired.toStdString();
+    EXPECT_EQ(ids.count("a"), 1u);
+    EXPECT_EQ(ids.count("7"), 1u);
+    EXPECT_EQ(repaired.count(kLamp), 2) << "a type GUID was rewritten";
+    EXPECT_EQ(repaired.count("\r\n"), repaired.count('\n'));
+
+    const std::uint64_t identity = fileIdentity(map);
+    const CliRun again = runMapcheck({"--fix-ids", map});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(contains(again.err, "replaced 0 object identifier(s); the file was not changed")) << again.err;
+    EXPECT_EQ(fileIdentity(map), identity);
+    EXPECT_EQ(fileBytes(map), repaired);
+}
+
+TEST(RepairCliFixIds, UnreadableMapEndsWithExitTwo)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing.conf");
+    const CliRun cli = runMapcheck({"--fix-ids", missing});
+    EXPECT_EQ(cli.exitCode, 2);
+    EXPECT_EQ(cli.out, "");
+    EXPECT_TRUE(contains(cli.err, missing.toStdString())) << cli.err;
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST(RepairFixIdsSession, MapSavedByTheCleanUpIsReadyForFixObjId)
+{
+    // The whole map on one line: FixObjID sees one object line and can repair nothing. The
+    // clean-up saves one element per line, after which it repairs every repeat.
+    const std::string oneLine = "<Configuration><Container title=\"Root\" id=\"R\">"
+        "<Object id=\"X\" type=\"" + std::string(kAttachedKind) + "\"><Attached>v</Attached></Object>"
+        "<Object id=\"D\" type=\"" + kDoor + "\"><Origin x=\"1\" y=\"1\"/><Tag>DA.1</Tag></Object>"
+        "<Object id=\"D\" type=\"" + kDoor + "\"><Origin x=\"2\" y=\"2\"/><Tag>DA.2</Tag></Object>"
+        "<Object id=\"d\" type=\"" + kDoor + "\"><Origin x=\"3\" y=\"3\"/><Tag>DA.3</Tag></Object>"
+        "</Container></Configuration>";
+    Installation inst;
+    putBytes(inst.mapFile(), QByteArray::fromStdString(oneLine));
+    const std::string map = inst.mapFile().toStdString();
+    RunOptions options;
+    options.backupFolder = inst.backupFolder().toStdString();
+    AnalysisSession session(options);
+    const LocaleCollator collator;
+
+    const RunResult first = session.run(map); // the window's run, then its FixObjID
+    ASSERT_TRUE(first.completed()) << first.error;
+    ASSERT_TRUE(first.repairsWritten);
+    EXPECT_TRUE(first.fixObjIdEnabled);
+    EXPECT_EQ(FixObjectIds(map, collator).replaced, 2);
+    const RunResult second = session.run(map);
+    ASSERT_TRUE(second.completed()) << second.error;
+    EXPECT_FALSE(second.fixObjIdEnabled);
+    EXPECT_EQ(second.findingTotals[3], 0);
+    EXPECT_EQ(second.countCaption, first.countCaption);
+    EXPECT_TRUE(allDistinct(objectIds(fileBytes(inst.mapFile()))));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The signal index from the command line
+
+TEST(RepairCliSignals, RowsGroupedBySignalAsCsvAndJson)
+{
+    Installation inst;
+    const std::string body = object({.tag = "S,1"}) + object({.type = kLamp, .tag = "Say \"hi\""})
+        + object({.type = kStatus}) + faultyReference() + view("Этаж, 2", "f", object({.tag = "S,1"}));
+    const QByteArray original = QByteArray::fromStdString(mapXml(body));
+    putBytes(inst.mapFile(), original);
+    const std::string door = kDoor, lamp = kLamp, status = kStatus, attached = kAttachedKind;
+
+    struct Row {
+        std::string signal, type, typeName, view;
+    };
+    const std::vector<Row> expected{
+        {"S,1", door, "Дверь", "Root"},
+        {"S,1", door, "Дверь", "Root : Этаж, 2"},
+        {"Say \"hi\"", lamp, "Упр1.(Лампа)", "Root"},
+        {"", status, "Статус", "Root"},
+        {"", attached, "", "Root"},
+    };
+
+    const CliRun csv = runMapcheck({"--signals"}, inst.bin());
+    EXPECT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(csv.out, "signal,type,type name,view\n"
+                       "\"S,1\"," + door + ",Дверь,Root\n"
+                       "\"S,1\"," + door + ",Дверь,\"Root : Этаж, 2\"\n"
+                       "\"Say \"\"hi\"\"\"," + lamp + ",Упр1.(Лампа),Root\n"
+                       "," + status + ",Статус,Root\n"
+                       "," + attached + ",,Root\n");
+
+    const CliRun json = runMapcheck({"--signals", "--format", "json", inst.mapFile()}, inst.bin());
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    QJsonParseError error;
+    const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).array();
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << json.out;
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(expected.size())) << json.out;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonObject row = rows[i].toObject();
+        const Row &want = expected[static_cast<std::size_t>(i)];
+        EXPECT_EQ(row.size(), 4);
+        EXPECT_EQ(row.value("signal").toString().toStdString(), want.signal) << i;
+        EXPECT_EQ(row.value("type").toString().toStdString(), want.type) << i;
+        EXPECT_EQ(row.value("typeName").toString().toStdString(), want.typeName) << i;
+        EXPECT_EQ(row.value("view").toString().toStdString(), want.view) << i;
+    }
+
+    // Listing the signals is no run: the faulty reference stays where it is.
+    EXPECT_EQ(fileBytes(inst.mapFile()), original);
+    EXPECT_FALSE(QFileInfo::exists(inst.backupFolder()));
+}
+
+} // namespace
+} // namespace mapanalyzer

@@ -1,0 +1,121 @@
+#include "support/RepairFixtures.h"
+
+#include "support/TestMaps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace mapanalyzer::test {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void putBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+}
+
+Installation::Installation()
+{
+    EXPECT_TRUE(dir_.isValid());
+    EXPECT_TRUE(QDir(dir_.path()).mkpath("bin"));
+    EXPECT_TRUE(QDir(dir_.path()).mkpath("settings"));
+}
+
+QStringList Installation::backups() const
+{
+    return QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+CurrentDirectory::CurrentDirectory(const QString &folder) : previous_(QDir::currentPath())
+{
+    entered_ = QDir::setCurrent(folder);
+    EXPECT_TRUE(entered_) << folder.toStdString();
+}
+
+CurrentDirectory::~CurrentDirectory() { QDir::setCurrent(previous_); }
+
+bool permissionsBind(const QString &parent)
+{
+    const QString probe = QDir(parent).filePath("permission-probe");
+    QDir(parent).mkdir("permission-probe");
+    QFile::setPermissions(probe, QFile::ReadOwner | QFile::ExeOwner);
+    QFile file(QDir(probe).filePath("file"));
+    const bool bind = !file.open(QIODevice::WriteOnly);
+    file.close();
+    QFile::setPermissions(probe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir(probe).removeRecursively();
+    return bind;
+}
+
+std::string faultyReference(const std::string &extra)
+{
+    return object({.type = kAttachedKind, .extra = "<Attached>bad</Attached>" + extra});
+}
+
+QByteArray encodeAs(const char *codec, const std::string &utf8, bool byteOrderMark)
+{
+    QStringEncoder encoder(codec, byteOrderMark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+    EXPECT_TRUE(encoder.isValid()) << codec;
+    return encoder.encode(QString::fromStdString(utf8));
+}
+
+QString decodeAs(const char *codec, const QByteArray &bytes)
+{
+    QStringDecoder decoder(codec, QStringDecoder::Flag::Default); // drops a leading byte order mark
+    EXPECT_TRUE(decoder.isValid()) << codec;
+    return decoder.decode(bytes);
+}
+
+std::uint64_t fileIdentity(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(st.st_ino);
+}
+
+unsigned fileMode(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+CliRun runMapcheck(const QStringList &args, const QString &workDir)
+{
+    QProcess process;
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    process.start(QStringLiteral(MAPCHECK_PATH), args);
+    CliRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        run.crashed = true;
+    }
+    run.crashed = run.crashed || process.exitStatus() != QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+} // namespace mapanalyzer::test

@@ -1,0 +1,383 @@
+// Every write of the map made to fail, and the process killed while writing: the map stays
+// as it was (or is wholly the new one) and the message names the file and the cause.
+#include "analysis/AnalysisSession.h"
+#include "map/LocaleCollator.h"
+#include "map/MapDocument.h"
+#include "map/MapError.h"
+#include "map/MapPath.h"
+#include "repair/MapCleanup.h"
+#include "repair/ObjectIdRepair.h"
+#include "support/RepairFixtures.h"
+#include "support/TestMaps.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <random>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mapanalyzer {
+namespace {
+
+using namespace test;
+
+// A file system mounted for one test, detached when the test ends.
+class Mount {
+public:
+    Mount() = default;
+    Mount(const Mount &) = delete;
+    Mount &operator=(const Mount &) = delete;
+    ~Mount()
+    {
+        if (!target_.isEmpty())
+            ::umount2(QFile::encodeName(target_).constData(), MNT_DETACH);
+    }
+
+    // A tmpfs of `kib` KiB over the folder.
+    bool tmpfs(const QString &folder, int kib)
+    {
+        const std::string options = "size=" + std::to_string(kib) + "k";
+        return attach(folder, ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.c_str()) == 0);
+    }
+
+    // The file or folder made read-only in place, for root too.
+    bool readOnly(const QString &path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        if (!attach(path, ::mount(p.constData(), p.constData(), nullptr, MS_BIND, nullptr) == 0))
+            return false;
+        return ::mount(p.constData(), p.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    bool attach(const QString &path, bool mounted)
+    {
+        if (mounted)
+            target_ = path;
+        return mounted;
+    }
+    QString target_;
+};
+
+// Fills the file system that holds `folder` until not one more byte fits.
+void fillUp(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(QDir(folder).filePath("filler")).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const std::vector<char> block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+}
+
+// A file size limit for this process while it lives; root is bound by it too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    bool set() const { return set_; }
+
+private:
+    struct rlimit saved_ {};
+    void (*previous_)(int) = nullptr;
+    bool set_ = false;
+};
+
+enum class Writer { CleanUp, FixObjId };
+enum class Fault { MapFolderReadOnly, MapFileReadOnly, BackupFolderIsAFile, MapTooLarge, BackupTooLarge, MapDiskFull,
+                   BackupDiskFull };
+
+struct FaultCase {
+    const char *name;
+    Writer writer;
+    Fault fault;
+    bool failsOnBackup; // the message names the backup, else the map
+    std::vector<std::string> causes; // one of them appears in the message
+};
+
+void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
+
+const std::vector<std::string> kDenied{"Permission denied", "not writable", "Read-only file system"};
+
+const FaultCase kFaultCases[] = {
+    {"clean-up, map folder read-only", Writer::CleanUp, Fault::MapFolderReadOnly, false, kDenied},
+    {"FixObjID, map folder read-only", Writer::FixObjId, Fault::MapFolderReadOnly, false, kDenied},
+    {"clean-up, map file read-only", Writer::CleanUp, Fault::MapFileReadOnly, false, kDenied},
+    {"FixObjID, map file read-only", Writer::FixObjId, Fault::MapFileReadOnly, false, kDenied},
+    {"clean-up, backup folder is a file", Writer::CleanUp, Fault::BackupFolderIsAFile, true, {"Not a directory"}},
+    {"clean-up, map larger than the file size limit", Writer::CleanUp, Fault::MapTooLarge, false, {"File too large"}},
+    {"clean-up, backup larger than the file size limit", Writer::CleanUp, Fault::BackupTooLarge, true,
+     {"File too large"}},
+    {"FixObjID, map larger than the file size limit", Writer::FixObjId, Fault::MapTooLarge, false, {"File too large"}},
+    {"clean-up, no space left for the map", Writer::CleanUp, Fault::MapDiskFull, false, {"No space left"}},
+    {"clean-up, no space left for the backup", Writer::CleanUp, Fault::BackupDiskFull, true, {"No space left"}},
+    {"FixObjID, no space left for the map", Writer::FixObjId, Fault::MapDiskFull, false, {"No space left"}},
+};
+
+// Objects one per line with the identifier first, so both writers have work: a faulty
+// reference for the clean-up and repeated identifiers for FixObjID.
+std::string faultMap()
+{
+    std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration>\n<Container title=\"Root\" id=\"R\">\n"
+                      "<Object id=\"X\" type=\"" + std::string(kAttachedKind) + "\"><Attached>v</Attached></Object>\n";
+    for (int i = 0; i < 40; ++i)
+        map += "<Object id=\"D\" type=\"" + std::string(kDoor) + "\">\n<Origin x=\"" + std::to_string(i)
+            + "\" y=\"1\"/>\n<Tag>DA." + std::to_string(i) + "</Tag>\n</Object>\n";
+    return map + "</Container>\n</Configuration>\n";
+}
+
+class WriteFault : public ::testing::TestWithParam<FaultCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("maps"));
+        original_ = QByteArray::fromStdString(faultMap());
+    }
+
+    void TearDown() override
+    {
+        mounts_.clear();
+        QFile::setPermissions(mapsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString mapsFolder() const { return dir_.filePath("maps"); }
+    QString map() const { return dir_.filePath("maps/map.conf"); }
+    QString backupFolder() const { return dir_.filePath("backup"); }
+
+    Mount &newMount() { return *mounts_.emplace_back(std::make_unique<Mount>()); }
+
+    // Puts the map in place with the fault around it; false with `skip` set when this system
+    // cannot produce the fault.
+    bool arrange(Fault fault, std::string &skip)
+    {
+        switch (fault) {
+        case Fault::MapFolderReadOnly:
+            putBytes(map(), original_);
+            if (permissionsBind(dir_.path()))
+                return QFile::setPermissions(mapsFolder(), QFile::ReadOwner | QFile::ExeOwner);
+            if (newMount().readOnly(mapsFolder()))
+                return true;
+            skip = "permissions do not bind this user (root) and a read-only bind mount is not permitted here";
+            return false;
+        case Fault::MapFileReadOnly:
+            putBytes(map(), original_);
+            if (permissionsBind(dir_.path()))
+                return QFile::setPermissions(map(), QFile::ReadOwner);
+            if (newMount().readOnly(map()))
+                return true;
+            skip = "permissions do not bind this user (root) and a read-only bind mount is not permitted here";
+            return false;
+        case Fault::BackupFolderIsAFile:
+            putBytes(map(), original_);
+            putBytes(backupFolder(), "a file");
+            return true;
+        case Fault::MapTooLarge:
+        case Fault::BackupTooLarge:
+            putBytes(map(), original_);
+            return true;
+        case Fault::MapDiskFull:
+            if (!newMount().tmpfs(mapsFolder(), 64)) {
+                skip = "mounting a tmpfs is not permitted here";
+                return false;
+            }
+            putBytes(map(), original_);
+            fillUp(mapsFolder());
+            return true;
+        case Fault::BackupDiskFull:
+            putBytes(map(), original_);
+            QDir(dir_.path()).mkdir("backup");
+            if (!newMount().tmpfs(backupFolder(), 64)) {
+                skip = "mounting a tmpfs is not permitted here";
+                return false;
+            }
+            fillUp(backupFolder());
+            return true;
+        }
+        return false;
+    }
+
+    // Runs the writer under the fault; gives the failure's message, empty when it succeeded.
+    std::string write(const FaultCase &c)
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (c.fault == Fault::MapTooLarge) // the backup still fits, the rewritten map does not
+            limit = std::make_unique<FileSizeLimit>(static_cast<rlim_t>(original_.size()));
+        if (c.fault == Fault::BackupTooLarge)
+            limit = std::make_unique<FileSizeLimit>(static_cast<rlim_t>(original_.size() - 1));
+        if (limit && !limit->set())
+            return "could not set the file size limit";
+        if (c.writer == Writer::FixObjId) {
+            try {
+                FixObjectIds(map().toStdString(), LocaleCollator());
+                return {};
+            } catch (const MapError &e) {
+                return e.what();
+            }
+        }
+        RunOptions options;
+        options.backupFolder = backupFolder().toStdString();
+        const RunResult result = AnalysisSession(options).run(map().toStdString());
+        return result.outcome == RunResult::Outcome::Failed ? result.error : std::string();
+    }
+
+    QTemporaryDir dir_;
+    QByteArray original_;
+    std::vector<std::unique_ptr<Mount>> mounts_;
+};
+
+TEST_P(WriteFault, MapStaysWholeAndTheMessageNamesFileAndCause)
+{
+    const FaultCase &c = GetParam();
+    std::string skip;
+    if (!arrange(c.fault, skip)) {
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        FAIL() << "could not arrange the fault";
+    }
+    const std::uint64_t identity = fileIdentity(map());
+    const QStringList mapsBefore = filesIn(mapsFolder());
+
+    const std::string message = write(c);
+    ASSERT_FALSE(message.empty()) << "the write succeeded";
+    const QString named = c.failsOnBackup ? backupFolder() : map();
+    EXPECT_NE(message.find(named.toStdString()), std::string::npos) << message;
+    bool causeNamed = false;
+    for (const std::string &cause : c.causes)
+        causeNamed = causeNamed || message.find(cause) != std::string::npos;
+    EXPECT_TRUE(causeNamed) << message;
+
+    EXPECT_EQ(fileBytes(map()), original_);
+    EXPECT_EQ(fileIdentity(map()), identity);
+    EXPECT_EQ(filesIn(mapsFolder()), mapsBefore) << "a temporary file stayed behind";
+    const QStringList backups = filesIn(backupFolder()).filter(QStringLiteral("map_prefixed_tavel_"));
+    if (c.writer == Writer::CleanUp && !c.failsOnBackup) {
+        ASSERT_EQ(backups.size(), 1);
+        EXPECT_EQ(fileBytes(QDir(backupFolder()).filePath(backups.first())), original_);
+    } else {
+        EXPECT_TRUE(backups.isEmpty()) << "a partial backup stayed behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWrite, WriteFault, ::testing::ValuesIn(kFaultCases),
+                         [](const auto &info) { return caseName(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Killed while writing
+
+// A map big enough that one save takes some milliseconds.
+std::string bigMap()
+{
+    std::string body;
+    for (int i = 0; i < 1500; ++i)
+        body += object({.tag = "DA.Signal." + std::to_string(i), .x = i, .y = 1,
+                        .extra = "<Tag/><Transformation>1,0,0,1</Transformation>"});
+    return mapXml(body);
+}
+
+TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString map = dir.filePath("map.conf");
+    const QString backupFolder = dir.filePath("backup");
+    const QByteArray before = QByteArray::fromStdString(bigMap());
+    const QDateTime when(QDate(2022, 3, 4), QTime(5, 6, 7));
+    const QString backup = localPath(BackupFileName(backupFolder.toStdString(), when));
+
+    // What a finished clean-up leaves, and how long one takes.
+    putBytes(map, before);
+    MapDocument document;
+    document.load(map.toStdString());
+    QElapsedTimer timer;
+    timer.start();
+    CleanUpMap(document, map.toStdString(), backupFolder.toStdString(), when);
+    const qint64 saveMicros = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+    const QByteArray after = fileBytes(map);
+    ASSERT_NE(after, before);
+
+    constexpr int kRounds = 24;
+    std::mt19937 random(20240229);
+    // The child's first save is slower than the measured one: it pays for copying the pages it
+    // changes after the fork.
+    std::uniform_int_distribution<qint64> delay(0, 4 * saveMicros);
+    int stillOld = 0, alreadyNew = 0, temporaryLeft = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        putBytes(map, before);
+        QFile::remove(backup);
+        document.load(map.toStdString());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                try {
+                    CleanUpMap(document, map.toStdString(), backupFolder.toStdString(), when);
+                } catch (...) {
+                    ::_exit(3);
+                }
+            }
+        }
+        ::usleep(static_cast<useconds_t>(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the clean-up failed in the child";
+
+        const QByteArray onDisk = fileBytes(map);
+        EXPECT_TRUE(onDisk == before || onDisk == after) << "map damaged: " << onDisk.size() << " bytes";
+        stillOld += onDisk == before;
+        alreadyNew += onDisk == after;
+        if (QFileInfo::exists(backup)) {
+            const QByteArray copy = fileBytes(backup);
+            EXPECT_TRUE(copy == before || copy == after) << "backup damaged: " << copy.size() << " bytes";
+        }
+        for (const QString &name : filesIn(dir.path())) {
+            if (name == "map.conf")
+                continue;
+            // Only the writer's own unfinished temporary file may stay; it never took the map's name.
+            EXPECT_TRUE(name.startsWith("map.conf.")) << name.toStdString();
+            ++temporaryLeft;
+            QFile::remove(dir.filePath(name));
+        }
+        for (const QString &name : filesIn(backupFolder))
+            if (QDir(backupFolder).filePath(name) != backup)
+                QFile::remove(QDir(backupFolder).filePath(name));
+    }
+    RecordProperty("still_old", stillOld);
+    RecordProperty("already_new", alreadyNew);
+    RecordProperty("temporary_left", temporaryLeft);
+    std::cout << "killed " << kRounds << " clean-ups of " << saveMicros << " us: map still old " << stillOld
+              << ", already new " << alreadyNew << ", temporary files left " << temporaryLeft << '\n';
+}
+
+} // namespace
+} // namespace mapanalyzer
