@@ -52,7 +52,7 @@ private:
     // taken from the bytes read for the document, and read anew only when the map was saved.
     std::vector<QString> loadAndWalk(const std::string &mapPath, ObjectRegistry &registry, ViewList &views)
     {
-        QByteArray bytes = TextLineFile::readBytes(mapPath);
+        QByteArray bytes = readMapBytes(mapPath);
         std::vector<QString> scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
         MapDocument document;
         document.load(mapPath, std::move(bytes));
@@ -62,7 +62,7 @@ private:
         if (walker.CntBadAttach > 0 && options_.writeRepairs) {
             result_.backupPath = CleanUpMap(document, mapPath, options_.backupFolder);
             result_.repairsWritten = true;
-            scriptLines = TextLineFile::linesContaining(TextLineFile::readBytes(mapPath), ScriptUsageReport::keywords());
+            scriptLines = TextLineFile::linesContaining(readMapBytes(mapPath), ScriptUsageReport::keywords());
         }
         return scriptLines;
     }

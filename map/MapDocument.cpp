@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <sstream>
+#include <vector>
 
 namespace mapanalyzer {
 namespace {
@@ -132,18 +133,7 @@ QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding)
     return text.toUtf8();
 }
 
-static QByteArray readMapFile(const std::string &mapPath)
-{
-    QFile file(localPath(mapPath));
-    if (!file.open(QIODevice::ReadOnly))
-        throw MapError("cannot read the map file: " + file.errorString().toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw MapError("cannot read the map file: " + file.errorString().toStdString());
-    return bytes;
-}
-
-void MapDocument::load(const std::string &mapPath) { load(mapPath, readMapFile(mapPath)); }
+void MapDocument::load(const std::string &mapPath) { load(mapPath, readMapBytes(mapPath)); }
 
 void MapDocument::load(const std::string &mapPath, QByteArray bytes)
 {
@@ -151,7 +141,7 @@ void MapDocument::load(const std::string &mapPath, QByteArray bytes)
         parseOwned(std::move(bytes));
     } catch (const ParseFailure &failure) {
         // The parse changed its buffer; positions are counted on the file as it is.
-        throwParseError(readMapFile(mapPath), failure);
+        throwParseError(readMapBytes(mapPath), failure);
     }
 }
 
@@ -206,10 +196,34 @@ void MapDocument::throwParseError(const QByteArray &original, const ParseFailure
                    + failure.description);
 }
 
+namespace {
+
+// Indenting costs a line's worth of blanks per level: beyond this depth the elements still get
+// a line each, but no indentation, so a deeply nested map cannot blow the file up.
+constexpr std::size_t kMaxIndentedDepth = 256;
+
+std::size_t elementDepth(const pugi::xml_node &root)
+{
+    std::size_t deepest = 0;
+    std::vector<std::pair<pugi::xml_node, std::size_t>> stack{{root, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element)
+                stack.emplace_back(child, depth + 1);
+    }
+    return deepest;
+}
+
+} // namespace
+
 QByteArray MapDocument::serialize() const
 {
     std::ostringstream out;
-    doc_.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    const char *indent = elementDepth(doc_) > kMaxIndentedDepth ? "" : "  ";
+    doc_.save(out, indent, pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
     const std::string utf8 = out.str();
     QByteArray body;
     if (isUtf8Name(encoding_.name)) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <string>
 
@@ -10,5 +11,8 @@ QString localPath(const std::string &mapPath);
 
 // True when a regular file (not a directory) of that name exists.
 bool mapFileExists(const std::string &mapPath);
+
+// The whole file; throws MapError naming the file and the cause.
+QByteArray readMapBytes(const std::string &mapPath);
 
 } // namespace mapanalyzer

@@ -449,22 +449,10 @@ std::vector<QString> TextLineFile::linesContaining(const QByteArray &bytes,
     return lines;
 }
 
-QByteArray TextLineFile::readBytes(const std::string &mapPath)
-{
-    const QString path = localPath(mapPath);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw MapError("cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw MapError("cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString());
-    return bytes;
-}
-
 TextLineFile TextLineFile::read(const std::string &mapPath)
 {
     const QString path = localPath(mapPath);
-    const QByteArray bytes = readBytes(mapPath);
+    const QByteArray bytes = readMapBytes(mapPath);
     try {
         return decode(bytes);
     } catch (const MapError &e) {

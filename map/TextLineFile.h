@@ -28,8 +28,6 @@ struct TextLineFile {
 
     // Throws MapError naming the file and the cause.
     static TextLineFile read(const std::string &mapPath);
-    // The file's bytes; throws MapError naming the file and the cause.
-    static QByteArray readBytes(const std::string &mapPath);
 
     // The lines holding at least one of the ASCII `keywords`, in file order and decoded as
     // decode() decodes them; other lines are not decoded at all, which on a large map saves

@@ -37,17 +37,6 @@ bool pruneChild(pugi::xml_node parent, pugi::xml_node child)
     return false;
 }
 
-QByteArray readWholeFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw MapError("cannot read the map file " + path.toStdString() + ": " + file.errorString().toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw MapError("cannot read the map file " + path.toStdString() + ": " + file.errorString().toStdString());
-    return bytes;
-}
-
 // Only the last level is created. Throws naming the folder and why it cannot be made.
 void makeBackupFolder(const QString &folder)
 {
@@ -93,7 +82,7 @@ std::string CleanUpMap(MapDocument &document, const std::string &mapPath, const 
     makeBackupFolder(localPath(backupFolder));
     const std::string backupName = BackupFileName(backupFolder, when);
     try {
-        writeFileAtomically(localPath(backupName), readWholeFile(localPath(mapPath)));
+        writeFileAtomically(localPath(backupName), readMapBytes(mapPath));
     } catch (const MapError &e) {
         throw MapError(std::string("cannot write the backup: ") + e.what() + "; the map was not changed");
     }
