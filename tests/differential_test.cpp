@@ -27,11 +27,11 @@ void expectSameRun(const bench::MapGenParams &params, const QTemporaryDir &dir)
     AnalysisSession session(RunOptions{.writeRepairs = false});
     const RunResult fast = session.run(path);
     HiddenLog literalLog;
-    const RunResult plain = testing::literalRun(path, literalLog);
+    const RunResult plain = literal::literalRun(path, literalLog);
 
     std::vector<std::string> fastLog = session.log().lines();
-    const auto fastLines = testing::describe(fast, fastLog);
-    const auto plainLines = testing::describe(plain, literalLog.lines());
+    const auto fastLines = literal::describe(fast, fastLog);
+    const auto plainLines = literal::describe(plain, literalLog.lines());
     ASSERT_EQ(fastLines.size(), plainLines.size()) << "seed " << params.seed;
     for (std::size_t i = 0; i < fastLines.size(); ++i)
         ASSERT_EQ(fastLines[i], plainLines[i]) << "seed " << params.seed << ", line " << i;

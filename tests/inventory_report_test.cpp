@@ -1,6 +1,7 @@
 #include "analysis/InventoryReport.h"
 #include "analysis/RecordTests.h"
 #include "analysis/SharedTagSort.h"
+#include "support/LiteralReports.h"
 #include "support/TestMaps.h"
 
 #include <gtest/gtest.h>
@@ -107,36 +108,6 @@ TEST_P(InventorySort, OrderAndTypeNode)
 INSTANTIATE_TEST_SUITE_P(Cases, InventorySort, testing::ValuesIn(kSortCases),
                          [](const auto &info) { return test::caseName(info.param.name); });
 
-// The quicksort exactly as written down, recursion and all, for comparison.
-void plainSort(const ObjectRegistry &registry, std::vector<RecIndex> &a, std::ptrdiff_t L, std::ptrdiff_t R)
-{
-    const RecordTests tests(registry);
-    auto compare = [&](RecIndex r, RecIndex p) {
-        return r == p || tests.HasAnyTag(registry.rec(r), registry.tags(registry.rec(p))) ? 0 : 1;
-    };
-    std::ptrdiff_t I;
-    do {
-        I = L;
-        std::ptrdiff_t J = R;
-        const RecIndex P = a[static_cast<std::size_t>((L + R) / 2)];
-        do {
-            while (compare(a[static_cast<std::size_t>(I)], P) < 0)
-                ++I;
-            while (compare(a[static_cast<std::size_t>(J)], P) > 0)
-                --J;
-            if (I <= J) {
-                if (I != J)
-                    std::swap(a[static_cast<std::size_t>(I)], a[static_cast<std::size_t>(J)]);
-                ++I;
-                --J;
-            }
-        } while (I <= J);
-        if (L < J)
-            plainSort(registry, a, L, J);
-        L = I;
-    } while (I < R);
-}
-
 TEST(SharedTagSort, PivotWithoutEntriesStopsAtItself)
 {
     struct Case {
@@ -178,8 +149,7 @@ TEST(SharedTagSort, MatchesThePlainQuicksort)
         if (n == 0)
             continue;
         std::vector<RecIndex> expected = registry.groups()[0].Recs;
-        if (expected.size() >= 2)
-            plainSort(registry, expected, 0, static_cast<std::ptrdiff_t>(expected.size()) - 1);
+        literal::literalSortBySharedTag(registry, expected);
         std::vector<RecIndex> actual = registry.groups()[0].Recs;
         SortBySharedTag(registry, actual);
         ASSERT_EQ(actual, expected) << "round " << round;

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace mapanalyzer::testing {
+namespace mapanalyzer::literal {
 
 namespace {
 
@@ -228,4 +228,4 @@ std::vector<std::string> describe(const RunResult &result, const std::vector<std
     return lines;
 }
 
-} // namespace mapanalyzer::testing
+} // namespace mapanalyzer::literal

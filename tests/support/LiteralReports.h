@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace mapanalyzer::testing {
+namespace mapanalyzer::literal {
 
 // The quicksort, pass by pass, with the compare "0 when sharing a tag with the pivot".
 void literalSortBySharedTag(const ObjectRegistry &registry, std::vector<RecIndex> &recs);
@@ -46,4 +46,4 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log);
 // FixObjID and the given log lines; equal lines mean equal results.
 std::vector<std::string> describe(const RunResult &result, const std::vector<std::string> &logLines);
 
-} // namespace mapanalyzer::testing
+} // namespace mapanalyzer::literal
