@@ -1,4 +1,5 @@
 // mapcheck as a user runs it: a separate process on map files in a temporary folder.
+#include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
 #include <QDir>
@@ -20,31 +21,9 @@ namespace {
 using namespace test;
 using Strings = std::vector<std::string>;
 
-struct Cli {
-    int exitCode = -1;
-    bool crashed = false;
-    std::string out;
-    std::string err;
-};
+using Cli = CliRun;
 
-Cli mapcheck(const QStringList &args, const QString &workDir = {})
-{
-    QProcess process;
-    if (!workDir.isEmpty())
-        process.setWorkingDirectory(workDir);
-    process.start(QStringLiteral(MAPCHECK_PATH), args);
-    Cli cli;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        cli.crashed = true;
-    }
-    cli.crashed = cli.crashed || process.exitStatus() != QProcess::NormalExit;
-    cli.exitCode = process.exitCode();
-    cli.out = process.readAllStandardOutput().toStdString();
-    cli.err = process.readAllStandardError().toStdString();
-    return cli;
-}
+Cli mapcheck(const QStringList &args, const QString &workDir = {}) { return runMapcheck(args, workDir); }
 
 Strings splitLines(const std::string &text)
 {
