@@ -30,10 +30,25 @@ bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> pr
     return true;
 }
 
+// True when the text opens with what pugixml takes for a declaration: "<?xml" in any letter
+// case, not followed by another name character. Both must agree, or a save could change how
+// the map decodes.
+bool opensWithDeclaration(const QByteArray &bytes)
+{
+    if (bytes.size() < 5 || !bytes.startsWith("<?") || bytes.mid(2, 3).toLower() != "xml")
+        return false;
+    if (bytes.size() == 5)
+        return true;
+    const auto c = static_cast<unsigned char>(bytes[5]);
+    const bool nameChar = c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
+        || c == '_' || c == ':' || c == '-' || c == '.';
+    return !nameChar;
+}
+
 // The encoding="..." of an ASCII-compatible XML declaration, or empty.
 std::string declaredEncoding(const QByteArray &bytes)
 {
-    if (!bytes.startsWith("<?xml"))
+    if (!opensWithDeclaration(bytes))
         return {};
     const qsizetype end = bytes.indexOf("?>");
     const QByteArray decl = bytes.left(end < 0 ? 256 : end);
@@ -160,7 +175,7 @@ void MapDocument::parseOwned(QByteArray bytes)
     buffer_ = decodeXmlBytes(bytes, encoding_);
     bytes.clear();
     buffer_.detach(); // parsed in place: the buffer must be ours alone (a no-op when it is)
-    const bool declarationAtStart = buffer_.startsWith("<?xml");
+    const bool declarationAtStart = opensWithDeclaration(buffer_);
     const pugi::xml_parse_result result = doc_.load_buffer_inplace(
         buffer_.data(), static_cast<std::size_t>(buffer_.size()), kParseOptions, pugi::encoding_utf8);
     if (!result) {
