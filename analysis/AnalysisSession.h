@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/Finding.h"
 #include "analysis/HiddenLog.h"
 #include "analysis/ReportTree.h"
 
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mapanalyzer {
 
@@ -33,6 +35,7 @@ struct RunResult {
     std::string backupPath;            // where the clean-up copied the map before saving
     std::array<std::int64_t, 6> findingTotals{}; // the six counts of "Обнаруженные неточности"
     std::size_t firstLogLine = 0;      // the log lines this run appended start here
+    std::vector<Finding> findings;     // every finding of the run as data, in report order
 
     bool completed() const { return outcome == Outcome::Completed; }
     // Sections 1-4 and 6 all zero.

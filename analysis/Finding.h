@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mapanalyzer {
+
+// The kinds of inconsistency a run reports, one per section of "Обнаруженные неточности".
+enum class FindingRule : std::uint8_t {
+    DuplicateTag,
+    UnboundTag,
+    StackedPrimitives,
+    DuplicateObjectId,
+    RepairedViewReference,
+    UnlinkedView,
+};
+inline constexpr std::size_t kFindingRuleCount = 6;
+
+enum class FindingLevel : std::uint8_t { Note, Warning, Error };
+
+// Stable ids that baselines, SARIF and --disable use; they never change once published.
+constexpr std::string_view ruleId(FindingRule rule)
+{
+    switch (rule) {
+    case FindingRule::DuplicateTag: return "duplicate-tag";
+    case FindingRule::UnboundTag: return "unbound-tag";
+    case FindingRule::StackedPrimitives: return "stacked-primitives";
+    case FindingRule::DuplicateObjectId: return "duplicate-object-id";
+    case FindingRule::RepairedViewReference: return "repaired-view-reference";
+    case FindingRule::UnlinkedView: return "unlinked-view";
+    }
+    return "";
+}
+
+constexpr std::string_view levelName(FindingLevel level)
+{
+    switch (level) {
+    case FindingLevel::Note: return "note";
+    case FindingLevel::Warning: return "warning";
+    case FindingLevel::Error: return "error";
+    }
+    return "";
+}
+
+// Where an element's start tag stands in the map as it was read; 1-based, 0 when unknown.
+struct SourcePlace {
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+    bool known() const { return line != 0; }
+};
+
+// One primitive (an Object) or one view (a Container) that a finding involves.
+struct FindingLocation {
+    enum class Kind : std::uint8_t { Primitive, View };
+    Kind kind = Kind::Primitive;
+    std::string viewPath;   // the view's full name, as the report writes it
+    std::string objectId;   // the id attribute; for a view, its own id
+    std::string typeGuid;   // as written in the map, without braces
+    std::string typeName;   // the catalogue name, "" when the catalogue has none
+    std::string tag;        // the tag entry the finding is about, "" when none
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::optional<std::int32_t> width;  // from a Rect, when it gives one
+    std::optional<std::int32_t> height;
+    SourcePlace place;
+};
+
+// One finding: a rule, its level, the report's own line, and what it involves.
+struct Finding {
+    FindingRule rule = FindingRule::DuplicateTag;
+    FindingLevel level = FindingLevel::Warning;
+    std::string message; // the report tree's text for it, unchanged
+    std::vector<FindingLocation> locations;
+};
+
+} // namespace mapanalyzer
