@@ -1,97 +1,157 @@
-// mapcheck: the analysis run of the window, printed as text or JSON.
+// mapcheck: the analysis run of the window on one or more maps, printed for people or machines.
 #include "analysis/AnalysisSession.h"
-#include "cli/ReportPrinter.h"
+#include "cli/CommandLine.h"
+#include "map/AtomicFile.h"
 #include "map/LocaleCollator.h"
 #include "map/MapError.h"
+#include "output/Baseline.h"
+#include "output/HtmlReport.h"
+#include "output/JsonReport.h"
+#include "output/LinesReport.h"
+#include "output/SarifReport.h"
+#include "output/SignalsReport.h"
+#include "output/TextReport.h"
 #include "repair/ObjectIdRepair.h"
 #include "repair/OpcSignalIndex.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
 #include <iostream>
-#include <optional>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 using namespace mapanalyzer;
 
 namespace {
 
-constexpr const char *kUsage = R"(Usage: mapcheck [OPTIONS] [FILE]
+// A map from standard input is analysed in a private copy; nothing is ever written back.
+class StandardInputMap {
+public:
+    explicit StandardInputMap(const CommandLine &options)
+    {
+        if (std::find(options.files.begin(), options.files.end(), "-") == options.files.end())
+            return;
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+        const std::string bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+        path_ = dir_.filePath("map.conf").toStdString();
+        QFile file(QString::fromStdString(path_));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), static_cast<qint64>(bytes.size()))
+                != static_cast<qint64>(bytes.size()))
+            throw MapError("cannot keep standard input in " + path_);
+    }
+    const std::string &path() const { return path_; }
 
-Analyses a map file as the window's "Выполнить" does and prints the report.
-FILE defaults to ..\settings\map.conf (a backslash separates folders).
-
-Options:
-  --format text|json  text (default): the report tree, one node per line, indented two
-                      blanks per level, then the two counters.
-                      json: one object {"primitives": N, "unbound": N, "fixObjId": B,
-                      "tree": [{"text": T, "children": [...]}, ...]}.
-  --log               with json: add "log": the hidden log lines (the first is "mmo1").
-  --dry-run           analyse only: the clean-up of faulty view references is not saved
-                      and no backup is written.
-  --fix-ids           first give every repeated object identifier in FILE a fresh GUID
-                      (the FixObjID repair; the count goes to standard error), then run.
-  --signals           print the signal index instead of the report: one row per use
-                      (signal, type GUID, type name, view), CSV, or JSON with --format json.
-  --help              show this text.
-
-A run that finds faulty view references backs the map up to ..\settings\backup (below the
-current directory) and saves the repaired map, as the window does; --dry-run prevents it.
-
-Exit status: 0 the run completed and the sections 1-4 and 6 of "Обнаруженные неточности"
-are all 0; 1 it completed with findings; 2 it could not complete (the message goes to
-standard error, nothing to standard output; a missing file gives "Файл карты не найден").
-)";
-
-struct Options {
-    bool json = false;
-    bool log = false;
-    bool dryRun = false;
-    bool fixIds = false;
-    bool signalsWanted = false;
-    std::string file = "..\\settings\\map.conf";
+private:
+    QTemporaryDir dir_;
+    std::string path_;
 };
 
-std::optional<Options> parseArguments(int argc, char **argv, int &exitCode)
+// One map's run and what it has to say on standard error, in order.
+struct MapJob {
+    MapReport report;
+    std::string messages;
+};
+
+std::string replaceAll(std::string text, const std::string &from, const std::string &to)
 {
-    Options options;
-    bool fileGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            exitCode = 0;
-            return std::nullopt;
-        }
-        if (arg == "--format" && i + 1 < argc) {
-            const std::string value = argv[++i];
-            if (value != "text" && value != "json") {
-                std::cerr << "mapcheck: --format takes text or json, not \"" << value << "\"\n";
-                exitCode = 2;
-                return std::nullopt;
-            }
-            options.json = value == "json";
-        } else if (arg == "--log") {
-            options.log = true;
-        } else if (arg == "--dry-run") {
-            options.dryRun = true;
-        } else if (arg == "--fix-ids") {
-            options.fixIds = true;
-        } else if (arg == "--signals") {
-            options.signalsWanted = true;
-        } else if (arg.starts_with("-") && arg != "-" ) {
-            std::cerr << "mapcheck: unknown option " << arg << " (see --help)\n";
-            exitCode = 2;
-            return std::nullopt;
-        } else if (!fileGiven) {
-            options.file = arg;
-            fileGiven = true;
-        } else {
-            std::cerr << "mapcheck: only one map file can be given (see --help)\n";
-            exitCode = 2;
-            return std::nullopt;
+    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+MapJob analyseMap(const std::string &file, const CommandLine &options, const StandardInputMap &input)
+{
+    MapJob job;
+    MapReport &report = job.report;
+    const bool fromInput = file == "-";
+    report.file = fromInput ? kStandardInputName : file;
+    report.disabled = options.disabled;
+    const std::string path = fromInput ? input.path() : file;
+    std::ostringstream err;
+
+    if (options.fixIds) {
+        try {
+            const ObjectIdRepairResult fixed = FixObjectIds(path, LocaleCollator());
+            err << "mapcheck: " << file << ": replaced " << fixed.replaced
+                << " object identifier(s)" << (fixed.written ? "" : "; the file was not changed") << '\n';
+        } catch (const MapError &e) {
+            err << "mapcheck: " << file << ": " << e.what() << '\n';
+            report.result.error = file + ": " + e.what();
+            job.messages = err.str();
+            return job;
         }
     }
-    return options;
+
+    RunOptions runOptions;
+    runOptions.writeRepairs = !options.dryRun && !fromInput;
+    AnalysisSession session(runOptions);
+    report.result = session.run(path);
+    RunResult &result = report.result;
+    result.error = replaceAll(result.error, path, report.file);
+    if (result.outcome == RunResult::Outcome::MapNotFound)
+        err << "mapcheck: " << report.file << ": " << result.error << '\n';
+    else if (!result.completed())
+        err << "mapcheck: " << result.error << '\n';
+    if (result.repairsWritten)
+        err << "mapcheck: " << file << ": removed " << result.cntBadAttach
+            << " faulty view reference(s) and saved the map; backup: " << result.backupPath << '\n';
+    if (fromInput && result.cntBadAttach > 0)
+        err << "mapcheck: " << report.file << ": " << result.cntBadAttach
+            << " faulty view reference(s) left in place: a map from standard input is only analysed\n";
+    if (options.log && result.completed())
+        report.log = session.log().lines();
+    job.messages = err.str();
+    return job;
+}
+
+// Each map on its own session, as many at once as there are cores; results in argument order.
+std::vector<MapJob> analyseMaps(const CommandLine &options, const StandardInputMap &input)
+{
+    std::vector<MapJob> jobs(options.files.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            try {
+                jobs[i] = analyseMap(options.files[i], options, input);
+            } catch (const std::exception &e) { // one map's failure must not end the others
+                jobs[i].report.file = options.files[i];
+                jobs[i].report.disabled = options.disabled;
+                jobs[i].report.result.error = options.files[i] + ": " + e.what();
+                jobs[i].messages = "mapcheck: " + jobs[i].report.result.error + '\n';
+            }
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &thread : pool)
+        thread.join();
+    return jobs;
+}
+
+void writeReports(std::ostream &out, const CommandLine &options, const std::vector<MapReport> &reports)
+{
+    switch (options.format) {
+    case OutputFormat::Text: options.summary ? writeTextSummary(out, reports) : writeTextReports(out, reports); break;
+    case OutputFormat::Json: options.summary ? writeJsonSummary(out, reports) : writeJsonReports(out, reports); break;
+    case OutputFormat::Sarif: writeSarif(out, reports); break;
+    case OutputFormat::Lines: writeLines(out, reports); break;
+    case OutputFormat::Html: writeHtml(out, reports); break;
+    }
 }
 
 int fail(const std::string &file, const std::string &message)
@@ -100,17 +160,48 @@ int fail(const std::string &file, const std::string &message)
     return 2;
 }
 
-int printSignals(AnalysisSession &session, const Options &options)
+int printSignals(const CommandLine &options, const StandardInputMap &input)
 {
+    const std::string &file = options.files.front();
+    const std::string path = file == "-" ? input.path() : file;
+    AnalysisSession session;
     try {
-        session.rebuildSignalIndex(options.file);
+        session.rebuildSignalIndex(path);
     } catch (const MapError &e) {
-        return fail(options.file, e.what());
+        return fail(file == "-" ? kStandardInputName : file, replaceAll(e.what(), path, kStandardInputName));
     }
-    if (options.json)
-        printSignalsJson(std::cout, *session.signalIndex());
+    if (options.format == OutputFormat::Json)
+        writeSignalsJson(std::cout, *session.signalIndex());
     else
-        printSignalsCsv(std::cout, *session.signalIndex());
+        writeSignalsCsv(std::cout, *session.signalIndex());
+    return 0;
+}
+
+std::optional<Baseline> readBaseline(const std::string &file)
+{
+    QFile in(QString::fromStdString(file));
+    if (!in.open(QIODevice::ReadOnly)) {
+        fail(file, "cannot read the baseline: " + in.errorString().toStdString());
+        return std::nullopt;
+    }
+    try {
+        return Baseline::parse(in.readAll());
+    } catch (const std::invalid_argument &e) {
+        fail(file, e.what());
+        return std::nullopt;
+    }
+}
+
+// Written only when every map was analysed, so that a failure never leaves a partial record.
+int writeBaseline(const std::string &file, const std::vector<MapReport> &reports)
+{
+    if (!std::all_of(reports.begin(), reports.end(), [](const MapReport &r) { return r.result.completed(); }))
+        return fail(file, "baseline not written: not every map could be analysed");
+    try {
+        writeFileAtomically(QString::fromStdString(file), Baseline::fromReports(reports).serialize());
+    } catch (const MapError &e) {
+        return fail(file, e.what());
+    }
     return 0;
 }
 
@@ -119,40 +210,39 @@ int printSignals(AnalysisSession &session, const Options &options)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int exitCode = 0;
-    const std::optional<Options> options = parseArguments(argc, argv, exitCode);
-    if (!options)
-        return exitCode;
+    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                                      "..\\settings\\map.conf");
+    std::cout << parsed.output;
+    std::cerr << parsed.error;
+    if (!parsed.options)
+        return parsed.exitCode;
+    const CommandLine &options = *parsed.options;
 
-    RunOptions runOptions;
-    runOptions.writeRepairs = !options->dryRun;
-    AnalysisSession session(runOptions);
-    if (options->signalsWanted)
-        return printSignals(session, *options);
-
-    if (options->fixIds) {
-        try {
-            const ObjectIdRepairResult fixed = FixObjectIds(options->file, LocaleCollator());
-            std::cerr << "mapcheck: " << options->file << ": replaced " << fixed.replaced
-                      << " object identifier(s)" << (fixed.written ? "" : "; the file was not changed") << '\n';
-        } catch (const MapError &e) {
-            return fail(options->file, e.what());
-        }
-    }
-
-    const RunResult result = session.run(options->file);
-    if (result.outcome == RunResult::Outcome::MapNotFound)
-        return fail(options->file, result.error);
-    if (!result.completed()) {
-        std::cerr << "mapcheck: " << result.error << '\n';
+    std::optional<Baseline> baseline;
+    if (options.baseline && !(baseline = readBaseline(*options.baseline)))
         return 2;
+    try {
+        const StandardInputMap input(options);
+        if (options.signalsWanted)
+            return printSignals(options, input);
+
+        std::vector<MapJob> jobs = analyseMaps(options, input);
+        std::vector<MapReport> reports;
+        int status = 0;
+        for (MapJob &job : jobs) {
+            std::cerr << job.messages;
+            if (baseline)
+                baseline->apply(job.report);
+            status = std::max(status, job.report.exitStatus());
+            reports.push_back(std::move(job.report));
+        }
+        // One map that could not be analysed prints nothing, as it always has.
+        if (reports.size() > 1 || status < 2)
+            writeReports(std::cout, options, reports);
+        if (options.writeBaseline)
+            status = std::max(status, writeBaseline(*options.writeBaseline, reports));
+        return status;
+    } catch (const MapError &e) {
+        return fail(kStandardInputName, e.what());
     }
-    if (result.repairsWritten)
-        std::cerr << "mapcheck: " << options->file << ": removed " << result.cntBadAttach
-                  << " faulty view reference(s) and saved the map; backup: " << result.backupPath << '\n';
-    if (options->json)
-        printJsonReport(std::cout, result, options->log ? &session.log() : nullptr);
-    else
-        printTextReport(std::cout, result);
-    return result.clean() ? 0 : 1;
 }

@@ -66,8 +66,9 @@ TEST(Mapcheck, HelpDocumentsTheOptions)
 {
     const Cli cli = mapcheck({"--help"});
     EXPECT_EQ(cli.exitCode, 0);
-    for (const char *text : {"--format text|json", "--log", "\"primitives\"", "\"fixObjId\"", "Exit status",
-                             "Файл карты не найден", "..\\settings\\map.conf"})
+    for (const char *text : {"--format FORMAT", "sarif", "lines", "html", "--summary", "--disable RULES",
+                             "--baseline F", "--write-baseline F", "--version", "--log", "\"primitives\"",
+                             "\"fixObjId\"", "Exit status", "Файл карты не найден", "..\\settings\\map.conf"})
         EXPECT_NE(cli.out.find(text), std::string::npos) << text;
 }
 
@@ -238,8 +239,7 @@ TEST(Mapcheck, DeepViewsFailCleanly)
 
 TEST(Mapcheck, BadArguments)
 {
-    for (const QStringList &args : {QStringList{"--format", "xml"}, QStringList{"--no-such-option"},
-                                    QStringList{"a.conf", "b.conf"}}) {
+    for (const QStringList &args : {QStringList{"--format", "xml"}, QStringList{"--no-such-option"}}) {
         const Cli cli = mapcheck(args);
         EXPECT_EQ(cli.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_EQ(cli.out, "");

@@ -1,0 +1,41 @@
+#pragma once
+#include "output/MapReport.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mapanalyzer {
+
+enum class OutputFormat { Text, Json, Sarif, Lines, Html };
+
+// What one mapcheck call was asked to do.
+struct CommandLine {
+    OutputFormat format = OutputFormat::Text;
+    bool summary = false;
+    bool log = false;
+    bool dryRun = false;
+    bool fixIds = false;
+    bool signalsWanted = false;
+    RuleSet disabled;
+    std::optional<std::string> baseline;
+    std::optional<std::string> writeBaseline;
+    std::vector<std::string> files; // "-" stands for standard input
+};
+
+// The name mapcheck shows for the map read from standard input.
+inline constexpr const char *kStandardInputName = "<stdin>";
+
+// The outcome of reading the arguments: options to run with, or a text to print and the
+// status to exit with (usage or version on standard output with 0, a message for standard
+// error with 2).
+struct ParsedCommandLine {
+    std::optional<CommandLine> options;
+    std::string output;
+    std::string error;
+    int exitCode = 0;
+};
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments, std::string_view defaultFile);
+
+} // namespace mapanalyzer

@@ -1,0 +1,169 @@
+#include "output/JsonReport.h"
+
+#include "output/TextEscape.h"
+
+namespace mapanalyzer {
+
+namespace {
+
+void writeTree(std::ostream &out, const MapReport &report)
+{
+    const ReportTree &tree = report.result.tree;
+    const std::vector<bool> hidden = report.hiddenNodes();
+    const auto shown = [&](ReportTree::NodeId node) {
+        while (node != ReportTree::kNone && hidden[node])
+            node = tree.nextSibling(node);
+        return node;
+    };
+    out << "\"tree\": [";
+    // Iterative, since a tree path with many "~" can nest nodes arbitrarily deep.
+    std::vector<ReportTree::NodeId> open; // nodes whose children are being written
+    ReportTree::NodeId next = shown(tree.firstChild(ReportTree::kNone));
+    bool first = true;
+    for (;;) {
+        if (next != ReportTree::kNone) {
+            out << (first ? "" : ", ") << "{\"text\": " << jsonString(tree.text(next)) << ", \"children\": [";
+            open.push_back(next);
+            next = shown(tree.firstChild(next));
+            first = true;
+            continue;
+        }
+        if (open.empty())
+            break;
+        out << "]}";
+        next = shown(tree.nextSibling(open.back()));
+        open.pop_back();
+        first = false;
+    }
+    out << "]";
+}
+
+void writeLocation(std::ostream &out, const FindingLocation &place)
+{
+    out << "{\"kind\": " << (place.kind == FindingLocation::Kind::View ? "\"view\"" : "\"primitive\"")
+        << ", \"view\": " << jsonString(place.viewPath) << ", \"objectId\": " << jsonString(place.objectId)
+        << ", \"type\": " << jsonString(place.typeGuid) << ", \"typeName\": " << jsonString(place.typeName)
+        << ", \"tag\": " << jsonString(place.tag) << ", \"x\": " << place.x << ", \"y\": " << place.y;
+    if (place.width)
+        out << ", \"width\": " << *place.width;
+    if (place.height)
+        out << ", \"height\": " << *place.height;
+    if (place.place.known())
+        out << ", \"line\": " << place.place.line << ", \"column\": " << place.place.column;
+    else
+        out << ", \"line\": null, \"column\": null";
+    out << "}";
+}
+
+void writeFindings(std::ostream &out, const MapReport &report)
+{
+    out << "\"findings\": [";
+    const std::vector<Finding> &findings = report.result.findings;
+    bool first = true;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding &finding = findings[i];
+        if (!report.shows(finding.rule))
+            continue;
+        out << (first ? "\n " : ",\n ") << "{\"rule\": \"" << ruleId(finding.rule) << "\", \"level\": \""
+            << levelName(finding.level) << "\", \"message\": " << jsonString(finding.message);
+        if (report.baselineApplied)
+            out << ", \"baseline\": " << (report.state(i) == BaselineState::New ? "\"new\"" : "\"known\"");
+        out << ", \"locations\": [";
+        for (std::size_t l = 0; l < finding.locations.size(); ++l) {
+            out << (l ? ", " : "");
+            writeLocation(out, finding.locations[l]);
+        }
+        out << "]}";
+        first = false;
+    }
+    out << "]";
+}
+
+void writeReportObject(std::ostream &out, const MapReport &report, bool named)
+{
+    const RunResult &result = report.result;
+    out << "{";
+    if (named) {
+        out << "\"file\": " << jsonString(report.file) << ", ";
+        if (!result.completed()) {
+            out << "\"error\": " << jsonString(result.error) << "}";
+            return;
+        }
+    }
+    out << "\"primitives\": " << result.countCaption << ", \"unbound\": " << result.nilTagCaption
+        << ", \"fixObjId\": " << (result.fixObjIdEnabled ? "true" : "false") << ", ";
+    writeTree(out, report);
+    if (report.log) {
+        out << ", \"log\": [";
+        bool firstLine = true;
+        for (const std::string &line : *report.log) {
+            out << (firstLine ? "" : ", ") << jsonString(line);
+            firstLine = false;
+        }
+        out << "]";
+    }
+    out << ", ";
+    writeFindings(out, report);
+    out << "}";
+}
+
+void writeCounts(std::ostream &out, const MapReport &report, bool onlyNew)
+{
+    out << "{";
+    bool first = true;
+    for (FindingRule rule : kAllRules)
+        if (report.shows(rule)) {
+            out << (first ? "" : ", ") << '"' << ruleId(rule) << "\": " << (onlyNew ? report.newCount(rule) : report.count(rule));
+            first = false;
+        }
+    out << "}";
+}
+
+void writeSummaryObject(std::ostream &out, const MapReport &report, bool named)
+{
+    out << "{";
+    if (named) {
+        out << "\"file\": " << jsonString(report.file) << ", ";
+        if (!report.result.completed()) {
+            out << "\"error\": " << jsonString(report.result.error) << "}";
+            return;
+        }
+    }
+    out << "\"counts\": ";
+    writeCounts(out, report, false);
+    if (report.baselineApplied) {
+        out << ", \"new\": ";
+        writeCounts(out, report, true);
+    }
+    out << "}";
+}
+
+template <class Write>
+void objectOrArray(std::ostream &out, const std::vector<MapReport> &reports, Write write)
+{
+    if (reports.size() == 1) {
+        write(reports.front(), false);
+        out << "\n";
+        return;
+    }
+    out << "[";
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        out << (i ? ",\n" : "");
+        write(reports[i], true);
+    }
+    out << "]\n";
+}
+
+} // namespace
+
+void writeJsonReports(std::ostream &out, const std::vector<MapReport> &reports)
+{
+    objectOrArray(out, reports, [&out](const MapReport &r, bool named) { writeReportObject(out, r, named); });
+}
+
+void writeJsonSummary(std::ostream &out, const std::vector<MapReport> &reports)
+{
+    objectOrArray(out, reports, [&out](const MapReport &r, bool named) { writeSummaryObject(out, r, named); });
+}
+
+} // namespace mapanalyzer

@@ -1,0 +1,18 @@
+#pragma once
+#include "output/MapReport.h"
+
+#include <ostream>
+#include <vector>
+
+namespace mapanalyzer {
+
+// One map: one JSON object {"primitives", "unbound", "fixObjId", "tree", ["log",] "findings"}.
+// Several maps: an array of such objects, each led by "file"; a map that could not be
+// analysed is {"file": F, "error": MESSAGE}.
+void writeJsonReports(std::ostream &out, const std::vector<MapReport> &reports);
+
+// Counts per rule only: {"counts": {"rule-id": N, ...}} and, after a baseline, "new" alike;
+// several maps as above.
+void writeJsonSummary(std::ostream &out, const std::vector<MapReport> &reports);
+
+} // namespace mapanalyzer

@@ -1,0 +1,74 @@
+#include "output/MapReport.h"
+
+namespace mapanalyzer {
+
+namespace {
+
+// The top-level node whose children are the rules' sections, in rule order.
+constexpr std::string_view kFindingsNode = "Обнаруженные неточности";
+
+} // namespace
+
+std::optional<FindingRule> ruleFromId(std::string_view id)
+{
+    for (FindingRule rule : kAllRules)
+        if (ruleId(rule) == id)
+            return rule;
+    return std::nullopt;
+}
+
+BaselineState MapReport::state(std::size_t finding) const
+{
+    return finding < states.size() ? states[finding] : BaselineState::New;
+}
+
+std::int64_t MapReport::count(FindingRule rule) const
+{
+    return shows(rule) ? result.findingTotals[static_cast<std::size_t>(rule)] : 0;
+}
+
+std::int64_t MapReport::newCount(FindingRule rule) const
+{
+    std::int64_t n = 0;
+    for (std::size_t i = 0; i < result.findings.size(); ++i)
+        n += result.findings[i].rule == rule && shows(rule) && state(i) == BaselineState::New;
+    return n;
+}
+
+int MapReport::exitStatus() const
+{
+    if (!result.completed())
+        return 2;
+    for (FindingRule rule : kAllRules) {
+        if (rule == FindingRule::RepairedViewReference)
+            continue;
+        if (baselineApplied ? newCount(rule) > 0 : count(rule) > 0)
+            return 1;
+    }
+    return 0;
+}
+
+std::vector<bool> MapReport::hiddenNodes() const
+{
+    const ReportTree &tree = result.tree;
+    std::vector<bool> hidden(tree.size() + 1, false);
+    if (disabled.none())
+        return hidden;
+    for (ReportTree::NodeId top = tree.firstChild(ReportTree::kNone); top != ReportTree::kNone;
+         top = tree.nextSibling(top)) {
+        if (tree.text(top) != kFindingsNode)
+            continue;
+        std::size_t section = 0;
+        for (ReportTree::NodeId node = tree.firstChild(top); node != ReportTree::kNone && section < kFindingRuleCount;
+             node = tree.nextSibling(node), ++section)
+            hidden[node] = disabled.test(section);
+    }
+    for (ReportTree::NodeId node : tree.preorder()) {
+        const ReportTree::NodeId parent = tree.parent(node);
+        if (parent != ReportTree::kNone && hidden[parent])
+            hidden[node] = true;
+    }
+    return hidden;
+}
+
+} // namespace mapanalyzer

@@ -1,0 +1,51 @@
+#pragma once
+#include "analysis/AnalysisSession.h"
+#include "analysis/Finding.h"
+
+#include <bitset>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mapanalyzer {
+
+// A set of rules, indexed by FindingRule.
+using RuleSet = std::bitset<kFindingRuleCount>;
+
+// The rule with this id; nullopt for an unknown id.
+std::optional<FindingRule> ruleFromId(std::string_view id);
+
+// Whether a finding was already recorded in the baseline the report was compared with.
+enum class BaselineState : std::uint8_t { New, Known };
+
+// One map's run as the writers show it: the result, the rules left out, and, once a baseline
+// was applied, each finding's state. The writers only format it.
+struct MapReport {
+    std::string file;                            // the map as the user named it
+    RunResult result;
+    std::optional<std::vector<std::string>> log; // the hidden log, when it is to be shown
+    RuleSet disabled;                            // rules that neither print nor count
+    bool baselineApplied = false;
+    std::vector<BaselineState> states;           // one per result.findings entry once a baseline was applied
+
+    bool shows(FindingRule rule) const { return !disabled.test(static_cast<std::size_t>(rule)); }
+    BaselineState state(std::size_t finding) const;
+    // The report's own count for the rule; 0 for a rule left out.
+    std::int64_t count(FindingRule rule) const;
+    // The rule's findings not in the baseline.
+    std::int64_t newCount(FindingRule rule) const;
+    // 0 nothing to report, 1 findings (without a baseline the report's counts of every rule but
+    // repaired-view-reference, which is a repair and not a fault; with one only new findings
+    // count), 2 the run could not complete.
+    int exitStatus() const;
+    // Report tree nodes (by id, index 0 unused) that belong to a left-out rule's section.
+    std::vector<bool> hiddenNodes() const;
+};
+
+inline constexpr FindingRule kAllRules[kFindingRuleCount] = {
+    FindingRule::DuplicateTag,      FindingRule::UnboundTag,            FindingRule::StackedPrimitives,
+    FindingRule::DuplicateObjectId, FindingRule::RepairedViewReference, FindingRule::UnlinkedView,
+};
+
+} // namespace mapanalyzer

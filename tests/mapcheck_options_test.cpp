@@ -1,0 +1,207 @@
+// mapcheck's options, standard input and several maps per call, as a user runs them.
+#include "support/RepairFixtures.h"
+#include "support/TestMaps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mapanalyzer {
+namespace {
+
+using namespace test;
+
+CliRun withInput(const QStringList &args, const std::string &input, const QString &workDir = {})
+{
+    QProcess process;
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    process.start(QStringLiteral(MAPCHECK_PATH), args);
+    process.write(QByteArray::fromStdString(input));
+    process.closeWriteChannel();
+    CliRun run;
+    run.crashed = !process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString q(const std::string &text) { return QString::fromStdString(text); }
+
+const std::string kClean = mapXml(object({.type = kDoor, .tag = "DA.A", .x = 1, .y = 1}));
+const std::string kDuplicateTag = mapXml(object({.type = kDoor, .tag = "DA.A", .x = 1, .y = 1})
+                                         + object({.type = kDoor, .tag = "DA.A", .x = 2, .y = 2}));
+const std::string kAttached =
+    mapXml(object({.type = kAttachedKind, .extra = "<Attached>x</Attached><AttachedView>x</AttachedView>"}));
+
+TEST(MapcheckOptions, BadOptionsAndValues)
+{
+    QTemporaryDir dir;
+    const QString map = q(writeFile(dir, "map.conf", kClean));
+    const QString notBaseline = q(writeFile(dir, "notes.txt", "hello\n"));
+    struct Case {
+        QStringList args;
+        const char *message;
+    } cases[] = {
+        {{"--format", "xml", map}, "--format takes text, json, sarif, lines or html, not \"xml\""},
+        {{"--format=", map}, "--format takes"},
+        {{"--format"}, "--format needs a value"},
+        {{"--no-such-option", map}, "unknown option --no-such-option"},
+        {{"-x", map}, "unknown option -x"},
+        {{"--dry-run=yes", map}, "--dry-run takes no value"},
+        {{"--version=2"}, "--version takes no value"},
+        {{"--log", map}, "--log adds the hidden log to JSON output"},
+        {{"--log", "--format=sarif", map}, "--log adds the hidden log"},
+        {{"--log", "--summary", "--format=json", map}, "--log and --summary"},
+        {{"--summary", "--format", "html", map}, "--summary prints text or JSON"},
+        {{"--disable", "duplicate-tags", map}, "unknown rule \"duplicate-tags\""},
+        {{"--disable=duplicate-tag,", map}, "unknown rule \"\""},
+        {{"--baseline=", map}, "--baseline needs a file name"},
+        {{"--write-baseline"}, "--write-baseline needs a value"},
+        {{"--baseline", dir.filePath("absent"), map}, "cannot read the baseline"},
+        {{"--baseline", notBaseline, map}, "not a mapcheck baseline"},
+        {{"-", "-"}, "standard input (-) can be read only once"},
+        {{"--fix-ids", "-"}, "a map from standard input cannot be rewritten"},
+        {{"--signals", map, map}, "--signals takes one map file"},
+        {{"--signals", "--format", "sarif", map}, "--signals prints CSV or JSON"},
+        {{"--signals", "--disable", "unbound-tag", map}, "--signals prints the signal index only"},
+    };
+    for (const Case &c : cases) {
+        const CliRun cli = runMapcheck(c.args);
+        const std::string args = c.args.join(' ').toStdString();
+        EXPECT_EQ(cli.exitCode, 2) << args;
+        EXPECT_EQ(cli.out, "") << args;
+        EXPECT_NE(cli.err.find(c.message), std::string::npos) << args << "\n" << cli.err;
+    }
+}
+
+TEST(MapcheckOptions, VersionAndEqualsSpelling)
+{
+    const CliRun version = runMapcheck({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("mapcheck ") && version.out.ends_with("\n")) << version.out;
+
+    QTemporaryDir dir;
+    const QString map = q(writeFile(dir, "map.conf", kDuplicateTag));
+    const CliRun spaced = runMapcheck({"--format", "json", "--disable", "unbound-tag", map});
+    const CliRun joined = runMapcheck({"--format=json", "--disable=unbound-tag", map});
+    EXPECT_EQ(spaced.exitCode, 1);
+    EXPECT_EQ(joined.exitCode, 1);
+    EXPECT_EQ(joined.out, spaced.out);
+}
+
+TEST(MapcheckOptions, DisabledRulesNeitherPrintNorCount)
+{
+    QTemporaryDir dir;
+    const QString map = q(writeFile(dir, "map.conf", kDuplicateTag));
+    const CliRun all = runMapcheck({"--summary", map});
+    EXPECT_EQ(all.exitCode, 1);
+    EXPECT_TRUE(all.out.starts_with("duplicate-tag: 2\nunbound-tag: 0\n")) << all.out;
+
+    const CliRun without = runMapcheck({"--disable", "duplicate-tag,unlinked-view", map});
+    EXPECT_EQ(without.exitCode, 0) << without.out;
+    EXPECT_EQ(without.out.find("Дублирование тегов - "), std::string::npos) << without.out;
+    EXPECT_EQ(without.out.find("Отстутвие связей"), std::string::npos) << without.out;
+    EXPECT_NE(without.out.find("\n  Непривязанные теги - 0\n"), std::string::npos) << without.out;
+    const CliRun summary = runMapcheck({"--summary", "--disable=duplicate-tag", map});
+    EXPECT_TRUE(summary.out.starts_with("unbound-tag: 0\n")) << summary.out;
+}
+
+TEST(MapcheckOptions, StandardInputIsOnlyAnalysed)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("bin");
+    const QString map = q(writeFile(dir, "map.conf", kAttached));
+    const CliRun fromFile = runMapcheck({"--dry-run", map}, dir.filePath("bin"));
+    const CliRun fromInput = withInput({"-"}, kAttached, dir.filePath("bin"));
+    EXPECT_EQ(fromInput.exitCode, fromFile.exitCode);
+    EXPECT_EQ(fromInput.out, fromFile.out);
+    EXPECT_NE(fromInput.err.find("<stdin>: 1 faulty view reference(s) left in place"), std::string::npos)
+        << fromInput.err;
+    EXPECT_EQ(readAll(map), QByteArray::fromStdString(kAttached));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"bin", "map.conf"}));
+
+    const CliRun broken = withInput({"--format=lines", "-"}, "<Configuration>");
+    EXPECT_EQ(broken.exitCode, 2);
+    EXPECT_EQ(broken.out, "");
+    EXPECT_TRUE(broken.err.starts_with("mapcheck: <stdin>: XML error")) << broken.err;
+}
+
+TEST(MapcheckOptions, SeveralMapsInArgumentOrderWithTheWorstStatus)
+{
+    QTemporaryDir dir;
+    const QString clean = q(writeFile(dir, "clean.conf", kClean));
+    const QString findings = q(writeFile(dir, "findings.conf", kDuplicateTag));
+    const QString broken = q(writeFile(dir, "broken.conf", "<Configuration>"));
+    const QString absent = dir.filePath("absent.conf");
+    struct Case {
+        QStringList files;
+        int exitCode;
+    } cases[] = {
+        {{clean, clean}, 0},
+        {{clean, findings}, 1},
+        {{findings, absent, clean}, 2},
+        {{broken, findings}, 2},
+    };
+    for (const Case &c : cases) {
+        const CliRun text = runMapcheck(QStringList{"--dry-run"} + c.files);
+        EXPECT_EQ(text.exitCode, c.exitCode) << c.files.join(' ').toStdString();
+        std::size_t at = 0;
+        for (const QString &file : c.files) { // headed in argument order, failures included
+            at = text.out.find("==> " + file.toStdString() + " <==\n", at);
+            EXPECT_NE(at, std::string::npos) << file.toStdString() << "\n" << text.out;
+            ++at;
+        }
+        const QJsonArray maps = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                            runMapcheck(QStringList{"--dry-run", "--format=json"} + c.files).out))
+                                    .array();
+        ASSERT_EQ(maps.size(), c.files.size());
+        for (qsizetype i = 0; i < maps.size(); ++i) {
+            EXPECT_EQ(maps[i].toObject().value("file").toString(), c.files[i]);
+            EXPECT_EQ(maps[i].toObject().contains("error"), c.files[i] == absent || c.files[i] == broken);
+        }
+    }
+    const CliRun failing = runMapcheck({"--dry-run", absent, findings});
+    EXPECT_NE(failing.err.find(absent.toStdString() + ": Файл карты не найден"), std::string::npos) << failing.err;
+    EXPECT_NE(failing.out.find("Дублирование тегов - 2"), std::string::npos) << failing.out;
+
+    const QJsonObject sarif = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                          runMapcheck({"--dry-run", "--format", "sarif", clean, findings}).out))
+                                  .object();
+    const QJsonArray runs = sarif.value("runs").toArray();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].toObject().value("artifacts").toArray().size(), 2);
+
+    const CliRun html = runMapcheck({"--dry-run", "--format", "html", clean, absent, findings});
+    EXPECT_EQ(html.exitCode, 2);
+    EXPECT_NE(html.out.find("</html>"), std::string::npos);
+}
+
+TEST(MapcheckOptions, OneMapKeepsItsFormerOutput)
+{
+    QTemporaryDir dir;
+    const QString map = q(writeFile(dir, "map.conf", kDuplicateTag));
+    const CliRun text = runMapcheck({"--dry-run", map});
+    EXPECT_TRUE(text.out.starts_with("Примитивы на карте\n")) << text.out;
+    EXPECT_TRUE(text.out.ends_with("из них непривязано тегов: 0\n")) << text.out;
+    const CliRun json = runMapcheck({"--dry-run", "--format", "json", map});
+    EXPECT_TRUE(json.out.starts_with("{\"primitives\": 2, ")) << json.out;
+}
+
+} // namespace
+} // namespace mapanalyzer

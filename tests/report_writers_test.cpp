@@ -1,0 +1,365 @@
+// The report writers on runs built by hand: every format from the same findings.
+#include "output/Baseline.h"
+#include "output/HtmlReport.h"
+#include "output/JsonReport.h"
+#include "output/LinesReport.h"
+#include "output/SarifReport.h"
+#include "output/TextReport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mapanalyzer {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+FindingLocation primitive(std::string view, std::string id, std::string tag, std::uint32_t line, std::uint32_t column = 5)
+{
+    FindingLocation place;
+    place.viewPath = std::move(view);
+    place.objectId = std::move(id);
+    place.typeGuid = "9E8AE376-3FB7-489B-B82C-3CCF659BD11C";
+    place.typeName = "Дверь";
+    place.tag = std::move(tag);
+    place.x = 10;
+    place.y = -20;
+    place.place = {line, column};
+    return place;
+}
+
+// A completed run with a report tree of the six sections and the given findings.
+MapReport report(std::vector<Finding> findings, std::string file = "map.conf")
+{
+    MapReport r;
+    r.file = std::move(file);
+    RunResult &result = r.result;
+    result.outcome = RunResult::Outcome::Completed;
+    result.countCaption = "4";
+    result.nilTagCaption = "1";
+    ReportTree &tree = result.tree;
+    tree.appendChild(ReportTree::kNone, "Примитивы на карте");
+    const ReportTree::NodeId root = tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
+    const ReportTree::NodeId dup = tree.appendChild(root, "Дублирование тегов - 2 (следует уточнить в SCADA)");
+    tree.appendChild(tree.appendChild(dup, "DA.A"), "Тип - Дверь. Вид - Root");
+    tree.appendChild(root, "Непривязанные теги - 1 (следует исправить в SCADA)");
+    for (const char *text : {"Сдвоенные примитивы - 0", "Дублирование ObjectID - 0", "AttachedView - 0",
+                             "Отстутвие связей между Видами - 0"})
+        tree.appendChild(root, text);
+    result.findingTotals = {2, 1, 0, 0, 0, 0};
+    result.findings = std::move(findings);
+    return r;
+}
+
+const Finding kDuplicate{FindingRule::DuplicateTag, FindingLevel::Warning, "DA.A",
+                         {primitive("Root", "id-1", "DA.A", 3), primitive("Root : Этаж 1", "id-2", "DA.A", 7, 9)}};
+const Finding kUnbound{FindingRule::UnboundTag, FindingLevel::Error, "Дверь", {primitive("Root", "id-3", "", 0, 0)}};
+
+MapReport twoFindings() { return report({kDuplicate, kUnbound}); }
+
+template <class Write>
+std::string written(Write write, const std::vector<MapReport> &reports)
+{
+    std::ostringstream out;
+    write(out, reports);
+    return out.str();
+}
+
+Strings splitLines(const std::string &text)
+{
+    Strings lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+QJsonDocument parsed(const std::string &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
+    return doc;
+}
+
+TEST(LinesWriter, OneMatcherLinePerPlace)
+{
+    MapReport odd = report({{FindingRule::UnlinkedView, FindingLevel::Note, "", {}},
+                            {FindingRule::StackedPrimitives, FindingLevel::Warning, "two\nlines\t[x]",
+                             {primitive("V\r", "id\n9", "T", 12, 0)}}},
+                           "dir with blanks/карта:1.conf");
+    const Strings lines = splitLines(written(writeLines, {twoFindings(), odd}));
+    const Strings expected = {
+        "map.conf:3:5: warning: DA.A (view Root, object id-1) [duplicate-tag]",
+        "map.conf:7:9: warning: DA.A (view Root : Этаж 1, object id-2) [duplicate-tag]",
+        "map.conf:1:1: warning: Дверь (view Root, object id-3) [unbound-tag]", // line unknown
+        "dir with blanks/карта:1.conf:1:1: warning: A sub-view with signal primitives is not linked from its parent "
+        "view. [unlinked-view]",
+        "dir with blanks/карта:1.conf:12:1: warning: two lines [x] (view V , object id 9) [stacked-primitives]",
+    };
+    EXPECT_EQ(lines, expected);
+    const std::regex matcher(R"(^(.+):(\d+):(\d+): warning: .+ \[[a-z-]+\]$)");
+    for (const std::string &line : lines)
+        EXPECT_TRUE(std::regex_match(line, matcher)) << line;
+}
+
+TEST(LinesWriter, BaselineWordAndLeftOutRules)
+{
+    MapReport r = twoFindings();
+    r.disabled.set(static_cast<std::size_t>(FindingRule::UnboundTag));
+    r.baselineApplied = true;
+    r.states = {BaselineState::Known, BaselineState::New};
+    const Strings lines = splitLines(written(writeLines, {r}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with(" (known) [duplicate-tag]")) << lines[0];
+}
+
+TEST(JsonWriter, FindingsFollowTheExistingKeys)
+{
+    MapReport r = twoFindings();
+    r.result.findings[0].locations[0].width = 30;
+    r.result.findings[0].locations[0].height = 40;
+    const std::string text = written(writeJsonReports, {r});
+    EXPECT_TRUE(text.starts_with("{\"primitives\": 4, \"unbound\": 1, \"fixObjId\": false, \"tree\": [{\"text\": "))
+        << text;
+    const QJsonObject root = parsed(text).object();
+    const QJsonArray findings = root.value("findings").toArray();
+    ASSERT_EQ(findings.size(), 2);
+    const QJsonObject first = findings[0].toObject();
+    EXPECT_EQ(first.value("rule").toString(), "duplicate-tag");
+    EXPECT_EQ(first.value("level").toString(), "warning");
+    EXPECT_EQ(first.value("message").toString(), "DA.A");
+    EXPECT_FALSE(first.contains("baseline"));
+    const QJsonObject place = first.value("locations").toArray()[0].toObject();
+    EXPECT_EQ(place.value("view").toString(), "Root");
+    EXPECT_EQ(place.value("objectId").toString(), "id-1");
+    EXPECT_EQ(place.value("typeName").toString(), "Дверь");
+    EXPECT_EQ(place.value("y").toInt(), -20);
+    EXPECT_EQ(place.value("width").toInt(), 30);
+    EXPECT_EQ(place.value("line").toInt(), 3);
+    EXPECT_EQ(place.value("column").toInt(), 5);
+    const QJsonObject unknown = findings[1].toObject().value("locations").toArray()[0].toObject();
+    EXPECT_TRUE(unknown.value("line").isNull());
+    EXPECT_FALSE(unknown.contains("width"));
+    EXPECT_EQ(findings[1].toObject().value("level").toString(), "error");
+}
+
+TEST(JsonWriter, SeveralMapsMakeAnArray)
+{
+    MapReport failed;
+    failed.file = "gone.conf";
+    failed.result.outcome = RunResult::Outcome::MapNotFound;
+    failed.result.error = "Файл карты не найден";
+    const QJsonArray maps = parsed(written(writeJsonReports, {twoFindings(), failed})).array();
+    ASSERT_EQ(maps.size(), 2);
+    EXPECT_EQ(maps[0].toObject().value("file").toString(), "map.conf");
+    EXPECT_EQ(maps[0].toObject().value("primitives").toInt(), 4);
+    EXPECT_EQ(maps[1].toObject(), (QJsonObject{{"file", "gone.conf"}, {"error", "Файл карты не найден"}}));
+
+    const QJsonArray summaries = parsed(written(writeJsonSummary, {twoFindings(), failed})).array();
+    EXPECT_EQ(summaries[0].toObject().value("counts").toObject().value("unbound-tag").toInt(), 1);
+}
+
+TEST(TextWriter, LeftOutRulesLoseTheirSection)
+{
+    MapReport r = twoFindings();
+    r.disabled.set(static_cast<std::size_t>(FindingRule::DuplicateTag));
+    const std::string text = written(writeTextReports, {r});
+    EXPECT_EQ(text.find("Дублирование тегов"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DA.A"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  Непривязанные теги - 1"), std::string::npos) << text;
+    EXPECT_EQ(r.exitStatus(), 1);
+    r.disabled.set(static_cast<std::size_t>(FindingRule::UnboundTag));
+    EXPECT_EQ(r.exitStatus(), 0);
+    EXPECT_EQ(written(writeTextSummary, {r}),
+              "stacked-primitives: 0\nduplicate-object-id: 0\nrepaired-view-reference: 0\nunlinked-view: 0\n");
+}
+
+TEST(TextWriter, SeveralMapsAreHeadedByTheirFile)
+{
+    MapReport failed;
+    failed.file = "b.conf";
+    const Strings lines = splitLines(written(writeTextSummary, {twoFindings(), failed}));
+    const Strings expected = {"==> map.conf <==", "duplicate-tag: 2", "unbound-tag: 1", "stacked-primitives: 0",
+                              "duplicate-object-id: 0", "repaired-view-reference: 0", "unlinked-view: 0", "",
+                              "==> b.conf <=="};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(TextWriter, BaselineStatesFollowTheCounters)
+{
+    MapReport r = twoFindings();
+    Baseline::parse("# mapcheck baseline 1\nunbound-tag\tRoot\tid-3\t\n").apply(r);
+    const Strings lines = splitLines(written(writeTextReports, {r}));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "new duplicate-tag: DA.A map.conf:3:5 map.conf:7:9");
+    EXPECT_EQ(lines.back(), "known unbound-tag: Дверь map.conf:1:1");
+    EXPECT_EQ(r.exitStatus(), 1);
+    EXPECT_TRUE(written(writeTextSummary, {r}).starts_with("duplicate-tag: 2, new: 1\nunbound-tag: 1, new: 0\n"));
+}
+
+TEST(SarifWriter, ResultsCarryRulesPlacesAndFingerprints)
+{
+    MapReport r = twoFindings();
+    r.disabled.set(static_cast<std::size_t>(FindingRule::StackedPrimitives));
+    Baseline::parse("# mapcheck baseline 1\nunbound-tag\tRoot\tid-3\t\n").apply(r);
+    const QJsonObject log = parsed(written(writeSarif, {r})).object();
+    EXPECT_EQ(log.value("version").toString(), "2.1.0");
+    const QJsonArray runs = log.value("runs").toArray();
+    ASSERT_EQ(runs.size(), 1);
+    const QJsonObject run = runs[0].toObject();
+    const QJsonObject driver = run.value("tool").toObject().value("driver").toObject();
+    EXPECT_EQ(driver.value("name").toString(), "mapcheck");
+    EXPECT_FALSE(driver.value("version").toString().isEmpty());
+    const QJsonArray rules = driver.value("rules").toArray();
+    ASSERT_EQ(rules.size(), 5);
+    for (const QJsonValue &rule : rules)
+        for (const char *key : {"shortDescription", "fullDescription", "help"})
+            EXPECT_FALSE(rule.toObject().value(key).toObject().value("text").toString().isEmpty()) << key;
+
+    const QJsonArray results = run.value("results").toArray();
+    ASSERT_EQ(results.size(), 2);
+    const QJsonObject dup = results[0].toObject();
+    EXPECT_EQ(dup.value("ruleId").toString(), "duplicate-tag");
+    EXPECT_EQ(rules[dup.value("ruleIndex").toInt()].toObject().value("id").toString(), "duplicate-tag");
+    EXPECT_EQ(dup.value("level").toString(), "warning");
+    EXPECT_EQ(dup.value("message").toObject().value("text").toString(), "DA.A");
+    EXPECT_EQ(dup.value("baselineState").toString(), "new");
+    EXPECT_EQ(results[1].toObject().value("baselineState").toString(), "unchanged");
+    const QJsonArray places = dup.value("locations").toArray();
+    ASSERT_EQ(places.size(), 2);
+    const QJsonObject physical = places[1].toObject().value("physicalLocation").toObject();
+    EXPECT_EQ(physical.value("artifactLocation").toObject().value("uri").toString(), "map.conf");
+    EXPECT_EQ(physical.value("region").toObject(), (QJsonObject{{"startLine", 7}, {"startColumn", 9}}));
+    EXPECT_EQ(places[1].toObject().value("logicalLocations").toArray()[0].toObject().value("fullyQualifiedName").toString(),
+              "Root : Этаж 1");
+    const QJsonObject unknownPlace =
+        results[1].toObject().value("locations").toArray()[0].toObject().value("physicalLocation").toObject();
+    EXPECT_FALSE(unknownPlace.contains("region"));
+    EXPECT_EQ(run.value("invocations").toArray()[0].toObject().value("executionSuccessful").toBool(), true);
+}
+
+TEST(SarifWriter, FailedMapsBecomeNotifications)
+{
+    MapReport failed;
+    failed.file = "/tmp/gone.conf";
+    failed.result.error = "/tmp/gone.conf: XML error at line 1";
+    const QJsonObject run = parsed(written(writeSarif, {twoFindings(), failed})).object().value("runs").toArray()[0].toObject();
+    EXPECT_EQ(run.value("artifacts").toArray().size(), 2);
+    EXPECT_EQ(run.value("results").toArray().size(), 2);
+    const QJsonObject invocation = run.value("invocations").toArray()[0].toObject();
+    EXPECT_FALSE(invocation.value("executionSuccessful").toBool());
+    EXPECT_EQ(invocation.value("toolExecutionNotifications").toArray()[0].toObject().value("level").toString(), "error");
+}
+
+TEST(SarifWriter, FileUris)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"map.conf", "map.conf"},
+        {"..\\settings\\map.conf", "../settings/map.conf"},
+        {"a b/карта.conf", "a%20b/%D0%BA%D0%B0%D1%80%D1%82%D0%B0.conf"},
+        {"/srv/maps/a#b.conf", "file:///srv/maps/a%23b.conf"},
+        {"<stdin>", "%3Cstdin%3E"},
+    };
+    for (const auto &[file, uri] : cases)
+        EXPECT_EQ(fileUri(file), uri) << file;
+}
+
+TEST(Fingerprints, FollowWhatAFindingInvolvesNotItsLines)
+{
+    Finding moved = kDuplicate;
+    moved.locations[0].place = {300, 1};
+    std::swap(moved.locations[0], moved.locations[1]);
+    EXPECT_EQ(findingFingerprint(moved), findingFingerprint(kDuplicate));
+    for (std::string FindingLocation::*field : {&FindingLocation::tag, &FindingLocation::objectId, &FindingLocation::viewPath}) {
+        Finding changed = kDuplicate;
+        changed.locations[1].*field += "x";
+        EXPECT_NE(findingFingerprint(changed), findingFingerprint(kDuplicate));
+    }
+    Finding otherRule = kDuplicate;
+    otherRule.rule = FindingRule::StackedPrimitives;
+    EXPECT_NE(findingFingerprint(otherRule), findingFingerprint(kDuplicate));
+}
+
+TEST(Baseline, RoundTripAndMarks)
+{
+    Finding awkward = kDuplicate;
+    awkward.locations[0].tag = "a\tb\\n\nc";
+    awkward.locations[0].viewPath = "V\r";
+    MapReport r = report({awkward, kUnbound});
+    r.disabled.set(static_cast<std::size_t>(FindingRule::UnboundTag));
+    const QByteArray saved = Baseline::fromReports({r}).serialize();
+    EXPECT_TRUE(saved.startsWith("# mapcheck baseline 1\n"));
+    EXPECT_EQ(saved.count('\n'), 3); // header and the two places; the left-out rule is not recorded
+    const Baseline loaded = Baseline::parse(saved);
+    EXPECT_EQ(loaded.serialize(), saved);
+    EXPECT_TRUE(loaded.knows(awkward));
+    EXPECT_FALSE(loaded.knows(kUnbound));
+
+    Finding fewer = awkward; // one primitive fixed: what is left is still known
+    fewer.locations.pop_back();
+    EXPECT_TRUE(loaded.knows(fewer));
+    Finding joined = awkward; // a primitive joins: new
+    joined.locations.push_back(primitive("Root", "id-9", "a\tb\\n\nc", 40));
+    EXPECT_FALSE(loaded.knows(joined));
+
+    MapReport again = report({joined, awkward});
+    loaded.apply(again);
+    EXPECT_EQ(again.states, (std::vector<BaselineState>{BaselineState::New, BaselineState::Known}));
+    EXPECT_EQ(Baseline::parse("# mapcheck baseline 1\r\n\r\n").size(), 0u);
+}
+
+TEST(Baseline, RejectsWhatIsNotABaseline)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"", "empty"},
+        {"duplicate-tag\tV\tid\tT\n", "line 1"},
+        {"# mapcheck baseline 1\nno-such-rule\tV\tid\tT\n", "unknown rule \"no-such-rule\""},
+        {"# mapcheck baseline 1\nduplicate-tag\tV\tid\n", "line 2"},
+        {"# mapcheck baseline 1\n\nduplicate-tag\tV\\x\tid\tT\n", "line 3: bad escape"},
+    };
+    for (const auto &[text, message] : cases) {
+        try {
+            Baseline::parse(text);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const std::invalid_argument &e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(HtmlWriter, SelfContainedAndEscaped)
+{
+    MapReport hostile = report({{FindingRule::DuplicateTag, FindingLevel::Warning, "<script>alert(1)</script>",
+                                 {primitive("V\" onclick=\"x", "<b>", "'&'", 2)}}},
+                               "<i>.conf");
+    hostile.result.tree.appendChild(ReportTree::kNone, "<img src=x>");
+    MapReport failed;
+    failed.file = "gone.conf";
+    failed.result.error = "Файл карты <не> найден";
+    const std::string page = written(writeHtml, {twoFindings(), hostile, failed});
+    for (const char *absent : {"http:", "https:", "<link", "@import", "url(", "<script>alert", "<img", "<b>", "<i>",
+                               "\" onclick"})
+        EXPECT_EQ(page.find(absent), std::string::npos) << absent;
+    EXPECT_FALSE(std::regex_search(page, std::regex(R"(<[^>]*\s(src|href)\s*=)"))) << "an outside reference";
+    for (const char *present : {"&lt;script&gt;alert(1)&lt;/script&gt;", "V&quot; onclick=&quot;x", "&#39;&amp;&#39;",
+                                "<h2>&lt;i&gt;.conf</h2>", "Файл карты &lt;не&gt; найден", "<select class=\"rule\">",
+                                "<th class=\"num\">line</th>"})
+        EXPECT_NE(page.find(present), std::string::npos) << present;
+    std::size_t sections = 0;
+    for (std::size_t at = page.find("<section"); at != std::string::npos; at = page.find("<section", at + 1))
+        ++sections;
+    EXPECT_EQ(sections, 3u);
+    EXPECT_EQ(page.find("<script>"), page.rfind("<script>")); // the page's own script only
+}
+
+} // namespace
+} // namespace mapanalyzer
