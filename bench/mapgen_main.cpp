@@ -24,6 +24,7 @@ constexpr const char *kUsage =
 struct Options {
     MapGenParams params;
     std::string output;
+    bool help = false;
 };
 
 template <class Number>
@@ -80,6 +81,10 @@ Options parseArguments(int argc, char **argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
+        if (option == "--help" || option == "-h") {
+            o.help = true;
+            return o;
+        }
         if (option == "--crlf") {
             o.params.crlf = true;
         } else if (option == "--bom") {
@@ -128,7 +133,11 @@ void writeFile(const Options &o)
 int main(int argc, char **argv)
 {
     try {
-        writeFile(parseArguments(argc, argv));
+        const Options options = parseArguments(argc, argv);
+        if (options.help)
+            std::cout << kUsage;
+        else
+            writeFile(options);
         return 0;
     } catch (const std::invalid_argument &e) {
         std::cerr << e.what() << '\n' << kUsage;
