@@ -77,40 +77,21 @@ void writeCounts(std::ostream &out, const MapReport &report)
         << "<br>\nиз них непривязано тегов: " << htmlEscape(report.result.nilTagCaption) << "</p>\n";
 }
 
-// Nodes with children fold (open as the window shows them expanded); written without recursion
-// since tree paths can nest deeply.
+// Nodes with children fold (open as the window shows them expanded).
 void writeTree(std::ostream &out, const MapReport &report)
 {
     const ReportTree &tree = report.result.tree;
-    const std::vector<bool> hidden = report.hiddenNodes();
-    const auto shown = [&](ReportTree::NodeId node) {
-        while (node != ReportTree::kNone && hidden[node])
-            node = tree.nextSibling(node);
-        return node;
-    };
     out << "<details open><summary>report</summary>\n<ul class=\"tree\">\n";
-    std::vector<ReportTree::NodeId> open;
-    ReportTree::NodeId next = shown(tree.firstChild(ReportTree::kNone));
-    for (;;) {
-        if (next != ReportTree::kNone) {
-            const ReportTree::NodeId child = shown(tree.firstChild(next));
-            if (child == ReportTree::kNone) {
-                out << "<li>" << htmlEscape(tree.text(next)) << "</li>\n";
-                next = shown(tree.nextSibling(next));
-                continue;
-            }
-            out << "<li><details" << (tree.expanded(next) ? " open" : "") << "><summary>" << htmlEscape(tree.text(next))
-                << "</summary>\n<ul>\n";
-            open.push_back(next);
-            next = child;
-            continue;
-        }
-        if (open.empty())
-            break;
-        out << "</ul></details></li>\n";
-        next = shown(tree.nextSibling(open.back()));
-        open.pop_back();
-    }
+    walkShownTree(
+        report,
+        [&](ReportTree::NodeId node, bool hasChildren) {
+            if (hasChildren)
+                out << "<li><details" << (tree.expanded(node) ? " open" : "") << "><summary>"
+                    << htmlEscape(tree.text(node)) << "</summary>\n<ul>\n";
+            else
+                out << "<li>" << htmlEscape(tree.text(node));
+        },
+        [&](ReportTree::NodeId, bool hasChildren) { out << (hasChildren ? "</ul></details></li>\n" : "</li>\n"); });
     out << "</ul>\n</details>\n";
 }
 

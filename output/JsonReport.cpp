@@ -9,32 +9,18 @@ namespace {
 void writeTree(std::ostream &out, const MapReport &report)
 {
     const ReportTree &tree = report.result.tree;
-    const std::vector<bool> hidden = report.hiddenNodes();
-    const auto shown = [&](ReportTree::NodeId node) {
-        while (node != ReportTree::kNone && hidden[node])
-            node = tree.nextSibling(node);
-        return node;
-    };
     out << "\"tree\": [";
-    // Iterative, since a tree path with many "~" can nest nodes arbitrarily deep.
-    std::vector<ReportTree::NodeId> open; // nodes whose children are being written
-    ReportTree::NodeId next = shown(tree.firstChild(ReportTree::kNone));
     bool first = true;
-    for (;;) {
-        if (next != ReportTree::kNone) {
-            out << (first ? "" : ", ") << "{\"text\": " << jsonString(tree.text(next)) << ", \"children\": [";
-            open.push_back(next);
-            next = shown(tree.firstChild(next));
+    walkShownTree(
+        report,
+        [&](ReportTree::NodeId node, bool) {
+            out << (first ? "" : ", ") << "{\"text\": " << jsonString(tree.text(node)) << ", \"children\": [";
             first = true;
-            continue;
-        }
-        if (open.empty())
-            break;
-        out << "]}";
-        next = shown(tree.nextSibling(open.back()));
-        open.pop_back();
-        first = false;
-    }
+        },
+        [&](ReportTree::NodeId, bool) {
+            out << "]}";
+            first = false;
+        });
     out << "]";
 }
 

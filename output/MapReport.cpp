@@ -71,4 +71,36 @@ std::vector<bool> MapReport::hiddenNodes() const
     return hidden;
 }
 
+void walkShownTree(const MapReport &report, const TreeVisit &enter, const TreeVisit &leave)
+{
+    const ReportTree &tree = report.result.tree;
+    const std::vector<bool> hidden = report.hiddenNodes();
+    const auto shown = [&](ReportTree::NodeId node) {
+        while (node != ReportTree::kNone && hidden[node])
+            node = tree.nextSibling(node);
+        return node;
+    };
+    std::vector<ReportTree::NodeId> open; // nodes whose children are being visited
+    ReportTree::NodeId next = shown(tree.firstChild(ReportTree::kNone));
+    for (;;) {
+        if (next != ReportTree::kNone) {
+            const ReportTree::NodeId child = shown(tree.firstChild(next));
+            enter(next, child != ReportTree::kNone);
+            if (child == ReportTree::kNone) {
+                leave(next, false);
+                next = shown(tree.nextSibling(next));
+            } else {
+                open.push_back(next);
+                next = child;
+            }
+            continue;
+        }
+        if (open.empty())
+            break;
+        leave(open.back(), true);
+        next = shown(tree.nextSibling(open.back()));
+        open.pop_back();
+    }
+}
+
 } // namespace mapanalyzer

@@ -3,6 +3,7 @@
 #include "analysis/Finding.h"
 
 #include <bitset>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ struct MapReport {
     // Report tree nodes (by id, index 0 unused) that belong to a left-out rule's section.
     std::vector<bool> hiddenNodes() const;
 };
+
+// Visits the tree's nodes that the report shows, depth first and without recursion (tree paths
+// can nest deeply): enter before a node's children, leave after them; both are told whether the
+// node has shown children.
+using TreeVisit = std::function<void(ReportTree::NodeId node, bool hasChildren)>;
+void walkShownTree(const MapReport &report, const TreeVisit &enter, const TreeVisit &leave);
 
 inline constexpr FindingRule kAllRules[kFindingRuleCount] = {
     FindingRule::DuplicateTag,      FindingRule::UnboundTag,            FindingRule::StackedPrimitives,
