@@ -20,9 +20,9 @@ Options (an option's value may also follow "=", as in --format=json):
                       "height",] "line", "column"}]}. Several maps: an array of such
                       objects, each led by "file" ({"file", "error"} for a failed map).
                       sarif: a SARIF 2.1.0 log, one run with every map's results.
-                      lines: FILE:LINE:COL: warning: MESSAGE (view V, object ID) [rule-id],
-                      one line per primitive or view involved; a place whose line is not
-                      known is given as 1:1.
+                      lines: one line per primitive or view involved,
+                        FILE:LINE:COL: warning: MESSAGE (view V, object ID, tag T) [rule-id]
+                      a place whose line is not known is given as 1:1.
                       html: one self-contained page, a section per map, with the report
                       tree, the counts and a findings table to sort and filter.
   --summary           the counts per rule only ("rule-id: N"; JSON {"counts": {...}}).

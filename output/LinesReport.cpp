@@ -13,6 +13,8 @@ std::string context(const FindingLocation &place)
     std::string text = " (view " + oneLine(place.viewPath);
     if (place.kind == FindingLocation::Kind::Primitive)
         text += ", object " + oneLine(place.objectId);
+    if (!place.tag.empty())
+        text += ", tag " + oneLine(place.tag);
     return text + ")";
 }
 

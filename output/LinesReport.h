@@ -7,7 +7,8 @@
 namespace mapanalyzer {
 
 // One line per primitive or view a finding involves, as editors' problem matchers read them:
-// "FILE:LINE:COL: warning: MESSAGE (view V, object ID) [rule-id]". The word is always
+// "FILE:LINE:COL: warning: MESSAGE (view V, object ID, tag T) [rule-id]" (no object for a view, no tag when
+// it has none). The word is always
 // "warning", whatever the finding's level, since that is the form the matchers expect. A place
 // without a known line is given as 1:1; a finding without places gives one such line. After a
 // baseline "(new)" or "(known)" precedes the rule id.

@@ -98,12 +98,12 @@ TEST(LinesWriter, OneMatcherLinePerPlace)
                            "dir with blanks/карта:1.conf");
     const Strings lines = splitLines(written(writeLines, {twoFindings(), odd}));
     const Strings expected = {
-        "map.conf:3:5: warning: DA.A (view Root, object id-1) [duplicate-tag]",
-        "map.conf:7:9: warning: DA.A (view Root : Этаж 1, object id-2) [duplicate-tag]",
+        "map.conf:3:5: warning: DA.A (view Root, object id-1, tag DA.A) [duplicate-tag]",
+        "map.conf:7:9: warning: DA.A (view Root : Этаж 1, object id-2, tag DA.A) [duplicate-tag]",
         "map.conf:1:1: warning: Дверь (view Root, object id-3) [unbound-tag]", // line unknown
         "dir with blanks/карта:1.conf:1:1: warning: A sub-view with signal primitives is not linked from its parent "
         "view. [unlinked-view]",
-        "dir with blanks/карта:1.conf:12:1: warning: two lines [x] (view V , object id 9) [stacked-primitives]",
+        "dir with blanks/карта:1.conf:12:1: warning: two lines [x] (view V , object id 9, tag T) [stacked-primitives]",
     };
     EXPECT_EQ(lines, expected);
     const std::regex matcher(R"(^(.+):(\d+):(\d+): warning: .+ \[[a-z-]+\]$)");
