@@ -131,7 +131,9 @@ void writeSarif(std::ostream &out, const std::vector<MapReport> &reports)
     const QJsonObject driver{{"name", "mapcheck"},
                              {"version", qs(toolVersion())},
                              {"rules", rules(shown)}};
+    // Columns count characters, as editors do.
     const QJsonObject run{{"tool", QJsonObject{{"driver", driver}}},
+                          {"columnKind", "unicodeCodePoints"},
                           {"invocations", QJsonArray{invocation}},
                           {"artifacts", artifacts},
                           {"results", results}};
