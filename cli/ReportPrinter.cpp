@@ -1,6 +1,6 @@
 #include "cli/ReportPrinter.h"
 
-#include "repair/OpcSignalIndex.h"
+#include "analysis/OpcSignalIndex.h"
 
 #include <QString>
 #include <cstdio>

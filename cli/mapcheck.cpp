@@ -1,10 +1,9 @@
 // mapcheck: the analysis run of the window, printed as text or JSON.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "cli/ReportPrinter.h"
-#include "map/LocaleCollator.h"
 #include "map/MapError.h"
 #include "repair/ObjectIdRepair.h"
-#include "repair/OpcSignalIndex.h"
+#include "analysis/OpcSignalIndex.h"
 
 #include <QCoreApplication>
 #include <iostream>
@@ -130,17 +129,19 @@ int main(int argc, char **argv)
     if (options->signalsWanted)
         return printSignals(session, *options);
 
+    RunResult result;
     if (options->fixIds) {
         try {
-            const ObjectIdRepairResult fixed = FixObjectIds(options->file, LocaleCollator());
-            std::cerr << "mapcheck: " << options->file << ": replaced " << fixed.replaced
-                      << " object identifier(s)" << (fixed.written ? "" : "; the file was not changed") << '\n';
+            result = session.fixObjectIdsThenRun(options->file, [&](const ObjectIdRepairResult &fixed) {
+                std::cerr << "mapcheck: " << options->file << ": replaced " << fixed.replaced
+                          << " object identifier(s)" << (fixed.written ? "" : "; the file was not changed") << '\n';
+            });
         } catch (const MapError &e) {
             return fail(options->file, e.what());
         }
+    } else {
+        result = session.run(options->file);
     }
-
-    const RunResult result = session.run(options->file);
     if (result.outcome == RunResult::Outcome::MapNotFound)
         return fail(options->file, result.error);
     if (!result.completed()) {
