@@ -21,12 +21,7 @@ std::string sectionText(const std::string &label, std::int64_t count, const char
 
 } // namespace
 
-void FindingsReport::ClearFlagBeforeFind()
-{
-    for (TPrimGroup &group : registry_.groups())
-        for (RecIndex i : group.Recs)
-            registry_.rec(i).Flag = false;
-}
+void FindingsReport::clearMarks() { std::fill(marks_.begin(), marks_.end(), 0); }
 
 // Who each search can find, in registry order, so that a search visits only its candidates:
 // one list per key, all lists in one array. A candidate marked by an earlier search leaves
@@ -64,17 +59,17 @@ public:
     bool shared(std::uint32_t key) const { return key < shared_.size() && shared_[key]; }
 
     // Drops the marked candidates of `key`; the rest all match: marks and visits them.
-    template <class Visit> bool takeUnmarked(ObjectRegistry &registry, std::uint32_t key, Visit &&visit)
+    template <class Visit> bool takeUnmarked(std::vector<std::uint8_t> &marks, std::uint32_t key, Visit &&visit)
     {
         if (key >= begin_.size())
             return false;
         std::uint32_t kept = begin_[key];
         for (std::uint32_t i = begin_[key]; i < end_[key]; ++i)
-            if (!registry.rec(items_[i].rec).Flag)
+            if (!marks[items_[i].rec])
                 items_[kept++] = items_[i];
         end_[key] = kept;
         for (std::uint32_t i = begin_[key]; i < kept; ++i) {
-            registry.rec(items_[i].rec).Flag = true;
+            marks[items_[i].rec] = 1;
             visit(items_[i]);
         }
         return kept > begin_[key];
@@ -114,9 +109,10 @@ struct FindingsReport::SearchIndexes {
 };
 
 
-FindingsReport::FindingsReport(ObjectRegistry &registry, const ViewList &views, ReportTree &tree,
-                               const LocaleCollator &collator)
-    : registry_(registry), views_(views), tree_(tree), collator_(collator), indexes_(std::make_unique<SearchIndexes>())
+FindingsReport::FindingsReport(const ObjectRegistry &registry, const RecordOrder &order, const ViewList &views,
+                               ReportTree &tree, const LocaleCollator &collator)
+    : registry_(registry), order_(order), views_(views), tree_(tree), collator_(collator),
+      indexes_(std::make_unique<SearchIndexes>()), marks_(registry.recordCount(), 0)
 {
     for (const TPrimGroup &group : registry_.groups()) {
         groupNames_.push_back(GetPrimName(group.PrimGuid));
@@ -133,9 +129,8 @@ bool FindingsReport::unboundMatch(const TMyRec &r) const
 
 void FindingsReport::buildIndexes()
 {
-    // Built after the inventory has sorted the groups: registry order is the order of now.
+    // Each list follows the order the inventory left.
     SearchIndexes &ix = *indexes_;
-    const auto &groups = registry_.groups();
     const std::size_t texts = registry_.textCount();
     ix.byTag.reset(texts);
     ix.byId.reset(texts);
@@ -144,8 +139,8 @@ void FindingsReport::buildIndexes()
     std::unordered_map<Spot, std::uint32_t, SpotHash> spots;
     spots.reserve(registry_.recordCount());
     std::vector<std::pair<std::uint32_t, Candidate>> bySpot;
-    for (std::uint32_t g = 0; g < groups.size(); ++g) {
-        for (RecIndex i : groups[g].Recs) {
+    for (std::uint32_t g = 0; g < order_.size(); ++g) {
+        for (RecIndex i : records(g)) {
             const TMyRec &r = registry_.rec(i);
             const Candidate c{i, g};
             if (searchesTags(g)) {
@@ -175,15 +170,13 @@ bool FindingsReport::FindAllInfo(TextId tag, std::vector<Candidate> &found)
     found.clear();
     if (tag == TextPool::kEmpty) {
         // Searched once per report: a plain pass over the registry.
-        const auto &groups = registry_.groups();
-        for (std::uint32_t g = 0; g < groups.size(); ++g) {
+        for (std::uint32_t g = 0; g < order_.size(); ++g) {
             if (!searchesTags(g))
                 continue;
-            for (RecIndex i : groups[g].Recs) {
-                TMyRec &r = registry_.rec(i);
-                if (r.Flag || !unboundMatch(r))
+            for (RecIndex i : records(g)) {
+                if (marked(i) || !unboundMatch(registry_.rec(i)))
                     continue;
-                r.Flag = true;
+                mark(i);
                 found.push_back({i, g});
             }
         }
@@ -193,7 +186,7 @@ bool FindingsReport::FindAllInfo(TextId tag, std::vector<Candidate> &found)
         buildIndexes();
     if (!indexes_->byTag.shared(tag))
         return false;
-    return indexes_->byTag.takeUnmarked(registry_, tag, [&](const Candidate &c) { found.push_back(c); });
+    return indexes_->byTag.takeUnmarked(marks_, tag, [&](const Candidate &c) { found.push_back(c); });
 }
 
 bool FindingsReport::FindAllInfoXY(RecIndex p, std::vector<Candidate> &found)
@@ -206,7 +199,7 @@ bool FindingsReport::FindAllInfoXY(RecIndex p, std::vector<Candidate> &found)
         buildIndexes();
     if (!indexes_->bySpot.shared(indexes_->spotOf[p]))
         return false;
-    return indexes_->bySpot.takeUnmarked(registry_, indexes_->spotOf[p], [&](const Candidate &c) { found.push_back(c); });
+    return indexes_->bySpot.takeUnmarked(marks_, indexes_->spotOf[p], [&](const Candidate &c) { found.push_back(c); });
 }
 
 bool FindingsReport::FindAllDublicateObjID(RecIndex p, std::vector<Candidate> &found)
@@ -219,7 +212,7 @@ bool FindingsReport::FindAllDublicateObjID(RecIndex p, std::vector<Candidate> &f
         buildIndexes();
     if (!indexes_->byId.shared(P.ID))
         return false;
-    return indexes_->byId.takeUnmarked(registry_, P.ID, [&](const Candidate &c) { found.push_back(c); });
+    return indexes_->byId.takeUnmarked(marks_, P.ID, [&](const Candidate &c) { found.push_back(c); });
 }
 
 void FindingsReport::addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent)
@@ -282,14 +275,13 @@ Finding warning(FindingRule rule, std::string message, std::string context, std:
 
 void FindingsReport::duplicateTags(std::vector<Finding> &out)
 {
-    ClearFlagBeforeFind();
+    clearMarks();
     std::vector<Candidate> found;
     std::uint32_t group = 0;
-    for (const TPrimGroup &records : registry_.groups()) {
-        for (RecIndex i : records.Recs) {
-            const TMyRec &R = registry_.rec(i);
-            for (TextId T : registry_.tags(R)) {
-                if (R.Flag || T == TextPool::kEmpty)
+    for (const std::vector<RecIndex> &recs : order_) {
+        for (RecIndex i : recs) {
+            for (TextId T : registry_.tags(registry_.rec(i))) {
+                if (marked(i) || T == TextPool::kEmpty)
                     continue;
                 if (FindAllInfo(T, found) && found.size() > 1) {
                     ++group;
@@ -302,7 +294,7 @@ void FindingsReport::duplicateTags(std::vector<Finding> &out)
                     // A tag used once is no finding, and must not hide its records from
                     // the searches for their other tags.
                     for (const Candidate &c : found)
-                        registry_.rec(c.rec).Flag = false;
+                        marks_[c.rec] = 0;
                 }
             }
         }
@@ -311,7 +303,7 @@ void FindingsReport::duplicateTags(std::vector<Finding> &out)
 
 void FindingsReport::unboundTags(std::vector<Finding> &out)
 {
-    ClearFlagBeforeFind();
+    clearMarks();
     std::vector<Candidate> found;
     FindAllInfo(TextPool::kEmpty, found);
     for (const Candidate &c : found) {
@@ -323,11 +315,11 @@ void FindingsReport::unboundTags(std::vector<Finding> &out)
 
 void FindingsReport::stackedPrimitives(std::vector<Finding> &out)
 {
-    ClearFlagBeforeFind();
+    clearMarks();
     std::vector<Candidate> found;
     std::uint32_t group = 0;
-    for (const TPrimGroup &records : registry_.groups()) {
-        for (RecIndex i : records.Recs) {
+    for (const std::vector<RecIndex> &recs : order_) {
+        for (RecIndex i : recs) {
             const TMyRec &R = registry_.rec(i);
             if (!FindAllInfoXY(i, found) || found.size() <= 1)
                 continue;
@@ -346,12 +338,11 @@ void FindingsReport::stackedPrimitives(std::vector<Finding> &out)
 
 void FindingsReport::duplicateObjectIds(std::vector<Finding> &out)
 {
-    ClearFlagBeforeFind();
+    clearMarks();
     std::vector<Candidate> found;
     std::uint32_t group = 0;
-    const auto &groups = registry_.groups();
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        for (RecIndex i : groups[g].Recs) {
+    for (std::size_t g = 0; g < order_.size(); ++g) {
+        for (RecIndex i : records(g)) {
             if (!FindAllDublicateObjID(i, found) || found.size() <= 1)
                 continue;
             // Listed under the type of the record whose search found them.

@@ -31,7 +31,7 @@ const std::vector<InventoryGroup> &inventoryGroups()
 
 } // namespace
 
-std::int32_t InventoryReport::writeGroups()
+InventoryReport::Outcome InventoryReport::writeGroups()
 {
     std::int32_t PosN = 1;
     std::int32_t Counter = 0;
@@ -49,16 +49,17 @@ std::int32_t InventoryReport::writeGroups()
         tree_.setText(TN, group.nodeText + std::to_string(Counter - before));
     }
     tree_.setExpanded(root, true);
-    return Counter;
+    return {Counter, std::move(order_)};
 }
 
 void InventoryReport::sortRecords(std::vector<RecIndex> &recs) { SortBySharedTag(registry_, recs); }
 
-TPrimGroup *InventoryReport::findGroup(const Guid &type)
+std::vector<RecIndex> *InventoryReport::findGroup(const Guid &type)
 {
-    for (TPrimGroup &group : registry_.groups())
-        if (group.PrimGuid == type)
-            return &group;
+    const auto &groups = registry_.groups();
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        if (groups[g].PrimGuid == type)
+            return &order_[g];
     return nullptr;
 }
 
@@ -68,21 +69,20 @@ void InventoryReport::Analizy(PrimArray prim, ReportTree::NodeId TN, std::int32_
         // A type that sits in two arrays (the ITV video type) is listed and counted once.
         if (!listed_.insert(row.PrimGuid).second)
             continue;
-        TPrimGroup *found = findGroup(row.PrimGuid);
-        if (!found)
+        std::vector<RecIndex> *recs = findGroup(row.PrimGuid);
+        if (!recs)
             continue;
-        TPrimGroup &group = *found;
-        const std::size_t n = group.Recs.size();
+        const std::size_t n = recs->size();
         ReportTree::NodeId typeNode = TN;
         if (prim.size() > 1)
             typeNode = tree_.appendChild(TN, std::string(row.PrimName) + " - " + std::to_string(n));
         log_.add(std::to_string(PosN) + ". " + row.PrimName);
         log_.add("Общее число: " + std::to_string(n));
         Counter += static_cast<std::int32_t>(n);
-        if (!IsTaglessType(group.PrimGuid))
-            listUnbound(group, typeNode);
-        sortRecords(group.Recs);
-        listDuplicates(group, typeNode);
+        if (!IsTaglessType(row.PrimGuid))
+            listUnbound(*recs, typeNode);
+        sortRecords(*recs);
+        listDuplicates(*recs, typeNode);
         ++PosN;
         log_.add("");
     }
@@ -94,12 +94,12 @@ void InventoryReport::addLine(ReportTree::NodeId parent, const std::string &text
     tree_.appendChild(parent, text);
 }
 
-void InventoryReport::listUnbound(const TPrimGroup &group, ReportTree::NodeId typeNode)
+void InventoryReport::listUnbound(const std::vector<RecIndex> &recs, ReportTree::NodeId typeNode)
 {
     const RecordTests tests(registry_);
     ReportTree::NodeId heading = ReportTree::kNone;
     int k = 0;
-    for (RecIndex i : group.Recs) {
+    for (RecIndex i : recs) {
         const TMyRec &r = registry_.rec(i);
         if (!tests.HasUnboundTag(r))
             continue;
@@ -112,10 +112,9 @@ void InventoryReport::listUnbound(const TPrimGroup &group, ReportTree::NodeId ty
     }
 }
 
-void InventoryReport::listDuplicates(const TPrimGroup &group, ReportTree::NodeId typeNode)
+void InventoryReport::listDuplicates(const std::vector<RecIndex> &recs, ReportTree::NodeId typeNode)
 {
     const RecordTests tests(registry_);
-    const std::vector<RecIndex> &recs = group.Recs;
     ReportTree::NodeId heading = ReportTree::kNone;
     ReportTree::NodeId tagHeading = ReportTree::kNone;
     int N = 1;

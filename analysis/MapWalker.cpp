@@ -4,7 +4,7 @@
 #include "map/MapDocument.h"
 #include "map/MapError.h"
 #include "map/MapNumbers.h"
-#include "repair/OpcSignalIndex.h"
+#include "analysis/OpcSignalIndex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,13 +38,17 @@ std::optional<std::int32_t> size(const XmlElement &element, const char *name)
     }
 }
 
-bool removeFirstChild(pugi::xml_node parent, const char *name)
-{
-    pugi::xml_node child = parent.child(name);
-    return child && parent.remove_child(child);
-}
 
 } // namespace
+
+std::vector<RecIndex> MapWalker::countedReferences() const
+{
+    std::vector<RecIndex> counted;
+    for (const FaultyReference &f : faultyReferences)
+        if (f.attached)
+            counted.push_back(f.record);
+    return counted;
+}
 
 void MapWalker::walk(const IXMLConfigurationType &configuration, const MapDocument *source)
 {
@@ -146,17 +150,18 @@ void MapWalker::CheckObject(const IXMLObjectType &O, const std::string &title, c
     if (signals_)
         signals_->add(guid, tags, title);
 
+    // The repair removes the first Attached and AttachedView of this type: the view the
+    // object links to is read as it will be after the repair.
+    pugi::xml_node linked = O.node().child("AttachedView");
     if (key == kAttachedRepairKind) {
-        if (removeFirstChild(O.node(), "Attached")) {
-            ++CntBadAttach;
-            repairedRecords.push_back(static_cast<RecIndex>(registry_.recordCount() - 1));
-        }
-        removeFirstChild(O.node(), "AttachedView");
+        faultyReferences.push_back({O.node(), static_cast<RecIndex>(registry_.recordCount() - 1),
+                                    static_cast<bool>(O.node().child("Attached"))});
+        linked = linked.next_sibling("AttachedView");
     }
     TContainer &container = views_.at(view);
     container.ObjectID.push_back(guid);
     if (O.node().child("Notification"))
-        container.AttachedViewID.push_back(O.GetAttachedView());
+        container.AttachedViewID.push_back(elementText(linked));
 
     const std::size_t firstNested = pending.size();
     for (pugi::xml_node nested = O.node().child("Object"); nested; nested = nested.next_sibling("Object"))

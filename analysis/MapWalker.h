@@ -17,9 +17,16 @@ class OpcSignalIndex;
 // its whole path, so a deeper map would cost memory quadratic in its depth.
 inline constexpr std::size_t kMaxViewDepth = 1000;
 
-// Walks a loaded map into the view list and the object registry. The walk removes faulty
-// view references (Attached, AttachedView) of one primitive type from the document and
-// counts the removed Attached elements in CntBadAttach.
+// A primitive of the one type whose view references (Attached, AttachedView) are faulty:
+// the repair removes its first Attached and AttachedView. Only one with an Attached counts.
+struct FaultyReference {
+    pugi::xml_node object;
+    RecIndex record;
+    bool attached;
+};
+
+// Walks a loaded map into the view list and the object registry, and finds the faulty view
+// references. The document is only read.
 class MapWalker {
 public:
     MapWalker(ObjectRegistry &registry, ViewList &views, HiddenLog &log, OpcSignalIndex *signalIndex = nullptr)
@@ -31,8 +38,9 @@ public:
     // document it belongs to and tells where each start tag stands.
     void walk(const IXMLConfigurationType &configuration, const MapDocument *source = nullptr);
 
-    std::uint32_t CntBadAttach = 0;
-    std::vector<RecIndex> repairedRecords; // the records whose faulty references were removed
+    std::vector<FaultyReference> faultyReferences; // in document order
+    // The counted ones: records with an Attached element.
+    std::vector<RecIndex> countedReferences() const;
 
 private:
     void CheckContainer(const IXMLContainerType &root);

@@ -36,4 +36,13 @@ void ObjectRegistry::AddObject(const NewObject &object)
     groups_[it->second].Recs.push_back(static_cast<RecIndex>(records_.size() - 1));
 }
 
+std::vector<std::vector<RecIndex>> ObjectRegistry::walkOrder() const
+{
+    std::vector<std::vector<RecIndex>> order;
+    order.reserve(groups_.size());
+    for (const TPrimGroup &group : groups_)
+        order.push_back(group.Recs);
+    return order;
+}
+
 } // namespace mapanalyzer

@@ -25,7 +25,6 @@ struct TMyRec {
     std::int32_t Y = 0;
     TextId ID = TextPool::kEmpty;
     TextId Transformation = TextPool::kEmpty;
-    bool Flag = false;
 };
 using RecIndex = std::uint32_t;
 
@@ -39,7 +38,7 @@ struct RecordOrigin {
     SourcePlace place;
 };
 
-// The records of one primitive type, in walk order until the inventory sorts them.
+// The records of one primitive type, in walk order.
 struct TPrimGroup {
     Guid PrimGuid;
     std::vector<RecIndex> Recs;
@@ -64,9 +63,7 @@ public:
     // Registers one primitive; tags are stored with the short tag GUID form.
     void AddObject(const NewObject &object);
 
-    std::vector<TPrimGroup> &groups() { return groups_; }
     const std::vector<TPrimGroup> &groups() const { return groups_; }
-    TMyRec &rec(RecIndex i) { return records_[i]; }
     const TMyRec &rec(RecIndex i) const { return records_[i]; }
     std::size_t recordCount() const { return records_.size(); }
     const RecordOrigin &origin(RecIndex i) const { return origins_[i]; }
@@ -75,6 +72,8 @@ public:
     // The first tag entry, or the empty text for a record without entries.
     const std::string &firstTag(const TMyRec &r) const { return text(r.tagCount ? tagStore_[r.tagBegin] : TextPool::kEmpty); }
     std::size_t textCount() const { return texts_.size(); }
+    // Every group's records in walk order, as a report may reorder them.
+    std::vector<std::vector<RecIndex>> walkOrder() const;
 
 private:
     TextPool texts_;

@@ -5,7 +5,6 @@
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
 #include "ReportTreeModel.h"
-#include "map/LocaleCollator.h"
 #include "repair/ObjectIdRepair.h"
 
 #include <QGuiApplication>
@@ -152,14 +151,26 @@ std::string TForm1::mapPath() const
 
 void TForm1::btn3Click()
 {
+    runAndShow([this] {
+        startRun();
+        return session_.run(mapPath());
+    });
+}
+
+void TForm1::startRun()
+{
+    btnFIXMap->setEnabled(false);
+    lblCount->setCaption(QStringLiteral("0"));
+    treeModel_->clear();
+}
+
+void TForm1::runAndShow(const std::function<mapanalyzer::RunResult()> &action)
+{
     std::optional<QString> failure;
     {
         const auto guard = TCursorHelper::ChangeToHourglass(btn3);
-        btnFIXMap->setEnabled(false);
-        lblCount->setCaption(QStringLiteral("0"));
-        treeModel_->clear();
         try {
-            RunResult result = session_.run(mapPath());
+            RunResult result = action();
             appendNewLogLines();
             showRunResult(result);
             if (result.outcome == RunResult::Outcome::MapNotFound)
@@ -194,14 +205,10 @@ void TForm1::showTree(mapanalyzer::ReportTree tree)
 void TForm1::btnFIXMapClick()
 {
     btnFIXMap->setEnabled(false);
-    try {
-        const auto guard = TCursorHelper::ChangeToHourglass(nullptr);
-        mapanalyzer::FixObjectIds(mapPath(), mapanalyzer::LocaleCollator{});
-    } catch (const std::exception &e) {
-        ShowErrorBox(this, errorText(e));
-        return;
-    }
-    btn3Click();
+    // A failed repair starts no run: the report shown stays.
+    runAndShow([this] {
+        return session_.fixObjectIdsThenRun(mapPath(), [this](const mapanalyzer::ObjectIdRepairResult &) { startRun(); });
+    });
 }
 
 void TForm1::btnOPCSignalClick()

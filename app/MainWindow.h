@@ -1,10 +1,11 @@
 #pragma once
 #include "Anchors.h"
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class CaptionLabel;
@@ -42,6 +43,10 @@ private:
     void chainTabOrder();
     void centreOnScreen();
 
+    // Runs `action` with the busy cursor and shows its result or its error.
+    void runAndShow(const std::function<mapanalyzer::RunResult()> &action);
+    // Clears what the previous run showed.
+    void startRun();
     // Takes the report tree out of the result.
     void showRunResult(mapanalyzer::RunResult &result);
     void showTree(mapanalyzer::ReportTree tree);

@@ -1,8 +1,7 @@
 // mapcheck: the analysis run of the window on one or more maps, printed for people or machines.
-#include "analysis/AnalysisSession.h"
+#include "analysis/OpcSignalIndex.h"
 #include "cli/CommandLine.h"
 #include "map/AtomicFile.h"
-#include "map/LocaleCollator.h"
 #include "map/MapError.h"
 #include "output/Baseline.h"
 #include "output/HtmlReport.h"
@@ -12,7 +11,7 @@
 #include "output/SignalsReport.h"
 #include "output/TextReport.h"
 #include "repair/ObjectIdRepair.h"
-#include "repair/OpcSignalIndex.h"
+#include "session/AnalysisSession.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -81,23 +80,24 @@ MapJob analyseMap(const std::string &file, const CommandLine &options, const Sta
     const std::string path = fromInput ? input.path() : file;
     std::ostringstream err;
 
+    RunOptions runOptions;
+    runOptions.writeRepairs = !options.dryRun && !fromInput;
+    AnalysisSession session(runOptions);
     if (options.fixIds) {
         try {
-            const ObjectIdRepairResult fixed = FixObjectIds(path, LocaleCollator());
-            err << "mapcheck: " << file << ": replaced " << fixed.replaced
-                << " object identifier(s)" << (fixed.written ? "" : "; the file was not changed") << '\n';
+            report.result = session.fixObjectIdsThenRun(path, [&](const ObjectIdRepairResult &fixed) {
+                err << "mapcheck: " << file << ": replaced " << fixed.replaced
+                    << " object identifier(s)" << (fixed.written ? "" : "; the file was not changed") << '\n';
+            });
         } catch (const MapError &e) {
             err << "mapcheck: " << file << ": " << e.what() << '\n';
             report.result.error = file + ": " + e.what();
             job.messages = err.str();
             return job;
         }
+    } else {
+        report.result = session.run(path);
     }
-
-    RunOptions runOptions;
-    runOptions.writeRepairs = !options.dryRun && !fromInput;
-    AnalysisSession session(runOptions);
-    report.result = session.run(path);
     RunResult &result = report.result;
     result.error = replaceAll(result.error, path, report.file);
     if (result.outcome == RunResult::Outcome::MapNotFound)

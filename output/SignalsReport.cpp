@@ -1,7 +1,7 @@
 #include "output/SignalsReport.h"
 
+#include "analysis/OpcSignalIndex.h"
 #include "output/TextEscape.h"
-#include "repair/OpcSignalIndex.h"
 
 namespace mapanalyzer {
 

@@ -1,4 +1,4 @@
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "support/TestMaps.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The clean-up that saves a repaired map: its backup, the pruning, the saved file and the
 // failures that must leave the map as it was.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "map/MapDocument.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"

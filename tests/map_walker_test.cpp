@@ -1,6 +1,7 @@
 #include "analysis/MapWalker.h"
 #include "map/MapDocument.h"
 #include "map/MapError.h"
+#include "repair/ReferenceRepair.h"
 #include "support/TestMaps.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ struct Walked {
     ViewList views;
     HiddenLog log;
     std::uint32_t cntBadAttach = 0;
+    std::vector<pugi::xml_node> faulty;
 
     Strings logAfterStart() const { return Strings(log.lines().begin() + 1, log.lines().end()); }
     std::string markup() const
@@ -50,7 +52,9 @@ std::unique_ptr<Walked> walk(const std::string &xml)
     w->doc.loadBytes(QByteArray::fromStdString(xml));
     MapWalker walker(w->registry, w->views, w->log);
     walker.walk(GetConfiguration(w->doc.dom()));
-    w->cntBadAttach = walker.CntBadAttach;
+    w->cntBadAttach = static_cast<std::uint32_t>(walker.countedReferences().size());
+    for (const FaultyReference &f : walker.faultyReferences)
+        w->faulty.push_back(f.object);
     return w;
 }
 
@@ -205,7 +209,6 @@ TEST(MapWalker, IdentifierAndTransformationOfTopLevelObjects)
     EXPECT_EQ(w->registry.text(w->record(0, 0).ID), "ID-1");
     EXPECT_EQ(w->registry.text(w->record(0, 0).Transformation), "") << "its own Transformation is not stored";
     EXPECT_EQ(w->registry.text(w->record(0, 1).ID), "");
-    EXPECT_FALSE(w->record(0, 0).Flag);
 }
 
 TEST(MapWalker, NestedObjectsTakeTheOuterViewAndTheParentsTransformation)
@@ -230,12 +233,12 @@ TEST(MapWalker, NestedObjectsTakeTheOuterViewAndTheParentsTransformation)
                                                           typeGuid(kLamp), typeGuid(kDoor)}));
 }
 
-TEST(MapWalker, FaultyViewReferencesAreRemoved)
+TEST(MapWalker, FaultyViewReferencesAreFoundAndRemovedByTheRepair)
 {
     struct Case {
         const char *type;
         const char *children;
-        const char *remaining; // the object's children after the walk
+        const char *remaining; // the object's children after the repair
         std::uint32_t counted;
     } cases[] = {
         {kAttachedKind, "<Attached>1</Attached><Attached>2</Attached>", "<Attached>2</Attached>", 1},
@@ -246,8 +249,11 @@ TEST(MapWalker, FaultyViewReferencesAreRemoved)
         {kDoor, "<Attached>1</Attached><AttachedView>v</AttachedView>", "<Attached>1</Attached><AttachedView>v</AttachedView>", 0},
     };
     for (const Case &c : cases) {
-        const auto w = walk(std::string("<Configuration><Container><Object type=\"") + c.type + "\">" + c.children
-                            + "</Object></Container></Configuration>");
+        const std::string xml = std::string("<Configuration><Container><Object type=\"") + c.type + "\">"
+            + c.children + "</Object></Container></Configuration>";
+        const auto w = walk(xml);
+        EXPECT_EQ(w->markup(), xml) << "the walk only reads";
+        RemoveFaultyReferences(w->faulty);
         EXPECT_EQ(w->markup(), std::string("<Configuration><Container><Object type=\"") + c.type + "\">"
                                    + c.remaining + "</Object></Container></Configuration>")
             << c.children;

@@ -1,8 +1,8 @@
 // The signal index: which primitives use each tag text, built by its own walk and filled by
 // the walks of later runs.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "map/MapError.h"
-#include "repair/OpcSignalIndex.h"
+#include "analysis/OpcSignalIndex.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 

@@ -2,7 +2,7 @@
 #include "MainWindow.h"
 #include "ModalDialogs.h"
 #include "WindowProbe.h"
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 
 #include <QApplication>
 #include <QDir>

@@ -117,14 +117,14 @@ bool LiteralFindingsReport::FindAllInfo(TextId tag, std::vector<Candidate> &foun
     for (std::uint32_t g = 0; g < groups.size(); ++g) {
         if (GetPrimName(groups[g].PrimGuid).empty() || IsTaglessType(groups[g].PrimGuid))
             continue;
-        for (RecIndex i : groups[g].Recs) {
-            TMyRec &r = registry_.rec(i);
-            if (r.Flag)
+        for (RecIndex i : records(g)) {
+            const TMyRec &r = registry_.rec(i);
+            if (marked(i))
                 continue;
             const bool match = tag == TextPool::kEmpty ? (r.tagCount > 0 && tests.HasUnboundTag(r)) : tests.HasTag(r, tag);
             if (!match)
                 continue;
-            r.Flag = true;
+            mark(i);
             found.push_back({i, g});
         }
     }
@@ -141,11 +141,11 @@ bool LiteralFindingsReport::FindAllInfoXY(RecIndex p, std::vector<Candidate> &fo
     for (std::uint32_t g = 0; g < groups.size(); ++g) {
         if (GetPrimName(groups[g].PrimGuid).empty())
             continue;
-        for (RecIndex i : groups[g].Recs) {
-            TMyRec &r = registry_.rec(i);
-            if (r.Flag || r.X != P.X || r.Y != P.Y || r.Transformation != P.Transformation || r.Vid != P.Vid)
+        for (RecIndex i : records(g)) {
+            const TMyRec &r = registry_.rec(i);
+            if (marked(i) || r.X != P.X || r.Y != P.Y || r.Transformation != P.Transformation || r.Vid != P.Vid)
                 continue;
-            r.Flag = true;
+            mark(i);
             found.push_back({i, g});
         }
     }
@@ -158,11 +158,11 @@ bool LiteralFindingsReport::FindAllDublicateObjID(RecIndex p, std::vector<Candid
     found.clear();
     const auto &groups = registry_.groups();
     for (std::uint32_t g = 0; g < groups.size(); ++g)
-        for (RecIndex i : groups[g].Recs) {
-            TMyRec &r = registry_.rec(i);
-            if (r.Flag || r.ID != P.ID)
+        for (RecIndex i : records(g)) {
+            const TMyRec &r = registry_.rec(i);
+            if (marked(i) || r.ID != P.ID)
                 continue;
-            r.Flag = true;
+            mark(i);
             found.push_back({i, g});
         }
     return !found.empty();
@@ -181,14 +181,15 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
             document.load(mapPath);
             MapWalker walker(registry, views, log);
             walker.walk(GetConfiguration(document.dom()));
-            result.cntBadAttach = walker.CntBadAttach;
-            repaired = walker.repairedRecords;
+            repaired = walker.countedReferences();
+            result.cntBadAttach = static_cast<std::uint32_t>(repaired.size());
         }
         const LocaleCollator collator;
-        const std::int32_t counter = LiteralInventoryReport(registry, result.tree, log).writeGroups();
+        const auto inventory = LiteralInventoryReport(registry, result.tree, log).writeGroups();
+        const std::int32_t counter = inventory.counted;
         const auto findings = result.tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
         const auto TN = result.tree.appendChild(findings, "");
-        const auto outcome = LiteralFindingsReport(registry, views, result.tree, collator)
+        const auto outcome = LiteralFindingsReport(registry, inventory.order, views, result.tree, collator)
                                  .GlobalAnalizy(findings, TN, repaired, false);
         result.tree.setExpanded(findings, true);
         result.nilTagCaption = outcome.nilTagCaption;

@@ -1,7 +1,7 @@
 #pragma once
 // The reports' searches, quicksort and tree builder written plainly, step by step as the
 // run is defined: slow, and the reference the engine's indexed versions must match exactly.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "analysis/FindingsReport.h"
 #include "analysis/InventoryReport.h"
 

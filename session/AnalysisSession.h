@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace mapanalyzer {
 
 class OpcSignalIndex;
+struct ObjectIdRepairResult;
 
 // Where a run may write, and whether it may.
 struct RunOptions {
@@ -53,6 +55,10 @@ public:
 
     // One complete run on the map file: load, walk, clean-up, inventory, findings, scripts.
     RunResult run(const std::string &mapPath);
+    // FixObjID, then a run on the repaired map. `repaired` hears the repair's outcome before
+    // the run starts; a repair that fails throws MapError naming the file, and nothing runs.
+    RunResult fixObjectIdsThenRun(const std::string &mapPath,
+                                  const std::function<void(const ObjectIdRepairResult &)> &repaired = {});
 
     const HiddenLog &log() const { return log_; }
     const RunOptions &options() const { return options_; }

@@ -1,4 +1,4 @@
-#include "repair/OpcSignalIndex.h"
+#include "analysis/OpcSignalIndex.h"
 
 #include "analysis/PrimCatalogue.h"
 #include "analysis/TagGuid.h"

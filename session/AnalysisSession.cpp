@@ -1,4 +1,4 @@
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 
 #include "analysis/FindingsReport.h"
 #include "analysis/InventoryReport.h"
@@ -10,7 +10,9 @@
 #include "map/MapPath.h"
 #include "map/TextLineFile.h"
 #include "repair/MapCleanup.h"
-#include "repair/OpcSignalIndex.h"
+#include "repair/ObjectIdRepair.h"
+#include "repair/ReferenceRepair.h"
+#include "analysis/OpcSignalIndex.h"
 
 #include <new>
 
@@ -37,22 +39,24 @@ public:
     {
     }
 
+    // load → walk → repair → inventory → findings → scripts; each stage reads what the
+    // earlier ones returned.
     void execute(const std::string &mapPath, std::string &nilTagCaption)
     {
         ObjectRegistry registry;
         ViewList views;
         std::vector<RecIndex> repaired;
-        std::vector<QString> scriptLines = loadAndWalk(mapPath, registry, views, repaired);
+        std::vector<QString> scriptLines = loadWalkAndRepair(mapPath, registry, views, repaired);
         report(registry, views, repaired, nilTagCaption);
         ScriptUsageReport(collator_).ListUsedScripts(scriptLines, result_.tree);
     }
 
 private:
-    // The document lives only for the walk and the clean-up; the reports need the registries.
-    // Gives the file's script reference lines as the file is after the clean-up: they are
+    // The document lives only for the walk and the repair; the reports need the registries.
+    // Gives the file's script reference lines as the file is after the repair: they are
     // taken from the bytes read for the document, and read anew only when the map was saved.
-    std::vector<QString> loadAndWalk(const std::string &mapPath, ObjectRegistry &registry, ViewList &views,
-                                     std::vector<RecIndex> &repaired)
+    std::vector<QString> loadWalkAndRepair(const std::string &mapPath, ObjectRegistry &registry, ViewList &views,
+                                           std::vector<RecIndex> &repaired)
     {
         QByteArray bytes = readMapBytes(mapPath);
         std::vector<QString> scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
@@ -60,9 +64,13 @@ private:
         document.load(mapPath, std::move(bytes));
         MapWalker walker(registry, views, log_, signals_);
         walker.walk(GetConfiguration(document.dom()), &document);
-        result_.cntBadAttach = walker.CntBadAttach;
-        repaired = std::move(walker.repairedRecords);
-        if (walker.CntBadAttach > 0 && options_.writeRepairs) {
+        repaired = walker.countedReferences();
+        result_.cntBadAttach = static_cast<std::uint32_t>(repaired.size());
+        if (!repaired.empty() && options_.writeRepairs) {
+            std::vector<pugi::xml_node> objects;
+            for (const FaultyReference &f : walker.faultyReferences)
+                objects.push_back(f.object);
+            RemoveFaultyReferences(objects);
             result_.backupPath = CleanUpMap(document, mapPath, options_.backupFolder);
             result_.repairsWritten = true;
             scriptLines = TextLineFile::linesContaining(readMapBytes(mapPath), ScriptUsageReport::keywords());
@@ -70,14 +78,15 @@ private:
         return scriptLines;
     }
 
-    void report(ObjectRegistry &registry, const ViewList &views, const std::vector<RecIndex> &repaired,
+    void report(const ObjectRegistry &registry, const ViewList &views, const std::vector<RecIndex> &repaired,
                 std::string &nilTagCaption)
     {
         ReportTree &tree = result_.tree;
-        const std::int32_t counter = InventoryReport(registry, tree, log_).writeGroups();
+        const InventoryReport::Outcome inventory = InventoryReport(registry, tree, log_).writeGroups();
+        const std::int32_t counter = inventory.counted;
         const ReportTree::NodeId findings = tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
         const ReportTree::NodeId TN = tree.appendChild(findings, "");
-        FindingsReport::Outcome outcome = FindingsReport(registry, views, tree, collator_)
+        FindingsReport::Outcome outcome = FindingsReport(registry, inventory.order, views, tree, collator_)
                                               .GlobalAnalizy(findings, TN, repaired, result_.repairsWritten);
         tree.setExpanded(findings, true);
         nilTagCaption = result_.nilTagCaption = outcome.nilTagCaption;
@@ -119,6 +128,15 @@ RunResult AnalysisSession::run(const std::string &mapPath)
         result.error = mapPath + ": not enough memory to analyse the map";
     }
     return result;
+}
+
+RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
+                                              const std::function<void(const ObjectIdRepairResult &)> &repaired)
+{
+    const ObjectIdRepairResult fixed = FixObjectIds(mapPath, LocaleCollator());
+    if (repaired)
+        repaired(fixed);
+    return run(mapPath);
 }
 
 void AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
