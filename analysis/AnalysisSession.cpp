@@ -12,6 +12,8 @@
 #include "repair/MapCleanup.h"
 #include "repair/OpcSignalIndex.h"
 
+#include <QFileInfo>
+
 #include <new>
 
 namespace mapanalyzer {
@@ -57,13 +59,21 @@ private:
         QByteArray bytes = readMapBytes(mapPath);
         std::vector<QString> scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
         MapDocument document;
-        document.load(mapPath, std::move(bytes));
+        document.loadUnconfirmed(mapPath, std::move(bytes));
         MapWalker walker(registry, views, log_, signals_);
-        walker.walk(GetConfiguration(document.dom()), &document);
+        try {
+            walker.walk(GetConfiguration(document.dom()), &document);
+        } catch (const MapError &) {
+            document.confirmWellFormed(); // a map that is not well-formed says so first
+            throw;
+        }
+        document.confirmWellFormed();
         result_.cntBadAttach = walker.CntBadAttach;
         repaired = std::move(walker.repairedRecords);
         if (walker.CntBadAttach > 0 && options_.writeRepairs) {
-            result_.backupPath = CleanUpMap(document, mapPath, options_.backupFolder);
+            const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
+            result_.backupPath = CleanUpMap(document, mapPath, options_.backupFolder, now);
+            result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
             result_.repairsWritten = true;
             scriptLines = TextLineFile::linesContaining(readMapBytes(mapPath), ScriptUsageReport::keywords());
         }
@@ -80,6 +90,7 @@ private:
         FindingsReport::Outcome outcome = FindingsReport(registry, views, tree, collator_)
                                               .GlobalAnalizy(findings, TN, repaired, result_.repairsWritten);
         tree.setExpanded(findings, true);
+        describeSave(tree, findings);
         nilTagCaption = result_.nilTagCaption = outcome.nilTagCaption;
         result_.findingTotals = outcome.totals;
         result_.fixObjIdEnabled = outcome.fixObjIdEnabled;
@@ -87,6 +98,22 @@ private:
         log_.add("");
         log_.add("Общее число объектов карты: " + std::to_string(counter));
         result_.countCaption = std::to_string(counter);
+    }
+
+    // The repaired-references node tells where the map was saved and its backup written.
+    void describeSave(ReportTree &tree, ReportTree::NodeId findings) const
+    {
+        if (!result_.repairsWritten)
+            return;
+        for (ReportTree::NodeId n = tree.firstChild(findings); n != ReportTree::kNone; n = tree.nextSibling(n))
+            if (tree.text(n).starts_with("AttachedView - "))
+                tree.setToolTip(n, "Карта сохранена: " + result_.savedMapPath
+                                       + "\nРезервная копия: " + absolutePath(result_.backupPath));
+    }
+
+    static std::string absolutePath(const std::string &path)
+    {
+        return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
     }
 
     const RunOptions &options_;

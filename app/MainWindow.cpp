@@ -196,7 +196,9 @@ void TForm1::btnFIXMapClick()
     btnFIXMap->setEnabled(false);
     try {
         const auto guard = TCursorHelper::ChangeToHourglass(nullptr);
-        mapanalyzer::FixObjectIds(mapPath(), mapanalyzer::LocaleCollator{});
+        mapanalyzer::ObjectIdRepairOptions repair;
+        repair.backupFolder = session_.options().backupFolder;
+        mapanalyzer::FixObjectIds(mapPath(), mapanalyzer::LocaleCollator{}, repair);
     } catch (const std::exception &e) {
         ShowErrorBox(this, errorText(e));
         return;

@@ -7,6 +7,7 @@
 #include "repair/OpcSignalIndex.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -27,15 +28,19 @@ Options:
                       "tree": [{"text": T, "children": [...]}, ...]}.
   --log               with json: add "log": the hidden log lines (the first is "mmo1").
   --dry-run           analyse only: the clean-up of faulty view references is not saved
-                      and no backup is written.
-  --fix-ids           first give every repeated object identifier in FILE a fresh GUID
-                      (the FixObjID repair; the count goes to standard error), then run.
+                      and no backup is written; with --fix-ids, FILE is not changed.
+  --fix-ids           first give every repeated, empty or missing object identifier in
+                      FILE a fresh GUID (the FixObjID repair, after a backup beside the
+                      map; the count and a line per identifier go to standard error),
+                      then run.
   --signals           print the signal index instead of the report: one row per use
                       (signal, type GUID, type name, view), CSV, or JSON with --format json.
   --help              show this text.
 
-A run that finds faulty view references backs the map up to ..\settings\backup (below the
-current directory) and saves the repaired map, as the window does; --dry-run prevents it.
+A run that finds faulty view references backs the map up to the folder "backup" beside it
+(a new file, never one replaced) and saves the repaired map, as the window does; --dry-run
+prevents it. A map that is not well-formed XML is neither analysed nor changed: the message
+gives the line and column of the fault.
 
 Exit status: 0 the run completed and the sections 1-4 and 6 of "Обнаруженные неточности"
 are all 0; 1 it completed with findings; 2 it could not complete (the message goes to
@@ -114,6 +119,27 @@ int printSignals(AnalysisSession &session, const Options &options)
     return 0;
 }
 
+// FixObjID's account on standard error: the count, where the backup went, and a line per
+// identifier given out.
+void reportIdRepair(const std::string &file, const ObjectIdRepairResult &fixed, bool dryRun)
+{
+    std::cerr << "mapcheck: " << file << ": " << (dryRun ? "would replace " : "replaced ") << fixed.replaced
+              << " object identifier(s)";
+    if (fixed.written)
+        std::cerr << "; backup: " << QFileInfo(QString::fromStdString(fixed.backupPath)).absoluteFilePath().toStdString();
+    else
+        std::cerr << "; the file was not changed";
+    std::cerr << '\n';
+    for (const ObjectIdChange &c : fixed.changes) {
+        std::cerr << "  line " << c.line << ": ";
+        if (c.missing)
+            std::cerr << "no id, ";
+        else
+            std::cerr << "id \"" << c.oldId.toStdString() << "\", ";
+        std::cerr << (dryRun ? "would get " : "now ") << c.newId.toStdString() << '\n';
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -132,9 +158,10 @@ int main(int argc, char **argv)
 
     if (options->fixIds) {
         try {
-            const ObjectIdRepairResult fixed = FixObjectIds(options->file, LocaleCollator());
-            std::cerr << "mapcheck: " << options->file << ": replaced " << fixed.replaced
-                      << " object identifier(s)" << (fixed.written ? "" : "; the file was not changed") << '\n';
+            ObjectIdRepairOptions repair;
+            repair.dryRun = options->dryRun;
+            const ObjectIdRepairResult fixed = FixObjectIds(options->file, LocaleCollator(), repair);
+            reportIdRepair(options->file, fixed, options->dryRun);
         } catch (const MapError &e) {
             return fail(options->file, e.what());
         }
@@ -149,7 +176,9 @@ int main(int argc, char **argv)
     }
     if (result.repairsWritten)
         std::cerr << "mapcheck: " << options->file << ": removed " << result.cntBadAttach
-                  << " faulty view reference(s) and saved the map; backup: " << result.backupPath << '\n';
+                  << " faulty view reference(s) and saved the map " << result.savedMapPath
+                  << "; backup: " << QFileInfo(QString::fromStdString(result.backupPath)).absoluteFilePath().toStdString()
+                  << '\n';
     if (options->json)
         printJsonReport(std::cout, result, options->log ? &session.log() : nullptr);
     else

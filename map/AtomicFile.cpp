@@ -38,11 +38,12 @@ void keepOwner(QSaveFile &file, const QString &path)
 #endif
 }
 
-// Every byte into the temporary file; the cause when that fails, else an empty text.
+} // namespace
+
 // QSaveFile only buffers a small write, and commit() ignores a short or failed flush of that
 // buffer (disk full, file size limit): it would rename a truncated file over ours. Writing
 // through the descriptor also keeps the system's cause, which a short write through Qt loses.
-QString writeAll(QSaveFile &file, const QByteArray &bytes)
+QString writeWholeFile(QFileDevice &file, const QByteArray &bytes)
 {
 #ifdef Q_OS_UNIX
     const char *data = bytes.constData();
@@ -64,8 +65,6 @@ QString writeAll(QSaveFile &file, const QByteArray &bytes)
 #endif
 }
 
-} // namespace
-
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
@@ -74,7 +73,7 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly))
         fail(path, file.errorString());
     keepOwner(file, path);
-    if (const QString cause = writeAll(file, bytes); !cause.isEmpty())
+    if (const QString cause = writeWholeFile(file, bytes); !cause.isEmpty())
         fail(path, cause); // the destructor removes the temporary file
     if (!file.commit())
         fail(path, file.errorString());

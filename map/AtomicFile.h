@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 namespace mapanalyzer {
@@ -9,5 +10,9 @@ namespace mapanalyzer {
 // permissions (and, where the system allows it, its owner and group). Throws MapError naming
 // the path and the cause; on failure the existing file is untouched.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Writes every byte to the open file; gives the system's cause when that fails, else an
+// empty text. A short write (disk full, file size limit) is a failure.
+QString writeWholeFile(QFileDevice &file, const QByteArray &bytes);
 
 } // namespace mapanalyzer

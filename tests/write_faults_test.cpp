@@ -237,7 +237,7 @@ protected:
             return "could not set the file size limit";
         if (c.writer == Writer::FixObjId) {
             try {
-                FixObjectIds(map().toStdString(), LocaleCollator());
+                FixObjectIds(map().toStdString(), LocaleCollator(), {.backupFolder = backupFolder().toStdString()});
                 return {};
             } catch (const MapError &e) {
                 return e.what();
@@ -279,7 +279,7 @@ TEST_P(WriteFault, MapStaysWholeAndTheMessageNamesFileAndCause)
     EXPECT_EQ(fileIdentity(map()), identity);
     EXPECT_EQ(filesIn(mapsFolder()), mapsBefore) << "a temporary file stayed behind";
     const QStringList backups = filesIn(backupFolder()).filter(QStringLiteral("map_prefixed_tavel_"));
-    if (c.writer == Writer::CleanUp && !c.failsOnBackup) {
+    if (!c.failsOnBackup) { // both writers back the map up before they write it
         ASSERT_EQ(backups.size(), 1);
         EXPECT_EQ(fileBytes(QDir(backupFolder()).filePath(backups.first())), original_);
     } else {
