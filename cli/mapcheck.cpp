@@ -149,7 +149,7 @@ int main(int argc, char **argv)
         return 2;
     }
     if (result.repairsWritten)
-        std::cerr << "mapcheck: " << options->file << ": removed " << result.cntBadAttach
+        std::cerr << "mapcheck: " << options->file << ": removed " << result.faultyReferenceCount
                   << " faulty view reference(s) and saved the map; backup: " << result.backupPath << '\n';
     if (options->json)
         printJsonReport(std::cout, result, options->log ? &session.log() : nullptr);

@@ -65,7 +65,7 @@ private:
         MapWalker walker(registry, views, log_, signals_);
         walker.walk(GetConfiguration(document.dom()), &document);
         repaired = walker.countedReferences();
-        result_.cntBadAttach = static_cast<std::uint32_t>(repaired.size());
+        result_.faultyReferenceCount = static_cast<std::uint32_t>(repaired.size());
         if (!repaired.empty() && options_.writeRepairs) {
             std::vector<pugi::xml_node> objects;
             for (const FaultyReference &f : walker.faultyReferences)
@@ -87,7 +87,7 @@ private:
         const ReportTree::NodeId findings = tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
         const ReportTree::NodeId TN = tree.appendChild(findings, "");
         FindingsReport::Outcome outcome = FindingsReport(registry, inventory.order, views, tree, collator_)
-                                              .GlobalAnalizy(findings, TN, repaired, result_.repairsWritten);
+                                              .analyse(findings, TN, repaired, result_.repairsWritten);
         tree.setExpanded(findings, true);
         nilTagCaption = result_.nilTagCaption = outcome.nilTagCaption;
         result_.findingTotals = outcome.totals;

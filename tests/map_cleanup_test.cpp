@@ -179,7 +179,7 @@ TEST(CleanupRun, BacksUpTheFileBelowTheWorkingDirectoryThenSaves)
         const RunResult result = session.run(mapPath);
         const QDateTime after = QDateTime::currentDateTime();
         ASSERT_TRUE(result.completed()) << result.error;
-        EXPECT_EQ(result.cntBadAttach, 1u);
+        EXPECT_EQ(result.faultyReferenceCount, 1u);
         EXPECT_TRUE(hasNode(result, "AttachedView - 1 (исправлено)"));
 
         const QStringList backups = inst.backups();
@@ -294,7 +294,7 @@ TEST(CleanupRun, NothingRemovedFromAnAttachedMeansNothingWritten)
         AnalysisSession session;
         const RunResult result = session.run("..\\settings\\map.conf");
         ASSERT_TRUE(result.completed()) << result.error;
-        EXPECT_EQ(result.cntBadAttach, 0u);
+        EXPECT_EQ(result.faultyReferenceCount, 0u);
         EXPECT_TRUE(hasNode(result, "AttachedView - 0"));
         EXPECT_FALSE(result.repairsWritten);
         EXPECT_EQ(fileBytes(inst.mapFile()), original);
