@@ -32,7 +32,7 @@ struct RunResult {
     std::string countCaption = "0";    // lblCount
     std::string nilTagCaption = "0";   // lblNilTag (kept from the previous run when this one ended early)
     bool fixObjIdEnabled = false;      // btnFIXMap
-    std::uint32_t faultyReferenceCount = 0;    // faulty view references removed by the walk
+    std::uint32_t faultyReferenceCount = 0;    // faulty view references the walk found (removed when written)
     bool repairsWritten = false;       // the clean-up saved the map
     std::string backupPath;            // where the clean-up copied the map before saving
     std::array<std::int64_t, 6> findingTotals{}; // the six counts of "Обнаруженные неточности"
