@@ -1,5 +1,6 @@
 #pragma once
 #include "analysis/Finding.h"
+#include "analysis/InventoryReport.h"
 #include "analysis/ObjectRegistry.h"
 #include "analysis/ReportTree.h"
 #include "analysis/ViewList.h"
@@ -32,25 +33,27 @@ public:
         std::vector<Finding> findings; // in report order; the sections are written from them
     };
 
-    FindingsReport(ObjectRegistry &registry, const ViewList &views, ReportTree &tree, const LocaleCollator &collator);
+    // `order`: the records of each registry group in the order the inventory listed them.
+    FindingsReport(const ObjectRegistry &registry, const RecordOrder &order, const ViewList &views, ReportTree &tree,
+                   const LocaleCollator &collator);
     virtual ~FindingsReport();
 
     // Finds what the six sections list, then writes them from the findings: `TN` (an empty
     // first child of `parentNode`) becomes section 1 and the others are appended.
     // `repaired`: the records whose faulty view references the walk removed; `repairsWritten`
     // false: they were not saved, so section 5 claims no repair.
-    Outcome GlobalAnalizy(ReportTree::NodeId parentNode, ReportTree::NodeId TN, std::span<const RecIndex> repaired,
+    Outcome analyse(ReportTree::NodeId parentNode, ReportTree::NodeId TN, std::span<const RecIndex> repaired,
                           bool repairsWritten = true);
 
-    void ClearFlagBeforeFind();
-    // The three searches: each marks (Flag) and lists every unmarked record it matches, in
-    // registry order, and says whether it listed any.
-    virtual bool FindAllInfo(TextId tag, std::vector<Candidate> &found);
-    virtual bool FindAllInfoXY(RecIndex P, std::vector<Candidate> &found);
-    virtual bool FindAllDublicateObjID(RecIndex P, std::vector<Candidate> &found);
+    // The three searches: each marks and lists every unmarked record it matches, in report
+    // order, and says whether it listed any. The marks are this report's own; each section
+    // starts without any.
+    virtual bool findByTag(TextId tag, std::vector<Candidate> &found);
+    virtual bool findStacked(RecIndex P, std::vector<Candidate> &found);
+    virtual bool findById(RecIndex P, std::vector<Candidate> &found);
     // Sub-views with signal primitives that their parent does not link to, as (view, sub-view);
     // linked sub-views are descended into.
-    std::vector<std::pair<ViewList::Index, ViewList::Index>> FindUnlinkedViews() const;
+    std::vector<std::pair<ViewList::Index, ViewList::Index>> unlinkedViewPairs() const;
 
 protected:
     // Hangs tree paths below a section node.
@@ -58,9 +61,13 @@ protected:
     // The catalogue name of each registry group ("" when the catalogue has none).
     const std::string &groupName(std::size_t group) const { return groupNames_[group]; }
     bool searchesTags(std::size_t group) const { return searchesTags_[group]; }
-    bool unboundMatch(const TMyRec &r) const;
+    bool unboundMatch(const ObjectRecord &r) const;
+    bool marked(RecIndex i) const { return marks_[i] != 0; }
+    void mark(RecIndex i) { marks_[i] = 1; }
+    const std::vector<RecIndex> &records(std::size_t group) const { return order_[group]; }
 
-    ObjectRegistry &registry_;
+    const ObjectRegistry &registry_;
+    const RecordOrder &order_;
     const ViewList &views_;
     ReportTree &tree_;
     const LocaleCollator &collator_;
@@ -68,6 +75,7 @@ protected:
 private:
     class Postings;
     struct SearchIndexes;
+    void clearMarks();
     void buildIndexes();
     void duplicateTags(std::vector<Finding> &out);
     void unboundTags(std::vector<Finding> &out);
@@ -84,6 +92,7 @@ private:
     void appendGroups(ReportTree::NodeId parent, std::span<const Finding> findings);
     void appendPaths(ReportTree::NodeId parent, std::span<const Finding> findings);
 
+    std::vector<std::uint8_t> marks_; // one per record: listed in the current section
     std::vector<std::string> groupNames_;
     std::vector<bool> searchesTags_;
     std::unique_ptr<SearchIndexes> indexes_;

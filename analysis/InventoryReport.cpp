@@ -11,7 +11,7 @@ namespace {
 
 struct InventoryGroup {
     const char *logHeading;
-    std::vector<PrimArray> arrays;
+    std::vector<CatalogueArray> arrays;
     const char *nodeText;
 };
 
@@ -31,7 +31,7 @@ const std::vector<InventoryGroup> &inventoryGroups()
 
 } // namespace
 
-std::int32_t InventoryReport::writeGroups()
+InventoryReport::Outcome InventoryReport::writeGroups()
 {
     std::int32_t PosN = 1;
     std::int32_t Counter = 0;
@@ -44,45 +44,45 @@ std::int32_t InventoryReport::writeGroups()
         first = false;
         log_.add(group.logHeading);
         const std::int32_t before = Counter;
-        for (PrimArray prim : group.arrays)
-            Analizy(prim, TN, PosN, Counter);
+        for (CatalogueArray prim : group.arrays)
+            listArray(prim, TN, PosN, Counter);
         tree_.setText(TN, group.nodeText + std::to_string(Counter - before));
     }
     tree_.setExpanded(root, true);
-    return Counter;
+    return {Counter, std::move(order_)};
 }
 
 void InventoryReport::sortRecords(std::vector<RecIndex> &recs) { SortBySharedTag(registry_, recs); }
 
-TPrimGroup *InventoryReport::findGroup(const Guid &type)
+std::vector<RecIndex> *InventoryReport::findGroup(const Guid &type)
 {
-    for (TPrimGroup &group : registry_.groups())
-        if (group.PrimGuid == type)
-            return &group;
+    const auto &groups = registry_.groups();
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        if (groups[g].type == type)
+            return &order_[g];
     return nullptr;
 }
 
-void InventoryReport::Analizy(PrimArray prim, ReportTree::NodeId TN, std::int32_t &PosN, std::int32_t &Counter)
+void InventoryReport::listArray(CatalogueArray prim, ReportTree::NodeId TN, std::int32_t &PosN, std::int32_t &Counter)
 {
-    for (const TPrimType &row : prim) {
+    for (const CatalogueEntry &row : prim) {
         // A type that sits in two arrays (the ITV video type) is listed and counted once.
-        if (!listed_.insert(row.PrimGuid).second)
+        if (!listed_.insert(row.type).second)
             continue;
-        TPrimGroup *found = findGroup(row.PrimGuid);
-        if (!found)
+        std::vector<RecIndex> *recs = findGroup(row.type);
+        if (!recs)
             continue;
-        TPrimGroup &group = *found;
-        const std::size_t n = group.Recs.size();
+        const std::size_t n = recs->size();
         ReportTree::NodeId typeNode = TN;
         if (prim.size() > 1)
-            typeNode = tree_.appendChild(TN, std::string(row.PrimName) + " - " + std::to_string(n));
-        log_.add(std::to_string(PosN) + ". " + row.PrimName);
+            typeNode = tree_.appendChild(TN, std::string(row.name) + " - " + std::to_string(n));
+        log_.add(std::to_string(PosN) + ". " + row.name);
         log_.add("Общее число: " + std::to_string(n));
         Counter += static_cast<std::int32_t>(n);
-        if (!IsTaglessType(group.PrimGuid))
-            listUnbound(group, typeNode);
-        sortRecords(group.Recs);
-        listDuplicates(group, typeNode);
+        if (!IsTaglessType(row.type))
+            listUnbound(*recs, typeNode);
+        sortRecords(*recs);
+        listDuplicates(*recs, typeNode);
         ++PosN;
         log_.add("");
     }
@@ -94,13 +94,13 @@ void InventoryReport::addLine(ReportTree::NodeId parent, const std::string &text
     tree_.appendChild(parent, text);
 }
 
-void InventoryReport::listUnbound(const TPrimGroup &group, ReportTree::NodeId typeNode)
+void InventoryReport::listUnbound(const std::vector<RecIndex> &recs, ReportTree::NodeId typeNode)
 {
     const RecordTests tests(registry_);
     ReportTree::NodeId heading = ReportTree::kNone;
     int k = 0;
-    for (RecIndex i : group.Recs) {
-        const TMyRec &r = registry_.rec(i);
+    for (RecIndex i : recs) {
+        const ObjectRecord &r = registry_.rec(i);
         if (!tests.HasUnboundTag(r))
             continue;
         if (heading == ReportTree::kNone) {
@@ -108,24 +108,23 @@ void InventoryReport::listUnbound(const TPrimGroup &group, ReportTree::NodeId ty
             log_.add(text);
             heading = tree_.appendChild(typeNode, text);
         }
-        addLine(heading, std::to_string(++k) + " " + registry_.text(r.Vid));
+        addLine(heading, std::to_string(++k) + " " + registry_.text(r.view));
     }
 }
 
-void InventoryReport::listDuplicates(const TPrimGroup &group, ReportTree::NodeId typeNode)
+void InventoryReport::listDuplicates(const std::vector<RecIndex> &recs, ReportTree::NodeId typeNode)
 {
     const RecordTests tests(registry_);
-    const std::vector<RecIndex> &recs = group.Recs;
     ReportTree::NodeId heading = ReportTree::kNone;
     ReportTree::NodeId tagHeading = ReportTree::kNone;
     int N = 1;
     bool runOpen = false;
     for (std::size_t I = 0; I + 1 < recs.size(); ++I) {
-        const TMyRec &R = registry_.rec(recs[I]);
+        const ObjectRecord &R = registry_.rec(recs[I]);
         if (tests.TagsAllEmpty(R))
             continue;
-        const TMyRec &next = registry_.rec(recs[I + 1]);
-        const std::string &vid = registry_.text(R.Vid);
+        const ObjectRecord &next = registry_.rec(recs[I + 1]);
+        const std::string &vid = registry_.text(R.view);
         for (TextId S : registry_.tags(R)) {
             if (S == TextPool::kEmpty)
                 continue;
@@ -151,7 +150,7 @@ void InventoryReport::listDuplicates(const TPrimGroup &group, ReportTree::NodeId
         }
     }
     if (runOpen)
-        addLine(tagHeading, std::to_string(N) + " " + registry_.text(registry_.rec(recs.back()).Vid));
+        addLine(tagHeading, std::to_string(N) + " " + registry_.text(registry_.rec(recs.back()).view));
 }
 
 } // namespace mapanalyzer

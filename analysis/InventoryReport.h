@@ -10,37 +10,46 @@
 
 namespace mapanalyzer {
 
+// Every registry group's records in the order the reports list them.
+using RecordOrder = std::vector<std::vector<RecIndex>>;
+
 // The inventory: primitives counted per catalogue type in seven groups, with the views
-// holding unbound primitives and the views whose primitives share a tag. Sorts each present
-// type's records in place; the findings report then sees that order.
+// holding unbound primitives and the views whose primitives share a tag. Lists each present
+// type's records in the order of the shared-tag sort, which the findings then follow.
 class InventoryReport {
 public:
-    InventoryReport(ObjectRegistry &registry, ReportTree &tree, HiddenLog &log)
-        : registry_(registry), tree_(tree), log_(log)
+    struct Outcome {
+        std::int32_t counted = 0; // primitives of the catalogue's types
+        RecordOrder order;        // walk order, each listed type sorted
+    };
+
+    InventoryReport(const ObjectRegistry &registry, ReportTree &tree, HiddenLog &log)
+        : registry_(registry), tree_(tree), log_(log), order_(registry.walkOrder())
     {
     }
     virtual ~InventoryReport() = default;
 
-    // Writes the root "Примитивы на карте" with its seven groups; returns the total counted.
-    std::int32_t writeGroups();
+    // Writes the root "Примитивы на карте" with its seven groups.
+    Outcome writeGroups();
 
     // The inventory of one catalogue array below the group node `TN`.
-    void Analizy(PrimArray prim, ReportTree::NodeId TN, std::int32_t &PosN, std::int32_t &Counter);
+    void listArray(CatalogueArray prim, ReportTree::NodeId TN, std::int32_t &PosN, std::int32_t &Counter);
 
 protected:
     // Puts one type's records in the order of the shared-tag quicksort.
     virtual void sortRecords(std::vector<RecIndex> &recs);
-    ObjectRegistry &registry_;
+    const ObjectRegistry &registry_;
 
 private:
-    TPrimGroup *findGroup(const Guid &type);
-    void listUnbound(const TPrimGroup &group, ReportTree::NodeId typeNode);
-    void listDuplicates(const TPrimGroup &group, ReportTree::NodeId typeNode);
+    std::vector<RecIndex> *findGroup(const Guid &type);
+    void listUnbound(const std::vector<RecIndex> &recs, ReportTree::NodeId typeNode);
+    void listDuplicates(const std::vector<RecIndex> &recs, ReportTree::NodeId typeNode);
     void addLine(ReportTree::NodeId parent, const std::string &text);
 
     ReportTree &tree_;
     HiddenLog &log_;
     std::unordered_set<Guid, GuidHash> listed_;
+    RecordOrder order_;
 };
 
 } // namespace mapanalyzer

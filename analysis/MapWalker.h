@@ -17,9 +17,16 @@ class OpcSignalIndex;
 // its whole path, so a deeper map would cost memory quadratic in its depth.
 inline constexpr std::size_t kMaxViewDepth = 1000;
 
-// Walks a loaded map into the view list and the object registry. The walk removes faulty
-// view references (Attached, AttachedView) of one primitive type from the document and
-// counts the removed Attached elements in CntBadAttach.
+// A primitive of the one type whose view references (Attached, AttachedView) are faulty:
+// the repair removes its first Attached and AttachedView. Only one with an Attached counts.
+struct FaultyReference {
+    pugi::xml_node object;
+    RecIndex record;
+    bool attached;
+};
+
+// Walks a loaded map into the view list and the object registry, and finds the faulty view
+// references. The document is only read.
 class MapWalker {
 public:
     MapWalker(ObjectRegistry &registry, ViewList &views, HiddenLog &log, OpcSignalIndex *signalIndex = nullptr)
@@ -29,18 +36,19 @@ public:
 
     // Walks from the root view of the Configuration element; `source`, when given, is the
     // document it belongs to and tells where each start tag stands.
-    void walk(const IXMLConfigurationType &configuration, const MapDocument *source = nullptr);
+    void walk(const ConfigurationElement &configuration, const MapDocument *source = nullptr);
 
-    std::uint32_t CntBadAttach = 0;
-    std::vector<RecIndex> repairedRecords; // the records whose faulty references were removed
+    std::vector<FaultyReference> faultyReferences; // in document order
+    // The counted ones: records with an Attached element.
+    std::vector<RecIndex> countedReferences() const;
 
 private:
-    void CheckContainer(const IXMLContainerType &root);
-    void CheckObjects(const IXMLContainerType &container, const std::string &title, ViewList::Index view);
-    void CheckObject(const IXMLObjectType &object, const std::string &title, const std::string &parentTransform,
-                     ViewList::Index view, std::vector<std::pair<IXMLObjectType, std::string>> &pending);
-    void AddObject(ObjectRegistry::NewObject &object, const IXMLOriginType &origin, const IXMLRectType &rect);
-    ViewList::Index addView(const IXMLContainerType &container, const std::string &fullName);
+    void walkViews(const ContainerElement &root);
+    void walkObjects(const ContainerElement &container, const std::string &title, ViewList::Index view);
+    void walkObject(const ObjectElement &object, const std::string &title, const std::string &parentTransform,
+                     ViewList::Index view, std::vector<std::pair<ObjectElement, std::string>> &pending);
+    void AddObject(ObjectRegistry::NewObject &object, const OriginElement &origin, const RectElement &rect);
+    ViewList::Index addView(const ContainerElement &container, const std::string &fullName);
     SourcePlace placeOf(const XmlElement &element) const;
 
     ObjectRegistry &registry_;

@@ -1,10 +1,11 @@
 #pragma once
 #include "Anchors.h"
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class CaptionLabel;
@@ -16,11 +17,11 @@ class ReportTreeModel;
 
 // The main window: the map file to analyse, the run and repair commands, the two counters
 // and the report tree. The engine does the work; the window shows what a run returns.
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The engine state kept across runs: the hidden log and, once built, the signal index.
     const mapanalyzer::AnalysisSession &session() const { return session_; }
@@ -42,6 +43,10 @@ private:
     void chainTabOrder();
     void centreOnScreen();
 
+    // Runs `action` with the busy cursor and shows its result or its error.
+    void runAndShow(const std::function<mapanalyzer::RunResult()> &action);
+    // Clears what the previous run showed.
+    void startRun();
     // Takes the report tree out of the result.
     void showRunResult(mapanalyzer::RunResult &result);
     void showTree(mapanalyzer::ReportTree tree);

@@ -6,7 +6,7 @@
 // figure that nothing else has touched.
 #include "bench/MapGenerator.h"
 #ifdef MAPBENCH_ENGINE
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "map/ConformingXmlReader.h"
 
 #include <QFile>

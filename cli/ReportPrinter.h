@@ -1,5 +1,5 @@
 #pragma once
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 
 #include <ostream>
 #include <string>

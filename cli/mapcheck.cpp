@@ -1,10 +1,9 @@
 // mapcheck: the analysis run of the window, printed as text or JSON.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "cli/ReportPrinter.h"
-#include "map/LocaleCollator.h"
 #include "map/MapError.h"
 #include "repair/ObjectIdRepair.h"
-#include "repair/OpcSignalIndex.h"
+#include "analysis/OpcSignalIndex.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -156,18 +155,18 @@ int main(int argc, char **argv)
     if (options->signalsWanted)
         return printSignals(session, *options);
 
+    RunResult result;
     if (options->fixIds) {
         try {
-            ObjectIdRepairOptions repair;
-            repair.dryRun = options->dryRun;
-            const ObjectIdRepairResult fixed = FixObjectIds(options->file, LocaleCollator(), repair);
-            reportIdRepair(options->file, fixed, options->dryRun);
+            result = session.fixObjectIdsThenRun(options->file, [&](const ObjectIdRepairResult &fixed) {
+                reportIdRepair(options->file, fixed, options->dryRun);
+            });
         } catch (const MapError &e) {
             return fail(options->file, e.what());
         }
+    } else {
+        result = session.run(options->file);
     }
-
-    const RunResult result = session.run(options->file);
     if (result.outcome == RunResult::Outcome::MapNotFound)
         return fail(options->file, result.error);
     if (!result.completed()) {
@@ -175,7 +174,7 @@ int main(int argc, char **argv)
         return 2;
     }
     if (result.repairsWritten)
-        std::cerr << "mapcheck: " << options->file << ": removed " << result.cntBadAttach
+        std::cerr << "mapcheck: " << options->file << ": removed " << result.faultyReferenceCount
                   << " faulty view reference(s) and saved the map " << result.savedMapPath
                   << "; backup: " << QFileInfo(QString::fromStdString(result.backupPath)).absoluteFilePath().toStdString()
                   << '\n';

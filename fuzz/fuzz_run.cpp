@@ -2,7 +2,7 @@
 // clear error and leave the file as it was; the same bytes parsed from memory must agree,
 // and a document that a clean-up would save must load again.
 #include "FuzzCheck.h"
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "map/MapDocument.h"
 #include "map/MapError.h"
 #include "repair/MapCleanup.h"

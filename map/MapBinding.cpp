@@ -119,7 +119,7 @@ void throwListIndexError(int index)
     throw MapError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-std::string IXMLObjectType::GetTag() const
+std::string ObjectElement::GetTag() const
 {
     std::string tag = childText("Tag");
     if (!tag.empty())
@@ -127,12 +127,12 @@ std::string IXMLObjectType::GetTag() const
     return childText("DSetJSON");
 }
 
-IXMLConfigurationType GetConfiguration(const pugi::xml_document &document)
+ConfigurationElement GetConfiguration(const pugi::xml_document &document)
 {
     const pugi::xml_node root = document.document_element();
     if (!root || std::strcmp(root.name(), "Configuration") != 0)
         throw MapError("Interface not supported");
-    return IXMLConfigurationType(root);
+    return ConfigurationElement(root);
 }
 
 } // namespace mapanalyzer

@@ -1,5 +1,5 @@
 // Findings as data: every location names the start tag it came from, in the file as read.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "bench/MapGenerator.h"
 #include "map/MapDocument.h"
 #include "support/TestMaps.h"

@@ -39,6 +39,7 @@ Strings sectionLines(const ReportTree &tree, ReportTree::NodeId findings, int k)
 // and a root view without sub-views.
 struct Findings {
     ObjectRegistry registry;
+    RecordOrder order;
     ViewList views;
     ReportTree tree;
     LocaleCollator collator;
@@ -56,8 +57,9 @@ std::unique_ptr<Findings> findings(const std::vector<Rec> &recs, const std::vect
     f->views.add("Root", "Root", "R");
     f->findings = f->tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
     const ReportTree::NodeId TN = f->tree.appendChild(f->findings, "");
-    f->outcome = FindingsReport(f->registry, f->views, f->tree, f->collator)
-                     .GlobalAnalizy(f->findings, TN, repaired, repairsWritten);
+    f->order = f->registry.walkOrder();
+    f->outcome = FindingsReport(f->registry, f->order, f->views, f->tree, f->collator)
+                     .analyse(f->findings, TN, repaired, repairsWritten);
     return f;
 }
 

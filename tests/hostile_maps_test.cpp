@@ -1,6 +1,6 @@
 // Hostile and broken map files: whatever the file holds, a run ends with a clear error or a
 // correct report, never a crash, a hang or a changed map.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "analysis/MapWalker.h"
 #include "bench/MapGenerator.h"
 #include "support/RepairFixtures.h"

@@ -24,13 +24,16 @@ struct Inventory {
     ReportTree tree;
     HiddenLog log;
     std::int32_t total = 0;
+    RecordOrder order;
 };
 
 std::unique_ptr<Inventory> inventory(const std::vector<Rec> &recs)
 {
     auto inv = std::make_unique<Inventory>();
     addRecords(inv->registry, recs);
-    inv->total = InventoryReport(inv->registry, inv->tree, inv->log).writeGroups();
+    InventoryReport::Outcome outcome = InventoryReport(inv->registry, inv->tree, inv->log).writeGroups();
+    inv->total = outcome.counted;
+    inv->order = std::move(outcome.order);
     return inv;
 }
 
@@ -98,7 +101,9 @@ TEST_P(InventorySort, OrderAndTypeNode)
 {
     const SortCase &c = GetParam();
     const auto inv = inventory(doors(c.walked));
-    EXPECT_EQ(viewsOfGroup(inv->registry), c.sorted);
+    EXPECT_EQ(viewsOf(inv->registry, inv->order[0]), c.sorted);
+    EXPECT_EQ(viewsOfGroup(inv->registry), viewsOf(inv->registry, inv->registry.walkOrder()[0]))
+        << "the registry keeps the walk order";
     const std::string typeNode = "Дверь - " + std::to_string(c.walked.size());
     EXPECT_EQ(linesBelow(inv->tree, typeNode), c.typeNode);
     EXPECT_EQ(inv->tree.text(inv->tree.parent(findNode(inv->tree, typeNode))),
@@ -125,8 +130,9 @@ TEST(SharedTagSort, PivotWithoutEntriesStopsAtItself)
         for (std::size_t i = 0; i < c.tags.size(); ++i)
             recs.push_back({.type = kButton, .tags = c.tags[i], .vid = "V" + std::to_string(i + 1)});
         addRecords(registry, recs);
-        SortBySharedTag(registry, registry.groups()[0].Recs);
-        EXPECT_EQ(viewsOfGroup(registry), c.sorted);
+        std::vector<RecIndex> order = registry.groups()[0].records;
+        SortBySharedTag(registry, order);
+        EXPECT_EQ(viewsOf(registry, order), c.sorted);
     }
 }
 
@@ -148,9 +154,9 @@ TEST(SharedTagSort, MatchesThePlainQuicksort)
         addRecords(registry, recs);
         if (n == 0)
             continue;
-        std::vector<RecIndex> expected = registry.groups()[0].Recs;
+        std::vector<RecIndex> expected = registry.groups()[0].records;
         literal::literalSortBySharedTag(registry, expected);
-        std::vector<RecIndex> actual = registry.groups()[0].Recs;
+        std::vector<RecIndex> actual = registry.groups()[0].records;
         SortBySharedTag(registry, actual);
         ASSERT_EQ(actual, expected) << "round " << round;
     }

@@ -1,6 +1,6 @@
 // The clean-up that saves a repaired map: its backup, the pruning, the saved file and the
 // failures that must leave the map as it was.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "map/ConformingXmlReader.h"
 #include "map/MapDocument.h"
 #include "map/MapError.h"
@@ -183,7 +183,7 @@ TEST(CleanupRun, BacksUpTheFileBesideTheMapThenSaves)
         const RunResult result = session.run(mapPath);
         const QDateTime after = QDateTime::currentDateTime();
         ASSERT_TRUE(result.completed()) << result.error;
-        EXPECT_EQ(result.cntBadAttach, 1u);
+        EXPECT_EQ(result.faultyReferenceCount, 1u);
         EXPECT_TRUE(hasNode(result, "AttachedView - 1 (исправлено)"));
 
         const QString backupFolder = inst.path(c.backupFolder);
@@ -299,7 +299,7 @@ TEST(CleanupRun, NothingRemovedFromAnAttachedMeansNothingWritten)
         AnalysisSession session;
         const RunResult result = session.run("..\\settings\\map.conf");
         ASSERT_TRUE(result.completed()) << result.error;
-        EXPECT_EQ(result.cntBadAttach, 0u);
+        EXPECT_EQ(result.faultyReferenceCount, 0u);
         EXPECT_TRUE(hasNode(result, "AttachedView - 0"));
         EXPECT_FALSE(result.repairsWritten);
         EXPECT_EQ(fileBytes(inst.mapFile()), original);

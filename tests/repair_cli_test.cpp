@@ -1,5 +1,5 @@
 // The repairs as mapcheck performs them, and FixObjID followed by a run as the window does it.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "map/LocaleCollator.h"
 #include "repair/ObjectIdRepair.h"
 #include "support/RepairFixtures.h"

@@ -1,8 +1,8 @@
 // The signal index: which primitives use each tag text, built by its own walk and filled by
 // the walks of later runs.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "map/MapError.h"
-#include "repair/OpcSignalIndex.h"
+#include "analysis/OpcSignalIndex.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
@@ -40,8 +40,8 @@ std::vector<Row> rows(const OpcSignalIndex *index)
     if (!index)
         return out;
     for (const std::string &signal : index->signalNames())
-        for (const TOPCSignalType &use : index->uses(signal))
-            out.push_back({signal, use.FPrimGuid.toString(), use.FPrimName, use.FVid});
+        for (const SignalUse &use : index->uses(signal))
+            out.push_back({signal, use.type.toString(), use.typeName, use.view});
     return out;
 }
 

@@ -1,6 +1,6 @@
 // Every write of the map made to fail, and the process killed while writing: the map stays
 // as it was (or is wholly the new one) and the message names the file and the cause.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "map/LocaleCollator.h"
 #include "map/MapDocument.h"
 #include "map/MapError.h"

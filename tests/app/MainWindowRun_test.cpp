@@ -2,7 +2,7 @@
 #include "MainWindow.h"
 #include "ModalDialogs.h"
 #include "WindowProbe.h"
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,7 +113,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    TForm1 form;
+    MainWindow form;
     WindowProbe probe{form};
 };
 

@@ -109,60 +109,60 @@ void literalAddPathsToTree(ReportTree &tree, const std::vector<std::string> &pat
         builder.AddPathNode(parent, path);
 }
 
-bool LiteralFindingsReport::FindAllInfo(TextId tag, std::vector<Candidate> &found)
+bool LiteralFindingsReport::findByTag(TextId tag, std::vector<Candidate> &found)
 {
     const RecordTests tests(registry_);
     found.clear();
     const auto &groups = registry_.groups();
     for (std::uint32_t g = 0; g < groups.size(); ++g) {
-        if (GetPrimName(groups[g].PrimGuid).empty() || IsTaglessType(groups[g].PrimGuid))
+        if (primitiveName(groups[g].type).empty() || IsTaglessType(groups[g].type))
             continue;
-        for (RecIndex i : groups[g].Recs) {
-            TMyRec &r = registry_.rec(i);
-            if (r.Flag)
+        for (RecIndex i : records(g)) {
+            const ObjectRecord &r = registry_.rec(i);
+            if (marked(i))
                 continue;
             const bool match = tag == TextPool::kEmpty ? (r.tagCount > 0 && tests.HasUnboundTag(r)) : tests.HasTag(r, tag);
             if (!match)
                 continue;
-            r.Flag = true;
+            mark(i);
             found.push_back({i, g});
         }
     }
     return !found.empty();
 }
 
-bool LiteralFindingsReport::FindAllInfoXY(RecIndex p, std::vector<Candidate> &found)
+bool LiteralFindingsReport::findStacked(RecIndex p, std::vector<Candidate> &found)
 {
-    const TMyRec &P = registry_.rec(p);
-    if (P.X == 0 && P.Y == 0)
+    const ObjectRecord &P = registry_.rec(p);
+    if (P.x == 0 && P.y == 0)
         return false;
     found.clear();
     const auto &groups = registry_.groups();
     for (std::uint32_t g = 0; g < groups.size(); ++g) {
-        if (GetPrimName(groups[g].PrimGuid).empty())
+        if (primitiveName(groups[g].type).empty())
             continue;
-        for (RecIndex i : groups[g].Recs) {
-            TMyRec &r = registry_.rec(i);
-            if (r.Flag || r.X != P.X || r.Y != P.Y || r.Transformation != P.Transformation || r.Vid != P.Vid)
+        for (RecIndex i : records(g)) {
+            const ObjectRecord &r = registry_.rec(i);
+            if (marked(i) || r.x != P.x || r.y != P.y || r.transformation != P.transformation || r.view != P.view)
                 continue;
-            r.Flag = true;
+            mark(i);
             found.push_back({i, g});
         }
     }
     return !found.empty();
 }
 
-bool LiteralFindingsReport::FindAllDublicateObjID(RecIndex p, std::vector<Candidate> &found)
+bool LiteralFindingsReport::findById(RecIndex p, std::vector<Candidate> &found)
 {
-    const TMyRec &P = registry_.rec(p);
+    const ObjectRecord &P = registry_.rec(p);
     found.clear();
     const auto &groups = registry_.groups();
     for (std::uint32_t g = 0; g < groups.size(); ++g)
-        for (RecIndex i : groups[g].Recs) {
-            TMyRec &r = registry_.rec(i);
-            if (r.Flag || r.ID != P.ID)
+        for (RecIndex i : records(g)) {
+            const ObjectRecord &r = registry_.rec(i);
+            if (marked(i) || r.id != P.id)
                 continue;
-            r.Flag = true;
+            mark(i);
             found.push_back({i, g});
         }
     return !found.empty();
@@ -181,15 +181,16 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
             document.load(mapPath);
             MapWalker walker(registry, views, log);
             walker.walk(GetConfiguration(document.dom()));
-            result.cntBadAttach = walker.CntBadAttach;
-            repaired = walker.repairedRecords;
+            repaired = walker.countedReferences();
+            result.faultyReferenceCount = static_cast<std::uint32_t>(repaired.size());
         }
         const LocaleCollator collator;
-        const std::int32_t counter = LiteralInventoryReport(registry, result.tree, log).writeGroups();
+        const auto inventory = LiteralInventoryReport(registry, result.tree, log).writeGroups();
+        const std::int32_t counter = inventory.counted;
         const auto findings = result.tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
         const auto TN = result.tree.appendChild(findings, "");
-        const auto outcome = LiteralFindingsReport(registry, views, result.tree, collator)
-                                 .GlobalAnalizy(findings, TN, repaired, false);
+        const auto outcome = LiteralFindingsReport(registry, inventory.order, views, result.tree, collator)
+                                 .analyse(findings, TN, repaired, false);
         result.tree.setExpanded(findings, true);
         result.nilTagCaption = outcome.nilTagCaption;
         result.findingTotals = outcome.totals;

@@ -86,12 +86,17 @@ void addRecords(ObjectRegistry &registry, const std::vector<Rec> &recs)
     }
 }
 
-std::vector<std::string> viewsOfGroup(const ObjectRegistry &registry, std::size_t group)
+std::vector<std::string> viewsOf(const ObjectRegistry &registry, const std::vector<RecIndex> &recs)
 {
     std::vector<std::string> vids;
-    for (RecIndex i : registry.groups().at(group).Recs)
-        vids.push_back(registry.text(registry.rec(i).Vid));
+    for (RecIndex i : recs)
+        vids.push_back(registry.text(registry.rec(i).view));
     return vids;
+}
+
+std::vector<std::string> viewsOfGroup(const ObjectRegistry &registry, std::size_t group)
+{
+    return viewsOf(registry, registry.groups().at(group).records);
 }
 
 std::vector<std::string> treeLines(const ReportTree &tree)

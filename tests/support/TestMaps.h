@@ -1,6 +1,6 @@
 #pragma once
 // Small maps and registries for the engine tests, and the report tree as text lines.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "analysis/ObjectRegistry.h"
 #include "analysis/ReportTree.h"
 #include "map/Guid.h"
@@ -58,6 +58,8 @@ struct Rec {
 void addRecords(ObjectRegistry &registry, const std::vector<Rec> &recs);
 // The Vid of every record of the registry's first group, in list order.
 std::vector<std::string> viewsOfGroup(const ObjectRegistry &registry, std::size_t group = 0);
+// The Vid of each of `recs`, in their order.
+std::vector<std::string> viewsOf(const ObjectRegistry &registry, const std::vector<RecIndex> &recs);
 
 // Every node of the tree, two blanks per level, as mapcheck prints it.
 std::vector<std::string> treeLines(const ReportTree &tree);

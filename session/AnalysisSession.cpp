@@ -1,4 +1,4 @@
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 
 #include "analysis/FindingsReport.h"
 #include "analysis/InventoryReport.h"
@@ -10,7 +10,9 @@
 #include "map/MapPath.h"
 #include "map/TextLineFile.h"
 #include "repair/MapCleanup.h"
-#include "repair/OpcSignalIndex.h"
+#include "repair/ObjectIdRepair.h"
+#include "repair/ReferenceRepair.h"
+#include "analysis/OpcSignalIndex.h"
 
 #include <QFileInfo>
 
@@ -39,22 +41,24 @@ public:
     {
     }
 
+    // load → walk → repair → inventory → findings → scripts; each stage reads what the
+    // earlier ones returned.
     void execute(const std::string &mapPath, std::string &nilTagCaption)
     {
         ObjectRegistry registry;
         ViewList views;
         std::vector<RecIndex> repaired;
-        std::vector<QString> scriptLines = loadAndWalk(mapPath, registry, views, repaired);
+        std::vector<QString> scriptLines = loadWalkAndRepair(mapPath, registry, views, repaired);
         report(registry, views, repaired, nilTagCaption);
         ScriptUsageReport(collator_).ListUsedScripts(scriptLines, result_.tree);
     }
 
 private:
-    // The document lives only for the walk and the clean-up; the reports need the registries.
-    // Gives the file's script reference lines as the file is after the clean-up: they are
+    // The document lives only for the walk and the repair; the reports need the registries.
+    // Gives the file's script reference lines as the file is after the repair: they are
     // taken from the bytes read for the document, and read anew only when the map was saved.
-    std::vector<QString> loadAndWalk(const std::string &mapPath, ObjectRegistry &registry, ViewList &views,
-                                     std::vector<RecIndex> &repaired)
+    std::vector<QString> loadWalkAndRepair(const std::string &mapPath, ObjectRegistry &registry, ViewList &views,
+                                           std::vector<RecIndex> &repaired)
     {
         QByteArray bytes = readMapBytes(mapPath);
         std::vector<QString> scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
@@ -68,9 +72,13 @@ private:
             throw;
         }
         document.confirmWellFormed();
-        result_.cntBadAttach = walker.CntBadAttach;
-        repaired = std::move(walker.repairedRecords);
-        if (walker.CntBadAttach > 0 && options_.writeRepairs) {
+        repaired = walker.countedReferences();
+        result_.faultyReferenceCount = static_cast<std::uint32_t>(repaired.size());
+        if (!repaired.empty() && options_.writeRepairs) {
+            std::vector<pugi::xml_node> objects;
+            for (const FaultyReference &f : walker.faultyReferences)
+                objects.push_back(f.object);
+            RemoveFaultyReferences(objects);
             const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
             result_.backupPath = CleanUpMap(document, mapPath, options_.backupFolder, now);
             result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
@@ -80,15 +88,16 @@ private:
         return scriptLines;
     }
 
-    void report(ObjectRegistry &registry, const ViewList &views, const std::vector<RecIndex> &repaired,
+    void report(const ObjectRegistry &registry, const ViewList &views, const std::vector<RecIndex> &repaired,
                 std::string &nilTagCaption)
     {
         ReportTree &tree = result_.tree;
-        const std::int32_t counter = InventoryReport(registry, tree, log_).writeGroups();
+        const InventoryReport::Outcome inventory = InventoryReport(registry, tree, log_).writeGroups();
+        const std::int32_t counter = inventory.counted;
         const ReportTree::NodeId findings = tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
         const ReportTree::NodeId TN = tree.appendChild(findings, "");
-        FindingsReport::Outcome outcome = FindingsReport(registry, views, tree, collator_)
-                                              .GlobalAnalizy(findings, TN, repaired, result_.repairsWritten);
+        FindingsReport::Outcome outcome = FindingsReport(registry, inventory.order, views, tree, collator_)
+                                              .analyse(findings, TN, repaired, result_.repairsWritten);
         tree.setExpanded(findings, true);
         describeSave(tree, findings);
         nilTagCaption = result_.nilTagCaption = outcome.nilTagCaption;
@@ -146,6 +155,22 @@ RunResult AnalysisSession::run(const std::string &mapPath)
         result.error = mapPath + ": not enough memory to analyse the map";
     }
     return result;
+}
+
+RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
+                                              const std::function<void(const ObjectIdRepairResult &)> &repaired)
+{
+    // The repair follows the run's options: its backup goes where the clean-up's would, and an
+    // analysis that writes nothing only says what it would change.
+    ObjectIdRepairOptions repair;
+    repair.dryRun = !options_.writeRepairs;
+    repair.backupFolder = options_.backupFolder;
+    if (options_.clock)
+        repair.when = options_.clock();
+    const ObjectIdRepairResult fixed = FixObjectIds(mapPath, LocaleCollator(), repair);
+    if (repaired)
+        repaired(fixed);
+    return run(mapPath);
 }
 
 void AnalysisSession::rebuildSignalIndex(const std::string &mapPath)

@@ -15,6 +15,7 @@
 namespace mapanalyzer {
 
 class OpcSignalIndex;
+struct ObjectIdRepairResult;
 
 // Where a run may write, and whether it may.
 struct RunOptions {
@@ -36,7 +37,7 @@ struct RunResult {
     std::string countCaption = "0";    // lblCount
     std::string nilTagCaption = "0";   // lblNilTag (kept from the previous run when this one ended early)
     bool fixObjIdEnabled = false;      // btnFIXMap
-    std::uint32_t cntBadAttach = 0;    // faulty view references removed by the walk
+    std::uint32_t faultyReferenceCount = 0;    // faulty view references the walk found (removed when written)
     bool repairsWritten = false;       // the clean-up saved the map
     std::string backupPath;            // where the clean-up copied the map before saving
     std::string savedMapPath;          // the map file the clean-up saved, as an absolute path
@@ -60,6 +61,10 @@ public:
 
     // One complete run on the map file: load, walk, clean-up, inventory, findings, scripts.
     RunResult run(const std::string &mapPath);
+    // FixObjID, then a run on the repaired map. `repaired` hears the repair's outcome before
+    // the run starts; a repair that fails throws MapError naming the file, and nothing runs.
+    RunResult fixObjectIdsThenRun(const std::string &mapPath,
+                                  const std::function<void(const ObjectIdRepairResult &)> &repaired = {});
 
     const HiddenLog &log() const { return log_; }
     const RunOptions &options() const { return options_; }

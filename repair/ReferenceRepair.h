@@ -1,0 +1,12 @@
+#pragma once
+#include <pugixml.hpp>
+
+#include <span>
+
+namespace mapanalyzer {
+
+// Removes the faulty view references of each object: its first Attached and its first
+// AttachedView element.
+void RemoveFaultyReferences(std::span<const pugi::xml_node> objects);
+
+} // namespace mapanalyzer
