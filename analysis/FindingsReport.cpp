@@ -467,8 +467,9 @@ void FindingsReport::writeSections(ReportTree::NodeId parentNode, ReportTree::No
 {
     // The findings come section by section, in the order of the rules.
     const auto of = [&](FindingRule rule) {
-        const auto found = std::ranges::equal_range(findings, rule, {}, &Finding::rule);
-        return std::span<const Finding>(found.begin(), found.end());
+        const auto first = std::find_if(findings.begin(), findings.end(), [&](const Finding &f) { return f.rule == rule; });
+        const auto last = std::find_if(first, findings.end(), [&](const Finding &f) { return f.rule != rule; });
+        return std::span<const Finding>(first, last);
     };
     const auto count = [](std::span<const Finding> s) { return static_cast<std::int64_t>(s.size()); };
 
