@@ -1,5 +1,6 @@
 // mapcheck: the analysis run of the window, printed as text or JSON.
 #include "analysis/AnalysisSession.h"
+#include "cli/ConsoleSetup.h"
 #include "cli/ReportPrinter.h"
 #include "map/LocaleCollator.h"
 #include "map/MapError.h"
@@ -119,6 +120,7 @@ int printSignals(AnalysisSession &session, const Options &options)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    setUpConsole(argc, argv);
     int exitCode = 0;
     const std::optional<Options> options = parseArguments(argc, argv, exitCode);
     if (!options)
