@@ -41,8 +41,9 @@ public:
     {
         ObjectRegistry registry;
         ViewList views;
-        std::vector<QString> scriptLines = loadAndWalk(mapPath, registry, views);
-        report(registry, views, nilTagCaption);
+        std::vector<RecIndex> repaired;
+        std::vector<QString> scriptLines = loadAndWalk(mapPath, registry, views, repaired);
+        report(registry, views, repaired, nilTagCaption);
         ScriptUsageReport(collator_).ListUsedScripts(scriptLines, result_.tree);
     }
 
@@ -50,15 +51,17 @@ private:
     // The document lives only for the walk and the clean-up; the reports need the registries.
     // Gives the file's script reference lines as the file is after the clean-up: they are
     // taken from the bytes read for the document, and read anew only when the map was saved.
-    std::vector<QString> loadAndWalk(const std::string &mapPath, ObjectRegistry &registry, ViewList &views)
+    std::vector<QString> loadAndWalk(const std::string &mapPath, ObjectRegistry &registry, ViewList &views,
+                                     std::vector<RecIndex> &repaired)
     {
         QByteArray bytes = readMapBytes(mapPath);
         std::vector<QString> scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
         MapDocument document;
         document.load(mapPath, std::move(bytes));
         MapWalker walker(registry, views, log_, signals_);
-        walker.walk(GetConfiguration(document.dom()));
+        walker.walk(GetConfiguration(document.dom()), &document);
         result_.cntBadAttach = walker.CntBadAttach;
+        repaired = std::move(walker.repairedRecords);
         if (walker.CntBadAttach > 0 && options_.writeRepairs) {
             result_.backupPath = CleanUpMap(document, mapPath, options_.backupFolder);
             result_.repairsWritten = true;
@@ -67,19 +70,20 @@ private:
         return scriptLines;
     }
 
-    void report(ObjectRegistry &registry, const ViewList &views, std::string &nilTagCaption)
+    void report(ObjectRegistry &registry, const ViewList &views, const std::vector<RecIndex> &repaired,
+                std::string &nilTagCaption)
     {
         ReportTree &tree = result_.tree;
         const std::int32_t counter = InventoryReport(registry, tree, log_).writeGroups();
         const ReportTree::NodeId findings = tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
         const ReportTree::NodeId TN = tree.appendChild(findings, "");
-        const FindingsReport::Outcome outcome = FindingsReport(registry, views, tree, collator_)
-                                                    .GlobalAnalizy(findings, TN, result_.cntBadAttach,
-                                                                   result_.repairsWritten);
+        FindingsReport::Outcome outcome = FindingsReport(registry, views, tree, collator_)
+                                              .GlobalAnalizy(findings, TN, repaired, result_.repairsWritten);
         tree.setExpanded(findings, true);
         nilTagCaption = result_.nilTagCaption = outcome.nilTagCaption;
         result_.findingTotals = outcome.totals;
         result_.fixObjIdEnabled = outcome.fixObjIdEnabled;
+        result_.findings = std::move(outcome.findings);
         log_.add("");
         log_.add("Общее число объектов карты: " + std::to_string(counter));
         result_.countCaption = std::to_string(counter);

@@ -68,11 +68,19 @@ struct FindingLocation {
 };
 
 // One finding: a rule, its level, the report's own line, and what it involves.
+// A run gives one finding per item its section counts (a section's total is the number of
+// its findings); the primitive or view the line names is the first location.
 struct Finding {
     FindingRule rule = FindingRule::DuplicateTag;
     FindingLevel level = FindingLevel::Warning;
     std::string message; // the report tree's text for it, unchanged
     std::vector<FindingLocation> locations;
+    // The report line it is listed under: the shared tag, the shared spot "(X:..,Y:..) view",
+    // the view (unbound tags; `message` is then the type), or "type~id" (duplicate ids, where
+    // "~" separates tree levels); "" when it stands directly under its section.
+    std::string context;
+    // Findings listed together under one line share a number, from 1 in report order; 0: none.
+    std::uint32_t group = 0;
 };
 
 } // namespace mapanalyzer

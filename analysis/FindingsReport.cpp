@@ -170,14 +170,13 @@ void FindingsReport::buildIndexes()
     ix.byId.finish();
 }
 
-bool FindingsReport::FindAllInfo(TextId tag, std::vector<std::string> &sl, std::vector<RecIndex> *marked)
+bool FindingsReport::FindAllInfo(TextId tag, std::vector<Candidate> &found)
 {
-    sl.clear();
+    found.clear();
     if (tag == TextPool::kEmpty) {
         // Searched once per report: a plain pass over the registry.
-        bool found = false;
         const auto &groups = registry_.groups();
-        for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (std::uint32_t g = 0; g < groups.size(); ++g) {
             if (!searchesTags(g))
                 continue;
             for (RecIndex i : groups[g].Recs) {
@@ -185,54 +184,42 @@ bool FindingsReport::FindAllInfo(TextId tag, std::vector<std::string> &sl, std::
                 if (r.Flag || !unboundMatch(r))
                     continue;
                 r.Flag = true;
-                if (marked)
-                    marked->push_back(i);
-                sl.push_back(registry_.text(r.Vid) + "~" + groupName(g));
-                found = true;
+                found.push_back({i, g});
             }
         }
-        return found;
+        return !found.empty();
     }
     if (!built_)
         buildIndexes();
     if (!indexes_->byTag.shared(tag))
         return false;
-    return indexes_->byTag.takeUnmarked(registry_, tag, [&](const Candidate &c) {
-        if (marked)
-            marked->push_back(c.rec);
-        sl.push_back("Тип - " + groupName(c.group) + ". Вид - " + registry_.text(registry_.rec(c.rec).Vid));
-    });
+    return indexes_->byTag.takeUnmarked(registry_, tag, [&](const Candidate &c) { found.push_back(c); });
 }
 
-bool FindingsReport::FindAllInfoXY(RecIndex p, std::vector<std::string> &sl)
+bool FindingsReport::FindAllInfoXY(RecIndex p, std::vector<Candidate> &found)
 {
     const TMyRec &P = registry_.rec(p);
     if (P.X == 0 && P.Y == 0)
         return false;
-    sl.clear();
+    found.clear();
     if (!built_)
         buildIndexes();
     if (!indexes_->bySpot.shared(indexes_->spotOf[p]))
         return false;
-    return indexes_->bySpot.takeUnmarked(registry_, indexes_->spotOf[p], [&](const Candidate &c) {
-        sl.push_back("Тип - " + groupName(c.group) + ". Тег - " + registry_.firstTag(registry_.rec(c.rec)));
-    });
+    return indexes_->bySpot.takeUnmarked(registry_, indexes_->spotOf[p], [&](const Candidate &c) { found.push_back(c); });
 }
 
-bool FindingsReport::FindAllDublicateObjID(RecIndex p, std::vector<std::string> &sl)
+bool FindingsReport::FindAllDublicateObjID(RecIndex p, std::vector<Candidate> &found)
 {
     const TMyRec &P = registry_.rec(p);
     // Identifiers must be unique whatever the type or position: every group is searched,
     // records at the origin included.
-    sl.clear();
+    found.clear();
     if (!built_)
         buildIndexes();
     if (!indexes_->byId.shared(P.ID))
         return false;
-    return indexes_->byId.takeUnmarked(registry_, P.ID, [&](const Candidate &c) {
-        const TMyRec &r = registry_.rec(c.rec);
-        sl.push_back(registry_.text(r.Vid) + ". " + registry_.firstTag(r));
-    });
+    return indexes_->byId.takeUnmarked(registry_, P.ID, [&](const Candidate &c) { found.push_back(c); });
 }
 
 void FindingsReport::addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent)
@@ -240,97 +227,170 @@ void FindingsReport::addPaths(const std::vector<std::string> &paths, ReportTree:
     AddPathsToTree(tree_, paths, parent, collator_);
 }
 
-void FindingsReport::appendLines(ReportTree::NodeId parent, const std::vector<std::string> &lines)
+FindingLocation FindingsReport::primitive(RecIndex i, TextId tag) const
 {
-    for (const std::string &line : lines)
-        tree_.appendChild(parent, line);
+    const TMyRec &r = registry_.rec(i);
+    const RecordOrigin &origin = registry_.origin(i);
+    FindingLocation at;
+    at.kind = FindingLocation::Kind::Primitive;
+    at.viewPath = registry_.text(r.Vid);
+    at.objectId = registry_.text(r.ID);
+    at.typeGuid = registry_.text(origin.typeText);
+    at.typeName = groupName(origin.group);
+    at.tag = registry_.text(tag);
+    at.x = r.X;
+    at.y = r.Y;
+    at.width = origin.width;
+    at.height = origin.height;
+    at.place = origin.place;
+    return at;
 }
 
-std::int64_t FindingsReport::duplicateTags(ReportTree::NodeId TN)
+FindingLocation FindingsReport::view(ViewList::Index v) const
+{
+    const TContainer &container = views_.at(v);
+    FindingLocation at;
+    at.kind = FindingLocation::Kind::View;
+    at.viewPath = container.FFullName;
+    at.objectId = container.ID;
+    at.place = container.place;
+    return at;
+}
+
+namespace {
+
+TextId firstTagId(const ObjectRegistry &registry, const TMyRec &r)
+{
+    const auto tags = registry.tags(r);
+    return tags.empty() ? TextPool::kEmpty : tags.front();
+}
+
+Finding warning(FindingRule rule, std::string message, std::string context, std::uint32_t group,
+                FindingLocation location)
+{
+    Finding f;
+    f.rule = rule;
+    f.level = FindingLevel::Warning;
+    f.message = std::move(message);
+    f.context = std::move(context);
+    f.group = group;
+    f.locations.push_back(std::move(location));
+    return f;
+}
+
+} // namespace
+
+void FindingsReport::duplicateTags(std::vector<Finding> &out)
 {
     ClearFlagBeforeFind();
-    std::int64_t total = 0;
-    std::vector<std::string> sl;
-    std::vector<RecIndex> marked;
-    for (const TPrimGroup &group : registry_.groups()) {
-        for (RecIndex i : group.Recs) {
+    std::vector<Candidate> found;
+    std::uint32_t group = 0;
+    for (const TPrimGroup &records : registry_.groups()) {
+        for (RecIndex i : records.Recs) {
             const TMyRec &R = registry_.rec(i);
             for (TextId T : registry_.tags(R)) {
                 if (R.Flag || T == TextPool::kEmpty)
                     continue;
-                marked.clear();
-                const bool found = FindAllInfo(T, sl, &marked);
-                if (found && sl.size() > 1) {
-                    const ReportTree::NodeId node = tree_.appendChild(TN, registry_.text(T));
-                    total += static_cast<std::int64_t>(sl.size());
-                    appendLines(node, sl);
+                if (FindAllInfo(T, found) && found.size() > 1) {
+                    ++group;
+                    for (const Candidate &c : found)
+                        out.push_back(warning(FindingRule::DuplicateTag,
+                                              "Тип - " + groupName(c.group) + ". Вид - "
+                                                  + registry_.text(registry_.rec(c.rec).Vid),
+                                              registry_.text(T), group, primitive(c.rec, T)));
                 } else {
                     // A tag used once is no finding, and must not hide its records from
                     // the searches for their other tags.
-                    for (RecIndex m : marked)
-                        registry_.rec(m).Flag = false;
+                    for (const Candidate &c : found)
+                        registry_.rec(c.rec).Flag = false;
                 }
             }
         }
     }
-    tree_.setText(TN, sectionText("Дублирование тегов - ", total, " (следует уточнить в SCADA)"));
-    return total;
 }
 
-std::int64_t FindingsReport::unboundTags(ReportTree::NodeId section, std::string &nilTagCaption)
+void FindingsReport::unboundTags(std::vector<Finding> &out)
 {
     ClearFlagBeforeFind();
-    std::vector<std::string> sl;
-    FindAllInfo(TextPool::kEmpty, sl);
-    const auto count = static_cast<std::int64_t>(sl.size());
-    tree_.setText(section, sectionText("Непривязанные теги - ", count, " (следует исправить в SCADA)"));
-    nilTagCaption = std::to_string(count);
-    addPaths(sl, section);
-    return count;
+    std::vector<Candidate> found;
+    FindAllInfo(TextPool::kEmpty, found);
+    for (const Candidate &c : found) {
+        const TMyRec &r = registry_.rec(c.rec);
+        out.push_back(warning(FindingRule::UnboundTag, groupName(c.group), registry_.text(r.Vid), 0,
+                              primitive(c.rec, firstTagId(registry_, r))));
+    }
 }
 
-std::int64_t FindingsReport::stackedPrimitives(ReportTree::NodeId section)
+void FindingsReport::stackedPrimitives(std::vector<Finding> &out)
 {
     ClearFlagBeforeFind();
-    std::int64_t total = 0;
-    std::vector<std::string> sl;
-    for (const TPrimGroup &group : registry_.groups()) {
-        for (RecIndex i : group.Recs) {
+    std::vector<Candidate> found;
+    std::uint32_t group = 0;
+    for (const TPrimGroup &records : registry_.groups()) {
+        for (RecIndex i : records.Recs) {
             const TMyRec &R = registry_.rec(i);
-            if (!FindAllInfoXY(i, sl) || sl.size() <= 1)
+            if (!FindAllInfoXY(i, found) || found.size() <= 1)
                 continue;
-            const std::string text = "(X:" + std::to_string(R.X) + ",Y:" + std::to_string(R.Y) + ") "
+            const std::string spot = "(X:" + std::to_string(R.X) + ",Y:" + std::to_string(R.Y) + ") "
                 + registry_.text(R.Vid);
-            const ReportTree::NodeId node = tree_.appendChild(section, text);
-            total += static_cast<std::int64_t>(sl.size());
-            appendLines(node, sl);
+            ++group;
+            for (const Candidate &c : found) {
+                const TMyRec &r = registry_.rec(c.rec);
+                out.push_back(warning(FindingRule::StackedPrimitives,
+                                      "Тип - " + groupName(c.group) + ". Тег - " + registry_.firstTag(r), spot,
+                                      group, primitive(c.rec, firstTagId(registry_, r))));
+            }
         }
     }
-    tree_.setText(section, sectionText("Сдвоенные примитивы - ", total, " (следует исправить в SCADA)"));
-    return total;
 }
 
-std::int64_t FindingsReport::duplicateObjectIds(ReportTree::NodeId section)
+void FindingsReport::duplicateObjectIds(std::vector<Finding> &out)
 {
     ClearFlagBeforeFind();
-    std::int64_t total = 0;
-    std::vector<std::string> sl;
-    std::vector<std::string> paths;
+    std::vector<Candidate> found;
+    std::uint32_t group = 0;
     const auto &groups = registry_.groups();
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        const std::string &typeName = groupName(g);
         for (RecIndex i : groups[g].Recs) {
-            const TMyRec &R = registry_.rec(i);
-            if (!FindAllDublicateObjID(i, sl) || sl.size() <= 1)
+            if (!FindAllDublicateObjID(i, found) || found.size() <= 1)
                 continue;
-            total += static_cast<std::int64_t>(sl.size());
-            for (const std::string &s : sl)
-                paths.push_back(typeName + "~" + registry_.text(R.ID) + "~" + s);
+            // Listed under the type of the record whose search found them.
+            const std::string typeAndId = groupName(g) + "~" + registry_.text(registry_.rec(i).ID);
+            ++group;
+            for (const Candidate &c : found) {
+                const TMyRec &r = registry_.rec(c.rec);
+                out.push_back(warning(FindingRule::DuplicateObjectId,
+                                      registry_.text(r.Vid) + ". " + registry_.firstTag(r), typeAndId, group,
+                                      primitive(c.rec, firstTagId(registry_, r))));
+            }
         }
     }
-    tree_.setText(section, sectionText("Дублирование ObjectID - ", total, " (следует нажать FixObjID)"));
-    addPaths(paths, section);
-    return total;
+}
+
+namespace {
+
+std::string attachedLine(std::size_t count, bool repairsWritten)
+{
+    std::string line = "AttachedView - " + std::to_string(count);
+    if (count > 0 && repairsWritten)
+        line += " (исправлено)";
+    return line;
+}
+
+} // namespace
+
+void FindingsReport::repairedReferences(std::span<const RecIndex> repaired, bool repairsWritten,
+                                        std::vector<Finding> &out) const
+{
+    // Saved, the repair is done and only worth a note; unsaved, the map still holds them.
+    const std::string line = attachedLine(repaired.size(), repairsWritten);
+    for (RecIndex i : repaired) {
+        Finding f = warning(FindingRule::RepairedViewReference, line, "", 0,
+                            primitive(i, firstTagId(registry_, registry_.rec(i))));
+        if (repairsWritten)
+            f.level = FindingLevel::Note;
+        out.push_back(std::move(f));
+    }
 }
 
 std::vector<bool> FindingsReport::viewsWithSignals() const
@@ -345,10 +405,11 @@ std::vector<bool> FindingsReport::viewsWithSignals() const
     return has;
 }
 
-void FindingsReport::FindUnlinkedViews(std::vector<std::string> &lines) const
+std::vector<std::pair<ViewList::Index, ViewList::Index>> FindingsReport::FindUnlinkedViews() const
 {
+    std::vector<std::pair<ViewList::Index, ViewList::Index>> unlinked;
     if (views_.empty())
-        return;
+        return unlinked;
     const std::vector<bool> hasSignals = viewsWithSignals();
     struct Frame {
         ViewList::Index view;
@@ -373,33 +434,98 @@ void FindingsReport::FindUnlinkedViews(std::vector<std::string> &lines) const
         if (top.links.count(C.ID))
             stack.push_back(frameOf(c));
         else if (hasSignals[c])
-            lines.push_back(V.FFullName + " с подвидом " + C.FName);
+            unlinked.emplace_back(top.view, c);
+    }
+    return unlinked;
+}
+
+void FindingsReport::unlinkedViews(std::vector<Finding> &out) const
+{
+    for (const auto &[v, c] : FindUnlinkedViews()) {
+        Finding f = warning(FindingRule::UnlinkedView, views_.at(v).FFullName + " с подвидом " + views_.at(c).FName,
+                            "", 0, view(v));
+        f.locations.push_back(view(c));
+        out.push_back(std::move(f));
     }
 }
 
+void FindingsReport::appendGroups(ReportTree::NodeId parent, std::span<const Finding> findings)
+{
+    ReportTree::NodeId node = ReportTree::kNone;
+    std::uint32_t group = 0;
+    for (const Finding &f : findings) {
+        if (node == ReportTree::kNone || f.group != group) {
+            node = tree_.appendChild(parent, f.context);
+            group = f.group;
+        }
+        tree_.appendChild(node, f.message);
+    }
+}
+
+void FindingsReport::appendPaths(ReportTree::NodeId parent, std::span<const Finding> findings)
+{
+    std::vector<std::string> paths;
+    paths.reserve(findings.size());
+    for (const Finding &f : findings)
+        paths.push_back(f.context + "~" + f.message);
+    addPaths(paths, parent);
+}
+
+void FindingsReport::writeSections(ReportTree::NodeId parentNode, ReportTree::NodeId TN,
+                                   const std::vector<Finding> &findings, bool repairsWritten)
+{
+    // The findings come section by section, in the order of the rules.
+    const auto of = [&](FindingRule rule) {
+        const auto found = std::ranges::equal_range(findings, rule, {}, &Finding::rule);
+        return std::span<const Finding>(found.begin(), found.end());
+    };
+    const auto count = [](std::span<const Finding> s) { return static_cast<std::int64_t>(s.size()); };
+
+    const auto duplicates = of(FindingRule::DuplicateTag);
+    tree_.setText(TN, sectionText("Дублирование тегов - ", count(duplicates), " (следует уточнить в SCADA)"));
+    appendGroups(TN, duplicates);
+
+    const auto unbound = of(FindingRule::UnboundTag);
+    appendPaths(tree_.appendChild(parentNode, sectionText("Непривязанные теги - ", count(unbound),
+                                                          " (следует исправить в SCADA)")),
+                unbound);
+
+    const auto stacked = of(FindingRule::StackedPrimitives);
+    appendGroups(tree_.appendChild(parentNode, sectionText("Сдвоенные примитивы - ", count(stacked),
+                                                           " (следует исправить в SCADA)")),
+                 stacked);
+
+    const auto ids = of(FindingRule::DuplicateObjectId);
+    appendPaths(tree_.appendChild(parentNode, sectionText("Дублирование ObjectID - ", count(ids),
+                                                          " (следует нажать FixObjID)")),
+                ids);
+
+    tree_.appendChild(parentNode, attachedLine(of(FindingRule::RepairedViewReference).size(), repairsWritten));
+
+    const auto unlinked = of(FindingRule::UnlinkedView);
+    const ReportTree::NodeId section = tree_.appendChild(
+        parentNode, sectionText("Отстутвие связей между Видами - ", count(unlinked), " (следует исправить в SCADA)"));
+    for (const Finding &f : unlinked)
+        tree_.appendChild(section, f.message);
+}
+
 FindingsReport::Outcome FindingsReport::GlobalAnalizy(ReportTree::NodeId parentNode, ReportTree::NodeId TN,
-                                                      std::uint32_t CntBadAttach, bool repairsWritten)
+                                                      std::span<const RecIndex> repaired, bool repairsWritten)
 {
     Outcome out;
     buildIndexes();
-    out.totals[0] = duplicateTags(TN);
-    out.totals[1] = unboundTags(tree_.appendChild(parentNode, ""), out.nilTagCaption);
-    out.totals[2] = stackedPrimitives(tree_.appendChild(parentNode, ""));
-    out.totals[3] = duplicateObjectIds(tree_.appendChild(parentNode, ""));
+    duplicateTags(out.findings);
+    unboundTags(out.findings);
+    stackedPrimitives(out.findings);
+    duplicateObjectIds(out.findings);
+    repairedReferences(repaired, repairsWritten, out.findings);
+    unlinkedViews(out.findings);
+
+    for (const Finding &f : out.findings)
+        ++out.totals[static_cast<std::size_t>(f.rule)];
+    out.nilTagCaption = std::to_string(out.totals[1]);
     out.fixObjIdEnabled = out.totals[3] > 0;
-
-    out.totals[4] = CntBadAttach;
-    std::string attached = "AttachedView - " + std::to_string(CntBadAttach);
-    if (CntBadAttach > 0 && repairsWritten)
-        attached += " (исправлено)";
-    tree_.appendChild(parentNode, attached);
-
-    std::vector<std::string> unlinked;
-    FindUnlinkedViews(unlinked);
-    out.totals[5] = static_cast<std::int64_t>(unlinked.size());
-    const ReportTree::NodeId section = tree_.appendChild(
-        parentNode, sectionText("Отстутвие связей между Видами - ", out.totals[5], " (следует исправить в SCADA)"));
-    appendLines(section, unlinked);
+    writeSections(parentNode, TN, out.findings, repairsWritten);
     return out;
 }
 

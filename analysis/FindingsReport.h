@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/Finding.h"
 #include "analysis/ObjectRegistry.h"
 #include "analysis/ReportTree.h"
 #include "analysis/ViewList.h"
@@ -6,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,25 +29,28 @@ public:
         std::array<std::int64_t, 6> totals{};
         bool fixObjIdEnabled = false;
         std::string nilTagCaption;
+        std::vector<Finding> findings; // in report order; the sections are written from them
     };
 
     FindingsReport(ObjectRegistry &registry, const ViewList &views, ReportTree &tree, const LocaleCollator &collator);
     virtual ~FindingsReport();
 
-    // Fills `TN` (an empty first child of `parentNode`) as section 1 and appends the others.
-    // `repairsWritten` false: the removed references were not saved, so section 5 claims no repair.
-    Outcome GlobalAnalizy(ReportTree::NodeId parentNode, ReportTree::NodeId TN, std::uint32_t CntBadAttach,
+    // Finds what the six sections list, then writes them from the findings: `TN` (an empty
+    // first child of `parentNode`) becomes section 1 and the others are appended.
+    // `repaired`: the records whose faulty view references the walk removed; `repairsWritten`
+    // false: they were not saved, so section 5 claims no repair.
+    Outcome GlobalAnalizy(ReportTree::NodeId parentNode, ReportTree::NodeId TN, std::span<const RecIndex> repaired,
                           bool repairsWritten = true);
 
     void ClearFlagBeforeFind();
     // The three searches: each marks (Flag) and lists every unmarked record it matches, in
-    // registry order, and says whether it listed any. `marked` receives the records it marked.
-    virtual bool FindAllInfo(TextId tag, std::vector<std::string> &sl, std::vector<RecIndex> *marked = nullptr);
-    virtual bool FindAllInfoXY(RecIndex P, std::vector<std::string> &sl);
-    virtual bool FindAllDublicateObjID(RecIndex P, std::vector<std::string> &sl);
-    // Lines "<view> с подвидом <sub-view>" for sub-views with signal primitives that their
-    // parent does not link to; linked sub-views are descended into.
-    void FindUnlinkedViews(std::vector<std::string> &lines) const;
+    // registry order, and says whether it listed any.
+    virtual bool FindAllInfo(TextId tag, std::vector<Candidate> &found);
+    virtual bool FindAllInfoXY(RecIndex P, std::vector<Candidate> &found);
+    virtual bool FindAllDublicateObjID(RecIndex P, std::vector<Candidate> &found);
+    // Sub-views with signal primitives that their parent does not link to, as (view, sub-view);
+    // linked sub-views are descended into.
+    std::vector<std::pair<ViewList::Index, ViewList::Index>> FindUnlinkedViews() const;
 
 protected:
     // Hangs tree paths below a section node.
@@ -64,12 +69,20 @@ private:
     class Postings;
     struct SearchIndexes;
     void buildIndexes();
-    std::int64_t duplicateTags(ReportTree::NodeId TN);
-    std::int64_t unboundTags(ReportTree::NodeId section, std::string &nilTagCaption);
-    std::int64_t stackedPrimitives(ReportTree::NodeId section);
-    std::int64_t duplicateObjectIds(ReportTree::NodeId section);
+    void duplicateTags(std::vector<Finding> &out);
+    void unboundTags(std::vector<Finding> &out);
+    void stackedPrimitives(std::vector<Finding> &out);
+    void duplicateObjectIds(std::vector<Finding> &out);
+    void repairedReferences(std::span<const RecIndex> repaired, bool repairsWritten, std::vector<Finding> &out) const;
+    void unlinkedViews(std::vector<Finding> &out) const;
     std::vector<bool> viewsWithSignals() const;
-    void appendLines(ReportTree::NodeId parent, const std::vector<std::string> &lines);
+    FindingLocation primitive(RecIndex i, TextId tag) const;
+    FindingLocation view(ViewList::Index v) const;
+    // The report's sections, written from the findings alone.
+    void writeSections(ReportTree::NodeId parentNode, ReportTree::NodeId TN, const std::vector<Finding> &findings,
+                       bool repairsWritten);
+    void appendGroups(ReportTree::NodeId parent, std::span<const Finding> findings);
+    void appendPaths(ReportTree::NodeId parent, std::span<const Finding> findings);
 
     std::vector<std::string> groupNames_;
     std::vector<bool> searchesTags_;

@@ -1,12 +1,14 @@
 #include "analysis/MapWalker.h"
 
 #include "analysis/TagExtraction.h"
+#include "map/MapDocument.h"
 #include "map/MapError.h"
 #include "map/MapNumbers.h"
 #include "repair/OpcSignalIndex.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace mapanalyzer {
 namespace {
@@ -22,26 +24,48 @@ std::int32_t coordinate(const XmlElement &element, const char *name)
     return TruncateMapFloat(text);
 }
 
-void removeFirstChild(pugi::xml_node parent, const char *name, std::uint32_t *counter)
+// A size attribute for the findings: never fails the run, so a value that is not a number
+// is left out.
+std::optional<std::int32_t> size(const XmlElement &element, const char *name)
 {
-    if (pugi::xml_node child = parent.child(name)) {
-        parent.remove_child(child);
-        if (counter)
-            ++*counter;
+    const char *text = element.node().attribute(name).value();
+    if (*text == '\0')
+        return std::nullopt;
+    try {
+        return TruncateMapFloat(text);
+    } catch (const MapError &) {
+        return std::nullopt;
     }
+}
+
+bool removeFirstChild(pugi::xml_node parent, const char *name)
+{
+    pugi::xml_node child = parent.child(name);
+    return child && parent.remove_child(child);
 }
 
 } // namespace
 
-void MapWalker::walk(const IXMLConfigurationType &configuration)
+void MapWalker::walk(const IXMLConfigurationType &configuration, const MapDocument *source)
 {
+    source_ = source;
     // A Configuration without a Container is walked as one empty root view.
     CheckContainer(configuration.GetContainer());
 }
 
 ViewList::Index MapWalker::addView(const IXMLContainerType &container, const std::string &fullName)
 {
-    return views_.add(container.GetTitle(), fullName, container.GetId());
+    const ViewList::Index view = views_.add(container.GetTitle(), fullName, container.GetId());
+    views_.at(view).place = placeOf(container);
+    return view;
+}
+
+SourcePlace MapWalker::placeOf(const XmlElement &element) const
+{
+    if (!source_)
+        return {};
+    const StartTagIndex::Place place = source_->placeOf(element.node());
+    return {place.line, place.column};
 }
 
 void MapWalker::CheckContainer(const IXMLContainerType &root)
@@ -115,11 +139,19 @@ void MapWalker::CheckObject(const IXMLObjectType &O, const std::string &title, c
     const std::string id = O.GetId();
     const IXMLOriginType origin = O.GetOrigin();
     const Guid guid = Guid::fromKey(key);
-    AddObject(guid, origin, rect, tags, title, id, parentTransform);
+    ObjectRegistry::NewObject object{guid, tags, title, 0, 0, id, parentTransform};
+    object.typeText = key;
+    object.place = placeOf(O);
+    AddObject(object, origin, rect);
+    if (signals_)
+        signals_->add(guid, tags, title);
 
     if (key == kAttachedRepairKind) {
-        removeFirstChild(O.node(), "Attached", &CntBadAttach);
-        removeFirstChild(O.node(), "AttachedView", nullptr);
+        if (removeFirstChild(O.node(), "Attached")) {
+            ++CntBadAttach;
+            repairedRecords.push_back(static_cast<RecIndex>(registry_.recordCount() - 1));
+        }
+        removeFirstChild(O.node(), "AttachedView");
     }
     TContainer &container = views_.at(view);
     container.ObjectID.push_back(guid);
@@ -132,11 +164,8 @@ void MapWalker::CheckObject(const IXMLObjectType &O, const std::string &title, c
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstNested), pending.end());
 }
 
-void MapWalker::AddObject(const Guid &type, const IXMLOriginType &origin, const IXMLRectType &rect,
-                          const std::vector<std::string> &tags, const std::string &vid, const std::string &id,
-                          const std::string &transformation)
+void MapWalker::AddObject(ObjectRegistry::NewObject &object, const IXMLOriginType &origin, const IXMLRectType &rect)
 {
-    ObjectRegistry::NewObject object{type, tags, vid, 0, 0, id, transformation};
     if (!origin.isEmptyElement()) {
         object.x = coordinate(origin, "x");
         object.y = coordinate(origin, "y");
@@ -144,10 +173,10 @@ void MapWalker::AddObject(const Guid &type, const IXMLOriginType &origin, const 
     if (!rect.isEmptyElement()) {
         object.x = coordinate(rect, "x");
         object.y = coordinate(rect, "y");
+        object.width = size(rect, "Width");
+        object.height = size(rect, "Height");
     }
     registry_.AddObject(object);
-    if (signals_)
-        signals_->add(type, tags, vid);
 }
 
 } // namespace mapanalyzer

@@ -10,6 +10,7 @@
 
 namespace mapanalyzer {
 
+class MapDocument;
 class OpcSignalIndex;
 
 // Views nested deeper than this are refused: every view's full name and log line spell out
@@ -26,25 +27,27 @@ public:
     {
     }
 
-    // Walks from the root view of the Configuration element.
-    void walk(const IXMLConfigurationType &configuration);
+    // Walks from the root view of the Configuration element; `source`, when given, is the
+    // document it belongs to and tells where each start tag stands.
+    void walk(const IXMLConfigurationType &configuration, const MapDocument *source = nullptr);
 
     std::uint32_t CntBadAttach = 0;
+    std::vector<RecIndex> repairedRecords; // the records whose faulty references were removed
 
 private:
     void CheckContainer(const IXMLContainerType &root);
     void CheckObjects(const IXMLContainerType &container, const std::string &title, ViewList::Index view);
     void CheckObject(const IXMLObjectType &object, const std::string &title, const std::string &parentTransform,
                      ViewList::Index view, std::vector<std::pair<IXMLObjectType, std::string>> &pending);
-    void AddObject(const Guid &type, const IXMLOriginType &origin, const IXMLRectType &rect,
-                   const std::vector<std::string> &tags, const std::string &vid, const std::string &id,
-                   const std::string &transformation);
+    void AddObject(ObjectRegistry::NewObject &object, const IXMLOriginType &origin, const IXMLRectType &rect);
     ViewList::Index addView(const IXMLContainerType &container, const std::string &fullName);
+    SourcePlace placeOf(const XmlElement &element) const;
 
     ObjectRegistry &registry_;
     ViewList &views_;
     HiddenLog &log_;
     OpcSignalIndex *signals_;
+    const MapDocument *source_ = nullptr;
 };
 
 } // namespace mapanalyzer

@@ -7,8 +7,14 @@ namespace mapanalyzer {
 void ObjectRegistry::AddObject(const NewObject &object)
 {
     auto [it, isNew] = groupOfType_.try_emplace(object.type, groups_.size());
-    if (isNew)
+    if (isNew) {
         groups_.push_back(TPrimGroup{object.type, {}});
+        groupTypeTexts_.push_back(texts_.intern(object.typeText));
+    }
+    // A type is nearly always written the same way: its group's first spelling saves a lookup.
+    const TextId groupTypeText = groupTypeTexts_[it->second];
+    const TextId typeText = object.typeText == texts_.text(groupTypeText) ? groupTypeText
+                                                                          : texts_.intern(object.typeText);
 
     TMyRec rec;
     rec.tagBegin = static_cast<std::uint32_t>(tagStore_.size());
@@ -25,6 +31,8 @@ void ObjectRegistry::AddObject(const NewObject &object)
     rec.ID = texts_.intern(object.id);
     rec.Transformation = texts_.intern(object.transformation);
     records_.push_back(rec);
+    origins_.push_back(RecordOrigin{typeText, static_cast<std::uint32_t>(it->second),
+                                    object.width, object.height, object.place});
     groups_[it->second].Recs.push_back(static_cast<RecIndex>(records_.size() - 1));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/Finding.h"
 #include "map/Guid.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ struct TContainer {
     std::vector<std::string> AttachedViewID; // view references of its objects with a Notification
     std::vector<Guid> ObjectID;              // type (or subtype) of every object on it, nested ones too
     std::vector<std::uint32_t> OL;           // sub-views, in document order
+    SourcePlace place;                       // its start tag in the map as read
 };
 
 // The view tree, stored flat so that deep nesting costs no recursion; view 0 is the root.

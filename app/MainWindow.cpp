@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "CaptionLabel.h"
 #include "CursorHelper.h"
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
@@ -24,21 +25,15 @@ using mapanalyzer::RunResult;
 namespace {
 
 const QSize kDesignClient(731, 441);
-constexpr int kLabelHeight = 16;
 
-// Labels size themselves to their text; only their top-left corner is fixed.
-void setCaption(QLabel *label, const QString &text)
+// `room` is the distance to the control on the label's right, which it must not run into.
+CaptionLabel *makeLabel(QWidget *parent, const char *name, int x, int y, const QString &text,
+                        int room = CaptionLabel::kUnlimited)
 {
-    label->setText(text);
-    label->resize(label->sizeHint().width(), kLabelHeight);
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, int x, int y, const QString &text)
-{
-    auto *label = new QLabel(parent);
+    auto *label = new CaptionLabel(parent, room);
     label->setObjectName(QLatin1String(name));
     label->move(x, y);
-    setCaption(label, text);
+    label->setCaption(text);
     return label;
 }
 
@@ -74,7 +69,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::createControls()
 {
-    lbl1 = makeLabel(this, "lbl1", 10, 8, QStringLiteral("Файл карты"));
+    lbl1 = makeLabel(this, "lbl1", 10, 8, QStringLiteral("Файл карты"), 86 - 10);
 
     edtf1 = new FileNameEdit(QStringLiteral("Карта ЗОРН.SCADA (map.conf)"), this);
     edtf1->setObjectName(QStringLiteral("edtf1"));
@@ -87,9 +82,9 @@ void TForm1::createControls()
     btn3 = makeButton(this, "btn3", QStringLiteral("Выполнить"));
     connect(btn3, &QPushButton::clicked, this, &TForm1::btn3Click);
 
-    lbl2 = makeLabel(this, "lbl2", 10, 56, QStringLiteral("Общее число примитивов карты:"));
+    lbl2 = makeLabel(this, "lbl2", 10, 56, QStringLiteral("Общее число примитивов карты:"), 242 - 10);
     lblCount = makeLabel(this, "lblCount", 242, 56, QStringLiteral("0"));
-    lbl3 = makeLabel(this, "lbl3", 50, 78, QStringLiteral("из них непривязано тегов:"));
+    lbl3 = makeLabel(this, "lbl3", 50, 78, QStringLiteral("из них непривязано тегов:"), 242 - 50);
     lblNilTag = makeLabel(this, "lblNilTag", 242, 78, QStringLiteral("0"));
 
     btnOPCSignal = makeButton(this, "btnOPCSignal", QStringLiteral("OPC Signal"));
@@ -161,7 +156,7 @@ void TForm1::btn3Click()
     {
         const auto guard = TCursorHelper::ChangeToHourglass(btn3);
         btnFIXMap->setEnabled(false);
-        setCaption(lblCount, QStringLiteral("0"));
+        lblCount->setCaption(QStringLiteral("0"));
         treeModel_->clear();
         try {
             RunResult result = session_.run(mapPath());
@@ -184,8 +179,8 @@ void TForm1::btn3Click()
 void TForm1::showRunResult(RunResult &result)
 {
     showTree(std::move(result.tree));
-    setCaption(lblCount, QString::fromStdString(result.countCaption));
-    setCaption(lblNilTag, QString::fromStdString(result.nilTagCaption));
+    lblCount->setCaption(QString::fromStdString(result.countCaption));
+    lblNilTag->setCaption(QString::fromStdString(result.nilTagCaption));
     btnFIXMap->setEnabled(result.fixObjIdEnabled);
 }
 

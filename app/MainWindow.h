@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
+class CaptionLabel;
 class FileNameEdit;
-class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeView;
@@ -53,14 +53,14 @@ private:
     ReportTreeModel *treeModel_ = nullptr;
     std::size_t shownLogLines_ = 0;
 
-    QLabel *lbl1 = nullptr;
+    CaptionLabel *lbl1 = nullptr;
     FileNameEdit *edtf1 = nullptr;
     QPushButton *btnFIXMap = nullptr;
     QPushButton *btn3 = nullptr;
-    QLabel *lbl2 = nullptr;
-    QLabel *lblCount = nullptr;
-    QLabel *lbl3 = nullptr;
-    QLabel *lblNilTag = nullptr;
+    CaptionLabel *lbl2 = nullptr;
+    CaptionLabel *lblCount = nullptr;
+    CaptionLabel *lbl3 = nullptr;
+    CaptionLabel *lblNilTag = nullptr;
     QPushButton *btnOPCSignal = nullptr;
     QTreeView *tv1 = nullptr;
     QPlainTextEdit *mmo1 = nullptr;

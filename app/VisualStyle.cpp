@@ -12,9 +12,27 @@ static void registerStyleResources()
     Q_INIT_RESOURCE(iceberg_classico);
 }
 
+// The window's positions were drawn for Tahoma's metrics. Windows has it; on Linux the only
+// packaged face with the same metrics is the one Debian's fonts-wine installs for Wine, in a
+// folder fontconfig does not search, so the window registers it itself.
+static void registerTahoma()
+{
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
+        return;
+    static const char *const files[] = {
+        "/usr/share/wine/fonts/tahoma.ttf",
+        "/usr/share/wine/fonts/tahomabd.ttf",
+    };
+    for (const char *file : files) {
+        if (QFile::exists(QLatin1String(file)))
+            QFontDatabase::addApplicationFont(QLatin1String(file));
+    }
+}
+
 QFont InterfaceFont()
 {
-    // Narrow faces first, so that the captions keep to their places beside the counters.
+    registerTahoma();
+    // Without Tahoma, narrow faces first; the captions shrink where a wider face would not fit.
     static const QStringList candidates = {
         QStringLiteral("Tahoma"),
         QStringLiteral("Liberation Sans"),

@@ -4,7 +4,7 @@
 
 class QApplication;
 
-// The window font: Tahoma at 13 pixels where installed, else the closest sans-serif
+// The window font: Tahoma at 13 pixels (Wine's metric twin on Linux), else the closest sans-serif
 // that renders Cyrillic.
 QFont InterfaceFont();
 

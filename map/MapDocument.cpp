@@ -176,11 +176,13 @@ void MapDocument::parseOwned(QByteArray bytes)
     bytes.clear();
     buffer_.detach(); // parsed in place: the buffer must be ours alone (a no-op when it is)
     const bool declarationAtStart = opensWithDeclaration(buffer_);
+    startTags_.build(std::string_view(buffer_.constData(), static_cast<std::size_t>(buffer_.size())));
     const pugi::xml_parse_result result = doc_.load_buffer_inplace(
         buffer_.data(), static_cast<std::size_t>(buffer_.size()), kParseOptions, pugi::encoding_utf8);
     if (!result) {
         doc_.reset();
         buffer_.clear();
+        startTags_.clear();
         throw ParseFailure{result.offset, result.description()};
     }
     checkDeclarationPlace(declarationAtStart);
@@ -201,6 +203,13 @@ void MapDocument::checkDeclarationPlace(bool declarationAtStart)
         buffer_.clear();
         throw ParseFailure{offset, "the XML declaration is not at the start of the file"};
     }
+}
+
+StartTagIndex::Place MapDocument::placeOf(pugi::xml_node element) const
+{
+    // pugixml gives the offset of the element's name; the tag opens one character before.
+    const std::ptrdiff_t nameOffset = element.offset_debug();
+    return nameOffset > 0 ? startTags_.find(static_cast<std::size_t>(nameOffset - 1)) : StartTagIndex::Place{};
 }
 
 void MapDocument::throwParseError(const QByteArray &original, const ParseFailure &failure)

@@ -1,4 +1,6 @@
 #pragma once
+#include "map/StartTagIndex.h"
+
 #include <pugixml.hpp>
 
 #include <QByteArray>
@@ -26,6 +28,10 @@ public:
     pugi::xml_document &dom() { return doc_; }
     const pugi::xml_document &dom() const { return doc_; }
     const XmlEncoding &encoding() const { return encoding_; }
+    // Where the Object and Container start tags stand in the file as it was read.
+    const StartTagIndex &startTags() const { return startTags_; }
+    // The start tag's place of an element of this document; {0, 0} when unknown.
+    StartTagIndex::Place placeOf(pugi::xml_node element) const;
 
     // The document as bytes in its original encoding, indented one element per line.
     QByteArray serialize() const;
@@ -44,6 +50,7 @@ private:
     pugi::xml_document doc_;
     QByteArray buffer_; // the parsed text; the DOM points into it
     XmlEncoding encoding_;
+    StartTagIndex startTags_;
 };
 
 // The file's bytes decoded to UTF-8 by its byte order mark or declared encoding.

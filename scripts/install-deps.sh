@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libgl1-mesa-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  fonts-dejavu-core libxml2-utils time
+  fonts-dejavu-core fonts-wine libxml2-utils time
 )
 if [[ " $* " == *" --with-display "* ]]; then
   packages+=(xvfb)

@@ -48,7 +48,7 @@ struct Findings {
     Strings section(int k) const { return sectionLines(tree, findings, k); }
 };
 
-std::unique_ptr<Findings> findings(const std::vector<Rec> &recs, std::uint32_t cntBadAttach = 0,
+std::unique_ptr<Findings> findings(const std::vector<Rec> &recs, const std::vector<RecIndex> &repaired = {},
                                    bool repairsWritten = true)
 {
     auto f = std::make_unique<Findings>();
@@ -57,7 +57,7 @@ std::unique_ptr<Findings> findings(const std::vector<Rec> &recs, std::uint32_t c
     f->findings = f->tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
     const ReportTree::NodeId TN = f->tree.appendChild(f->findings, "");
     f->outcome = FindingsReport(f->registry, f->views, f->tree, f->collator)
-                     .GlobalAnalizy(f->findings, TN, cntBadAttach, repairsWritten);
+                     .GlobalAnalizy(f->findings, TN, repaired, repairsWritten);
     return f;
 }
 
@@ -239,10 +239,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, DuplicateObjectIds, testing::ValuesIn(kDuplicate
 
 TEST(FindingsReport, RepairedViewReferences)
 {
-    EXPECT_EQ(findings({}, 0)->section(4), (Strings{"AttachedView - 0"}));
-    EXPECT_EQ(findings({}, 3)->section(4), (Strings{"AttachedView - 3 (исправлено)"}));
-    EXPECT_EQ(findings({}, 3, false)->section(4), (Strings{"AttachedView - 3"})) << "nothing was saved";
-    EXPECT_EQ(findings({}, 3)->outcome.totals[4], 3);
+    const std::vector<Rec> three{{kAttachedKind}, {kAttachedKind}, {kAttachedKind}};
+    EXPECT_EQ(findings(three, {})->section(4), (Strings{"AttachedView - 0"}));
+    EXPECT_EQ(findings(three, {0, 1, 2})->section(4), (Strings{"AttachedView - 3 (исправлено)"}));
+    EXPECT_EQ(findings(three, {0, 1, 2}, false)->section(4), (Strings{"AttachedView - 3"})) << "nothing was saved";
+    EXPECT_EQ(findings(three, {0, 1, 2})->outcome.totals[4], 3);
 }
 
 TEST(FindingsReport, EmptyRegistry)

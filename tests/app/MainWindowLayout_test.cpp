@@ -2,7 +2,9 @@
 #include "ModalDialogs.h"
 #include "WindowProbe.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -91,6 +93,37 @@ TEST_F(MainWindowLayout, LabelsSizeToTheirTextAtFixedCorners)
     EXPECT_LE(probe.lbl2->geometry().right(), probe.lblCount->x());
     EXPECT_LE(probe.lbl3->geometry().right(), probe.lblNilTag->x());
     EXPECT_LE(probe.lbl1->geometry().right(), probe.edtf1->x());
+}
+
+// Whatever face stands in for the window's own, no caption runs into its neighbour; a wide
+// face makes the caption shrink its font, never its text.
+TEST(MainWindowFonts, CaptionsKeepClearOfTheirNeighboursInEveryFallbackFace)
+{
+    const QFont original = QApplication::font();
+    const char *const faces[] = {"Tahoma", "Liberation Sans", "DejaVu Sans Condensed", "DejaVu Sans",
+                                 "DejaVu Sans Mono", "Noto Sans"};
+    int tried = 0;
+    for (const char *face : faces) {
+        if (!QFontDatabase::families().contains(QLatin1String(face)))
+            continue;
+        ++tried;
+        QFont font{QLatin1String(face)};
+        font.setPixelSize(13);
+        QApplication::setFont(font);
+        TForm1 form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const WindowProbe probe{form};
+        const std::pair<QLabel *, QWidget *> neighbours[] = {
+            {probe.lbl1, probe.edtf1}, {probe.lbl2, probe.lblCount}, {probe.lbl3, probe.lblNilTag}};
+        for (const auto &[label, right] : neighbours) {
+            EXPECT_LE(label->geometry().right(), right->x()) << face << ": " << label->text().toStdString();
+            EXPECT_LE(label->sizeHint().width(), label->width()) << face << ": text cut";
+            EXPECT_EQ(label->font().family(), QLatin1String(face));
+        }
+    }
+    QApplication::setFont(original);
+    EXPECT_GT(tried, 0);
 }
 
 TEST_F(MainWindowLayout, ControlsStartWithTheirTextsAndStates)

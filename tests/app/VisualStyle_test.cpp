@@ -18,6 +18,8 @@ TEST(VisualStyle, StyleSheetComesFromTheResources)
 TEST(VisualStyle, FontIsInstalledThirteenPixelsAndRendersCyrillic)
 {
     const QFont font = InterfaceFont();
+    // The layout's face: the system's on Windows, Wine's metric twin from the install elsewhere.
+    EXPECT_EQ(font.family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(font.pixelSize(), 13);
     EXPECT_TRUE(QFontDatabase::families().contains(font.family())) << font.family().toStdString();
     const QFontMetrics metrics(font);

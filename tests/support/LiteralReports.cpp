@@ -109,16 +109,15 @@ void literalAddPathsToTree(ReportTree &tree, const std::vector<std::string> &pat
         builder.AddPathNode(parent, path);
 }
 
-bool LiteralFindingsReport::FindAllInfo(TextId tag, std::vector<std::string> &sl, std::vector<RecIndex> *marked)
+bool LiteralFindingsReport::FindAllInfo(TextId tag, std::vector<Candidate> &found)
 {
     const RecordTests tests(registry_);
-    sl.clear();
-    bool found = false;
-    for (const TPrimGroup &group : registry_.groups()) {
-        const std::string name = GetPrimName(group.PrimGuid);
-        if (name.empty() || IsTaglessType(group.PrimGuid))
+    found.clear();
+    const auto &groups = registry_.groups();
+    for (std::uint32_t g = 0; g < groups.size(); ++g) {
+        if (GetPrimName(groups[g].PrimGuid).empty() || IsTaglessType(groups[g].PrimGuid))
             continue;
-        for (RecIndex i : group.Recs) {
+        for (RecIndex i : groups[g].Recs) {
             TMyRec &r = registry_.rec(i);
             if (r.Flag)
                 continue;
@@ -126,54 +125,47 @@ bool LiteralFindingsReport::FindAllInfo(TextId tag, std::vector<std::string> &sl
             if (!match)
                 continue;
             r.Flag = true;
-            if (marked)
-                marked->push_back(i);
-            sl.push_back(tag == TextPool::kEmpty ? registry_.text(r.Vid) + "~" + name
-                                                 : "Тип - " + name + ". Вид - " + registry_.text(r.Vid));
-            found = true;
+            found.push_back({i, g});
         }
     }
-    return found;
+    return !found.empty();
 }
 
-bool LiteralFindingsReport::FindAllInfoXY(RecIndex p, std::vector<std::string> &sl)
+bool LiteralFindingsReport::FindAllInfoXY(RecIndex p, std::vector<Candidate> &found)
 {
     const TMyRec &P = registry_.rec(p);
     if (P.X == 0 && P.Y == 0)
         return false;
-    sl.clear();
-    bool found = false;
-    for (const TPrimGroup &group : registry_.groups()) {
-        const std::string name = GetPrimName(group.PrimGuid);
-        if (name.empty())
+    found.clear();
+    const auto &groups = registry_.groups();
+    for (std::uint32_t g = 0; g < groups.size(); ++g) {
+        if (GetPrimName(groups[g].PrimGuid).empty())
             continue;
-        for (RecIndex i : group.Recs) {
+        for (RecIndex i : groups[g].Recs) {
             TMyRec &r = registry_.rec(i);
             if (r.Flag || r.X != P.X || r.Y != P.Y || r.Transformation != P.Transformation || r.Vid != P.Vid)
                 continue;
             r.Flag = true;
-            sl.push_back("Тип - " + name + ". Тег - " + registry_.firstTag(r));
-            found = true;
+            found.push_back({i, g});
         }
     }
-    return found;
+    return !found.empty();
 }
 
-bool LiteralFindingsReport::FindAllDublicateObjID(RecIndex p, std::vector<std::string> &sl)
+bool LiteralFindingsReport::FindAllDublicateObjID(RecIndex p, std::vector<Candidate> &found)
 {
     const TMyRec &P = registry_.rec(p);
-    sl.clear();
-    bool found = false;
-    for (const TPrimGroup &group : registry_.groups())
-        for (RecIndex i : group.Recs) {
+    found.clear();
+    const auto &groups = registry_.groups();
+    for (std::uint32_t g = 0; g < groups.size(); ++g)
+        for (RecIndex i : groups[g].Recs) {
             TMyRec &r = registry_.rec(i);
             if (r.Flag || r.ID != P.ID)
                 continue;
             r.Flag = true;
-            sl.push_back(registry_.text(r.Vid) + ". " + registry_.firstTag(r));
-            found = true;
+            found.push_back({i, g});
         }
-    return found;
+    return !found.empty();
 }
 
 RunResult literalRun(const std::string &mapPath, HiddenLog &log)
@@ -183,19 +175,21 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
     try {
         ObjectRegistry registry;
         ViewList views;
+        std::vector<RecIndex> repaired;
         {
             MapDocument document;
             document.load(mapPath);
             MapWalker walker(registry, views, log);
             walker.walk(GetConfiguration(document.dom()));
             result.cntBadAttach = walker.CntBadAttach;
+            repaired = walker.repairedRecords;
         }
         const LocaleCollator collator;
         const std::int32_t counter = LiteralInventoryReport(registry, result.tree, log).writeGroups();
         const auto findings = result.tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
         const auto TN = result.tree.appendChild(findings, "");
         const auto outcome = LiteralFindingsReport(registry, views, result.tree, collator)
-                                 .GlobalAnalizy(findings, TN, result.cntBadAttach, false);
+                                 .GlobalAnalizy(findings, TN, repaired, false);
         result.tree.setExpanded(findings, true);
         result.nilTagCaption = outcome.nilTagCaption;
         result.findingTotals = outcome.totals;
