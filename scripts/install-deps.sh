@@ -15,7 +15,7 @@ fi
 # The Windows cross build (scripts/windows/build.sh): MinGW-w64, Wine for the tests, NSIS for
 # the installer, and what fetches and unpacks Debian's source packages.
 if [[ " $* " == *" --windows "* ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis fonts-wine dpkg-dev zip unzip
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis dpkg-dev zip unzip
              libexpat1-dev)
 fi
 
