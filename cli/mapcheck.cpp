@@ -1,5 +1,10 @@
 // mapcheck: the analysis run of the window, printed as text or JSON.
+<<<<<<< HEAD
 #include "session/AnalysisSession.h"
+=======
+#include "analysis/AnalysisSession.h"
+#include "cli/ConsoleSetup.h"
+>>>>>>> win
 #include "cli/ReportPrinter.h"
 #include "map/MapError.h"
 #include "repair/ObjectIdRepair.h"
@@ -144,6 +149,7 @@ void reportIdRepair(const std::string &file, const ObjectIdRepairResult &fixed, 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    setUpConsole(argc, argv);
     int exitCode = 0;
     const std::optional<Options> options = parseArguments(argc, argv, exitCode);
     if (!options)

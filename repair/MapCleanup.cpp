@@ -42,6 +42,16 @@ bool pruneChild(pugi::xml_node parent, pugi::xml_node child)
     return false;
 }
 
+// The name as the system's file API takes it: UTF-16 on Windows, whatever the code page.
+std::filesystem::path fileSystemPath(const QString &name)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(name.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+#endif
+}
+
 // Only the last level is created. Throws naming the folder and why it cannot be made.
 void makeBackupFolder(const QString &folder)
 {
@@ -50,7 +60,7 @@ void makeBackupFolder(const QString &folder)
     std::error_code error;
     if (QFileInfo::exists(folder))
         error = std::make_error_code(std::errc::not_a_directory);
-    else if (std::filesystem::create_directory(QFile::encodeName(folder).toStdString(), error) || !error)
+    else if (std::filesystem::create_directory(fileSystemPath(folder), error) || !error)
         return; // made now, or by someone else meanwhile
     throw MapError("cannot create the backup folder " + folder.toStdString() + ": " + error.message()
                    + "; the map was not changed");

@@ -16,7 +16,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 #include <sstream>
 #include <string>
@@ -415,6 +417,9 @@ TEST(CleanupRun, MarkupInsideTagFailsAfterTheBackupBeforeTheSave)
 
 TEST(CleanupRun, SaveKeepsThePermissionsOfTheMap)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows files have no permission bits; their attributes are checked in MapSavedOnWindows";
+#else
     for (const unsigned mode : {0600u, 0640u, 0604u, 0664u, 0755u}) {
         SCOPED_TRACE(mode);
         Installation inst;
@@ -427,6 +432,7 @@ TEST(CleanupRun, SaveKeepsThePermissionsOfTheMap)
         ASSERT_TRUE(result.repairsWritten);
         EXPECT_EQ(fileMode(inst.mapFile()), mode);
     }
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------
