@@ -114,15 +114,15 @@ FindingsReport::FindingsReport(const ObjectRegistry &registry, const RecordOrder
     : registry_(registry), order_(order), views_(views), tree_(tree), collator_(collator),
       indexes_(std::make_unique<SearchIndexes>()), marks_(registry.recordCount(), 0)
 {
-    for (const TPrimGroup &group : registry_.groups()) {
-        groupNames_.push_back(GetPrimName(group.PrimGuid));
-        searchesTags_.push_back(!groupNames_.back().empty() && !IsTaglessType(group.PrimGuid));
+    for (const TypeGroup &group : registry_.groups()) {
+        groupNames_.push_back(primitiveName(group.type));
+        searchesTags_.push_back(!groupNames_.back().empty() && !IsTaglessType(group.type));
     }
 }
 
 FindingsReport::~FindingsReport() = default;
 
-bool FindingsReport::unboundMatch(const TMyRec &r) const
+bool FindingsReport::unboundMatch(const ObjectRecord &r) const
 {
     return r.tagCount > 0 && RecordTests(registry_).HasUnboundTag(r);
 }
@@ -141,7 +141,7 @@ void FindingsReport::buildIndexes()
     std::vector<std::pair<std::uint32_t, Candidate>> bySpot;
     for (std::uint32_t g = 0; g < order_.size(); ++g) {
         for (RecIndex i : records(g)) {
-            const TMyRec &r = registry_.rec(i);
+            const ObjectRecord &r = registry_.rec(i);
             const Candidate c{i, g};
             if (searchesTags(g)) {
                 const auto tags = registry_.tags(r);
@@ -149,12 +149,12 @@ void FindingsReport::buildIndexes()
                     if (std::find(tags.begin(), t, *t) == t) // a tag listed twice is found once
                         ix.byTag.add(*t, c);
             }
-            const auto spot = spots.try_emplace(Spot{r.X, r.Y, r.Transformation, r.Vid},
+            const auto spot = spots.try_emplace(Spot{r.x, r.y, r.transformation, r.view},
                                                 static_cast<std::uint32_t>(spots.size())).first->second;
             ix.spotOf[i] = spot;
             if (!groupName(g).empty())
                 bySpot.emplace_back(spot, c);
-            ix.byId.add(r.ID, c);
+            ix.byId.add(r.id, c);
         }
     }
     ix.bySpot.reset(spots.size());
@@ -165,7 +165,7 @@ void FindingsReport::buildIndexes()
     ix.byId.finish();
 }
 
-bool FindingsReport::FindAllInfo(TextId tag, std::vector<Candidate> &found)
+bool FindingsReport::findByTag(TextId tag, std::vector<Candidate> &found)
 {
     found.clear();
     if (tag == TextPool::kEmpty) {
@@ -189,10 +189,10 @@ bool FindingsReport::FindAllInfo(TextId tag, std::vector<Candidate> &found)
     return indexes_->byTag.takeUnmarked(marks_, tag, [&](const Candidate &c) { found.push_back(c); });
 }
 
-bool FindingsReport::FindAllInfoXY(RecIndex p, std::vector<Candidate> &found)
+bool FindingsReport::findStacked(RecIndex p, std::vector<Candidate> &found)
 {
-    const TMyRec &P = registry_.rec(p);
-    if (P.X == 0 && P.Y == 0)
+    const ObjectRecord &P = registry_.rec(p);
+    if (P.x == 0 && P.y == 0)
         return false;
     found.clear();
     if (!built_)
@@ -202,17 +202,17 @@ bool FindingsReport::FindAllInfoXY(RecIndex p, std::vector<Candidate> &found)
     return indexes_->bySpot.takeUnmarked(marks_, indexes_->spotOf[p], [&](const Candidate &c) { found.push_back(c); });
 }
 
-bool FindingsReport::FindAllDublicateObjID(RecIndex p, std::vector<Candidate> &found)
+bool FindingsReport::findById(RecIndex p, std::vector<Candidate> &found)
 {
-    const TMyRec &P = registry_.rec(p);
+    const ObjectRecord &P = registry_.rec(p);
     // Identifiers must be unique whatever the type or position: every group is searched,
     // records at the origin included.
     found.clear();
     if (!built_)
         buildIndexes();
-    if (!indexes_->byId.shared(P.ID))
+    if (!indexes_->byId.shared(P.id))
         return false;
-    return indexes_->byId.takeUnmarked(marks_, P.ID, [&](const Candidate &c) { found.push_back(c); });
+    return indexes_->byId.takeUnmarked(marks_, P.id, [&](const Candidate &c) { found.push_back(c); });
 }
 
 void FindingsReport::addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent)
@@ -222,17 +222,17 @@ void FindingsReport::addPaths(const std::vector<std::string> &paths, ReportTree:
 
 FindingLocation FindingsReport::primitive(RecIndex i, TextId tag) const
 {
-    const TMyRec &r = registry_.rec(i);
+    const ObjectRecord &r = registry_.rec(i);
     const RecordOrigin &origin = registry_.origin(i);
     FindingLocation at;
     at.kind = FindingLocation::Kind::Primitive;
-    at.viewPath = registry_.text(r.Vid);
-    at.objectId = registry_.text(r.ID);
+    at.viewPath = registry_.text(r.view);
+    at.objectId = registry_.text(r.id);
     at.typeGuid = registry_.text(origin.typeText);
     at.typeName = groupName(origin.group);
     at.tag = registry_.text(tag);
-    at.x = r.X;
-    at.y = r.Y;
+    at.x = r.x;
+    at.y = r.y;
     at.width = origin.width;
     at.height = origin.height;
     at.place = origin.place;
@@ -241,18 +241,18 @@ FindingLocation FindingsReport::primitive(RecIndex i, TextId tag) const
 
 FindingLocation FindingsReport::view(ViewList::Index v) const
 {
-    const TContainer &container = views_.at(v);
+    const ViewRecord &container = views_.at(v);
     FindingLocation at;
     at.kind = FindingLocation::Kind::View;
-    at.viewPath = container.FFullName;
-    at.objectId = container.ID;
+    at.viewPath = container.fullName;
+    at.objectId = container.id;
     at.place = container.place;
     return at;
 }
 
 namespace {
 
-TextId firstTagId(const ObjectRegistry &registry, const TMyRec &r)
+TextId firstTagId(const ObjectRegistry &registry, const ObjectRecord &r)
 {
     const auto tags = registry.tags(r);
     return tags.empty() ? TextPool::kEmpty : tags.front();
@@ -283,12 +283,12 @@ void FindingsReport::duplicateTags(std::vector<Finding> &out)
             for (TextId T : registry_.tags(registry_.rec(i))) {
                 if (marked(i) || T == TextPool::kEmpty)
                     continue;
-                if (FindAllInfo(T, found) && found.size() > 1) {
+                if (findByTag(T, found) && found.size() > 1) {
                     ++group;
                     for (const Candidate &c : found)
                         out.push_back(warning(FindingRule::DuplicateTag,
                                               "Тип - " + groupName(c.group) + ". Вид - "
-                                                  + registry_.text(registry_.rec(c.rec).Vid),
+                                                  + registry_.text(registry_.rec(c.rec).view),
                                               registry_.text(T), group, primitive(c.rec, T)));
                 } else {
                     // A tag used once is no finding, and must not hide its records from
@@ -305,10 +305,10 @@ void FindingsReport::unboundTags(std::vector<Finding> &out)
 {
     clearMarks();
     std::vector<Candidate> found;
-    FindAllInfo(TextPool::kEmpty, found);
+    findByTag(TextPool::kEmpty, found);
     for (const Candidate &c : found) {
-        const TMyRec &r = registry_.rec(c.rec);
-        out.push_back(warning(FindingRule::UnboundTag, groupName(c.group), registry_.text(r.Vid), 0,
+        const ObjectRecord &r = registry_.rec(c.rec);
+        out.push_back(warning(FindingRule::UnboundTag, groupName(c.group), registry_.text(r.view), 0,
                               primitive(c.rec, firstTagId(registry_, r))));
     }
 }
@@ -320,14 +320,14 @@ void FindingsReport::stackedPrimitives(std::vector<Finding> &out)
     std::uint32_t group = 0;
     for (const std::vector<RecIndex> &recs : order_) {
         for (RecIndex i : recs) {
-            const TMyRec &R = registry_.rec(i);
-            if (!FindAllInfoXY(i, found) || found.size() <= 1)
+            const ObjectRecord &R = registry_.rec(i);
+            if (!findStacked(i, found) || found.size() <= 1)
                 continue;
-            const std::string spot = "(X:" + std::to_string(R.X) + ",Y:" + std::to_string(R.Y) + ") "
-                + registry_.text(R.Vid);
+            const std::string spot = "(X:" + std::to_string(R.x) + ",Y:" + std::to_string(R.y) + ") "
+                + registry_.text(R.view);
             ++group;
             for (const Candidate &c : found) {
-                const TMyRec &r = registry_.rec(c.rec);
+                const ObjectRecord &r = registry_.rec(c.rec);
                 out.push_back(warning(FindingRule::StackedPrimitives,
                                       "Тип - " + groupName(c.group) + ". Тег - " + registry_.firstTag(r), spot,
                                       group, primitive(c.rec, firstTagId(registry_, r))));
@@ -343,15 +343,15 @@ void FindingsReport::duplicateObjectIds(std::vector<Finding> &out)
     std::uint32_t group = 0;
     for (std::size_t g = 0; g < order_.size(); ++g) {
         for (RecIndex i : records(g)) {
-            if (!FindAllDublicateObjID(i, found) || found.size() <= 1)
+            if (!findById(i, found) || found.size() <= 1)
                 continue;
             // Listed under the type of the record whose search found them.
-            const std::string typeAndId = groupName(g) + "~" + registry_.text(registry_.rec(i).ID);
+            const std::string typeAndId = groupName(g) + "~" + registry_.text(registry_.rec(i).id);
             ++group;
             for (const Candidate &c : found) {
-                const TMyRec &r = registry_.rec(c.rec);
+                const ObjectRecord &r = registry_.rec(c.rec);
                 out.push_back(warning(FindingRule::DuplicateObjectId,
-                                      registry_.text(r.Vid) + ". " + registry_.firstTag(r), typeAndId, group,
+                                      registry_.text(r.view) + ". " + registry_.firstTag(r), typeAndId, group,
                                       primitive(c.rec, firstTagId(registry_, r))));
             }
         }
@@ -389,14 +389,14 @@ std::vector<bool> FindingsReport::viewsWithSignals() const
     // Sub-views always come after their parent, so one backward pass settles every view.
     std::vector<bool> has(views_.size(), false);
     for (std::size_t v = views_.size(); v-- > 0;) {
-        const TContainer &view = views_.at(static_cast<ViewList::Index>(v));
-        has[v] = std::any_of(view.ObjectID.begin(), view.ObjectID.end(), IsSignalType)
-            || std::any_of(view.OL.begin(), view.OL.end(), [&](std::uint32_t c) { return has[c]; });
+        const ViewRecord &view = views_.at(static_cast<ViewList::Index>(v));
+        has[v] = std::any_of(view.objectTypes.begin(), view.objectTypes.end(), IsSignalType)
+            || std::any_of(view.subViews.begin(), view.subViews.end(), [&](std::uint32_t c) { return has[c]; });
     }
     return has;
 }
 
-std::vector<std::pair<ViewList::Index, ViewList::Index>> FindingsReport::FindUnlinkedViews() const
+std::vector<std::pair<ViewList::Index, ViewList::Index>> FindingsReport::unlinkedViewPairs() const
 {
     std::vector<std::pair<ViewList::Index, ViewList::Index>> unlinked;
     if (views_.empty())
@@ -408,21 +408,21 @@ std::vector<std::pair<ViewList::Index, ViewList::Index>> FindingsReport::FindUnl
         std::unordered_set<std::string> links;
     };
     auto frameOf = [&](ViewList::Index v) {
-        const TContainer &view = views_.at(v);
-        return Frame{v, 0, {view.AttachedViewID.begin(), view.AttachedViewID.end()}};
+        const ViewRecord &view = views_.at(v);
+        return Frame{v, 0, {view.linkedViews.begin(), view.linkedViews.end()}};
     };
     std::vector<Frame> stack;
     stack.push_back(frameOf(0));
     while (!stack.empty()) {
         Frame &top = stack.back();
-        const TContainer &V = views_.at(top.view);
-        if (top.next == V.OL.size()) {
+        const ViewRecord &V = views_.at(top.view);
+        if (top.next == V.subViews.size()) {
             stack.pop_back();
             continue;
         }
-        const ViewList::Index c = V.OL[top.next++];
-        const TContainer &C = views_.at(c);
-        if (top.links.count(C.ID))
+        const ViewList::Index c = V.subViews[top.next++];
+        const ViewRecord &C = views_.at(c);
+        if (top.links.count(C.id))
             stack.push_back(frameOf(c));
         else if (hasSignals[c])
             unlinked.emplace_back(top.view, c);
@@ -432,8 +432,8 @@ std::vector<std::pair<ViewList::Index, ViewList::Index>> FindingsReport::FindUnl
 
 void FindingsReport::unlinkedViews(std::vector<Finding> &out) const
 {
-    for (const auto &[v, c] : FindUnlinkedViews()) {
-        Finding f = warning(FindingRule::UnlinkedView, views_.at(v).FFullName + " с подвидом " + views_.at(c).FName,
+    for (const auto &[v, c] : unlinkedViewPairs()) {
+        Finding f = warning(FindingRule::UnlinkedView, views_.at(v).fullName + " с подвидом " + views_.at(c).name,
                             "", 0, view(v));
         f.locations.push_back(view(c));
         out.push_back(std::move(f));
@@ -467,8 +467,9 @@ void FindingsReport::writeSections(ReportTree::NodeId parentNode, ReportTree::No
 {
     // The findings come section by section, in the order of the rules.
     const auto of = [&](FindingRule rule) {
-        const auto found = std::ranges::equal_range(findings, rule, {}, &Finding::rule);
-        return std::span<const Finding>(found.begin(), found.end());
+        const auto first = std::find_if(findings.begin(), findings.end(), [&](const Finding &f) { return f.rule == rule; });
+        const auto last = std::find_if(first, findings.end(), [&](const Finding &f) { return f.rule != rule; });
+        return std::span<const Finding>(first, last);
     };
     const auto count = [](std::span<const Finding> s) { return static_cast<std::int64_t>(s.size()); };
 
@@ -500,7 +501,7 @@ void FindingsReport::writeSections(ReportTree::NodeId parentNode, ReportTree::No
         tree_.appendChild(section, f.message);
 }
 
-FindingsReport::Outcome FindingsReport::GlobalAnalizy(ReportTree::NodeId parentNode, ReportTree::NodeId TN,
+FindingsReport::Outcome FindingsReport::analyse(ReportTree::NodeId parentNode, ReportTree::NodeId TN,
                                                       std::span<const RecIndex> repaired, bool repairsWritten)
 {
     Outcome out;

@@ -42,18 +42,18 @@ public:
     // first child of `parentNode`) becomes section 1 and the others are appended.
     // `repaired`: the records whose faulty view references the walk removed; `repairsWritten`
     // false: they were not saved, so section 5 claims no repair.
-    Outcome GlobalAnalizy(ReportTree::NodeId parentNode, ReportTree::NodeId TN, std::span<const RecIndex> repaired,
+    Outcome analyse(ReportTree::NodeId parentNode, ReportTree::NodeId TN, std::span<const RecIndex> repaired,
                           bool repairsWritten = true);
 
     // The three searches: each marks and lists every unmarked record it matches, in report
     // order, and says whether it listed any. The marks are this report's own; each section
     // starts without any.
-    virtual bool FindAllInfo(TextId tag, std::vector<Candidate> &found);
-    virtual bool FindAllInfoXY(RecIndex P, std::vector<Candidate> &found);
-    virtual bool FindAllDublicateObjID(RecIndex P, std::vector<Candidate> &found);
+    virtual bool findByTag(TextId tag, std::vector<Candidate> &found);
+    virtual bool findStacked(RecIndex P, std::vector<Candidate> &found);
+    virtual bool findById(RecIndex P, std::vector<Candidate> &found);
     // Sub-views with signal primitives that their parent does not link to, as (view, sub-view);
     // linked sub-views are descended into.
-    std::vector<std::pair<ViewList::Index, ViewList::Index>> FindUnlinkedViews() const;
+    std::vector<std::pair<ViewList::Index, ViewList::Index>> unlinkedViewPairs() const;
 
 protected:
     // Hangs tree paths below a section node.
@@ -61,7 +61,7 @@ protected:
     // The catalogue name of each registry group ("" when the catalogue has none).
     const std::string &groupName(std::size_t group) const { return groupNames_[group]; }
     bool searchesTags(std::size_t group) const { return searchesTags_[group]; }
-    bool unboundMatch(const TMyRec &r) const;
+    bool unboundMatch(const ObjectRecord &r) const;
     bool marked(RecIndex i) const { return marks_[i] != 0; }
     void mark(RecIndex i) { marks_[i] = 1; }
     const std::vector<RecIndex> &records(std::size_t group) const { return order_[group]; }

@@ -11,7 +11,7 @@ namespace {
 
 struct InventoryGroup {
     const char *logHeading;
-    std::vector<PrimArray> arrays;
+    std::vector<CatalogueArray> arrays;
     const char *nodeText;
 };
 
@@ -44,8 +44,8 @@ InventoryReport::Outcome InventoryReport::writeGroups()
         first = false;
         log_.add(group.logHeading);
         const std::int32_t before = Counter;
-        for (PrimArray prim : group.arrays)
-            Analizy(prim, TN, PosN, Counter);
+        for (CatalogueArray prim : group.arrays)
+            listArray(prim, TN, PosN, Counter);
         tree_.setText(TN, group.nodeText + std::to_string(Counter - before));
     }
     tree_.setExpanded(root, true);
@@ -58,28 +58,28 @@ std::vector<RecIndex> *InventoryReport::findGroup(const Guid &type)
 {
     const auto &groups = registry_.groups();
     for (std::size_t g = 0; g < groups.size(); ++g)
-        if (groups[g].PrimGuid == type)
+        if (groups[g].type == type)
             return &order_[g];
     return nullptr;
 }
 
-void InventoryReport::Analizy(PrimArray prim, ReportTree::NodeId TN, std::int32_t &PosN, std::int32_t &Counter)
+void InventoryReport::listArray(CatalogueArray prim, ReportTree::NodeId TN, std::int32_t &PosN, std::int32_t &Counter)
 {
-    for (const TPrimType &row : prim) {
+    for (const CatalogueEntry &row : prim) {
         // A type that sits in two arrays (the ITV video type) is listed and counted once.
-        if (!listed_.insert(row.PrimGuid).second)
+        if (!listed_.insert(row.type).second)
             continue;
-        std::vector<RecIndex> *recs = findGroup(row.PrimGuid);
+        std::vector<RecIndex> *recs = findGroup(row.type);
         if (!recs)
             continue;
         const std::size_t n = recs->size();
         ReportTree::NodeId typeNode = TN;
         if (prim.size() > 1)
-            typeNode = tree_.appendChild(TN, std::string(row.PrimName) + " - " + std::to_string(n));
-        log_.add(std::to_string(PosN) + ". " + row.PrimName);
+            typeNode = tree_.appendChild(TN, std::string(row.name) + " - " + std::to_string(n));
+        log_.add(std::to_string(PosN) + ". " + row.name);
         log_.add("Общее число: " + std::to_string(n));
         Counter += static_cast<std::int32_t>(n);
-        if (!IsTaglessType(row.PrimGuid))
+        if (!IsTaglessType(row.type))
             listUnbound(*recs, typeNode);
         sortRecords(*recs);
         listDuplicates(*recs, typeNode);
@@ -100,7 +100,7 @@ void InventoryReport::listUnbound(const std::vector<RecIndex> &recs, ReportTree:
     ReportTree::NodeId heading = ReportTree::kNone;
     int k = 0;
     for (RecIndex i : recs) {
-        const TMyRec &r = registry_.rec(i);
+        const ObjectRecord &r = registry_.rec(i);
         if (!tests.HasUnboundTag(r))
             continue;
         if (heading == ReportTree::kNone) {
@@ -108,7 +108,7 @@ void InventoryReport::listUnbound(const std::vector<RecIndex> &recs, ReportTree:
             log_.add(text);
             heading = tree_.appendChild(typeNode, text);
         }
-        addLine(heading, std::to_string(++k) + " " + registry_.text(r.Vid));
+        addLine(heading, std::to_string(++k) + " " + registry_.text(r.view));
     }
 }
 
@@ -120,11 +120,11 @@ void InventoryReport::listDuplicates(const std::vector<RecIndex> &recs, ReportTr
     int N = 1;
     bool runOpen = false;
     for (std::size_t I = 0; I + 1 < recs.size(); ++I) {
-        const TMyRec &R = registry_.rec(recs[I]);
+        const ObjectRecord &R = registry_.rec(recs[I]);
         if (tests.TagsAllEmpty(R))
             continue;
-        const TMyRec &next = registry_.rec(recs[I + 1]);
-        const std::string &vid = registry_.text(R.Vid);
+        const ObjectRecord &next = registry_.rec(recs[I + 1]);
+        const std::string &vid = registry_.text(R.view);
         for (TextId S : registry_.tags(R)) {
             if (S == TextPool::kEmpty)
                 continue;
@@ -150,7 +150,7 @@ void InventoryReport::listDuplicates(const std::vector<RecIndex> &recs, ReportTr
         }
     }
     if (runOpen)
-        addLine(tagHeading, std::to_string(N) + " " + registry_.text(registry_.rec(recs.back()).Vid));
+        addLine(tagHeading, std::to_string(N) + " " + registry_.text(registry_.rec(recs.back()).view));
 }
 
 } // namespace mapanalyzer

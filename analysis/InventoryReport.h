@@ -33,7 +33,7 @@ public:
     Outcome writeGroups();
 
     // The inventory of one catalogue array below the group node `TN`.
-    void Analizy(PrimArray prim, ReportTree::NodeId TN, std::int32_t &PosN, std::int32_t &Counter);
+    void listArray(CatalogueArray prim, ReportTree::NodeId TN, std::int32_t &PosN, std::int32_t &Counter);
 
 protected:
     // Puts one type's records in the order of the shared-tag quicksort.

@@ -50,14 +50,14 @@ std::vector<RecIndex> MapWalker::countedReferences() const
     return counted;
 }
 
-void MapWalker::walk(const IXMLConfigurationType &configuration, const MapDocument *source)
+void MapWalker::walk(const ConfigurationElement &configuration, const MapDocument *source)
 {
     source_ = source;
     // A Configuration without a Container is walked as one empty root view.
-    CheckContainer(configuration.GetContainer());
+    walkViews(configuration.GetContainer());
 }
 
-ViewList::Index MapWalker::addView(const IXMLContainerType &container, const std::string &fullName)
+ViewList::Index MapWalker::addView(const ContainerElement &container, const std::string &fullName)
 {
     const ViewList::Index view = views_.add(container.GetTitle(), fullName, container.GetId());
     views_.at(view).place = placeOf(container);
@@ -72,12 +72,12 @@ SourcePlace MapWalker::placeOf(const XmlElement &element) const
     return {place.line, place.column};
 }
 
-void MapWalker::CheckContainer(const IXMLContainerType &root)
+void MapWalker::walkViews(const ContainerElement &root)
 {
     const std::string rootTitle = root.GetTitle();
     log_.add("    " + rootTitle);
     const ViewList::Index rootView = addView(root, rootTitle);
-    CheckObjects(root, rootTitle, rootView);
+    walkObjects(root, rootTitle, rootView);
 
     // One frame per open view: the next sub-view to visit, the full-name prefix of its
     // sub-views and the indent of their log lines. Depth-first, as the recursion would go.
@@ -95,13 +95,13 @@ void MapWalker::CheckContainer(const IXMLContainerType &root)
             stack.pop_back();
             continue;
         }
-        const IXMLContainerType sub(top.next);
+        const ContainerElement sub(top.next);
         top.next = top.next.next_sibling("Container");
         const std::string fullName = top.prefix + sub.GetTitle();
         log_.add(std::string(top.indent, ' ') + fullName);
         const ViewList::Index view = addView(sub, fullName);
-        views_.at(top.view).OL.push_back(view);
-        CheckObjects(sub, fullName, view);
+        views_.at(top.view).subViews.push_back(view);
+        walkObjects(sub, fullName, view);
         if (stack.size() >= kMaxViewDepth)
             throw MapError("views are nested more than " + std::to_string(kMaxViewDepth) + " levels deep");
         const std::size_t indent = top.indent + 4;
@@ -109,25 +109,25 @@ void MapWalker::CheckContainer(const IXMLContainerType &root)
     }
 }
 
-void MapWalker::CheckObjects(const IXMLContainerType &container, const std::string &title, ViewList::Index view)
+void MapWalker::walkObjects(const ContainerElement &container, const std::string &title, ViewList::Index view)
 {
     // Objects nest too; an explicit stack keeps document order (parents before their
     // nested objects) without recursion.
-    std::vector<std::pair<IXMLObjectType, std::string>> pending;
+    std::vector<std::pair<ObjectElement, std::string>> pending;
     std::vector<pugi::xml_node> top;
     for (pugi::xml_node o = container.node().child("Object"); o; o = o.next_sibling("Object"))
         top.push_back(o);
     for (auto it = top.rbegin(); it != top.rend(); ++it)
-        pending.emplace_back(IXMLObjectType(*it), std::string());
+        pending.emplace_back(ObjectElement(*it), std::string());
     while (!pending.empty()) {
         auto [object, transform] = std::move(pending.back());
         pending.pop_back();
-        CheckObject(object, title, transform, view, pending);
+        walkObject(object, title, transform, view, pending);
     }
 }
 
-void MapWalker::CheckObject(const IXMLObjectType &O, const std::string &title, const std::string &parentTransform,
-                            ViewList::Index view, std::vector<std::pair<IXMLObjectType, std::string>> &pending)
+void MapWalker::walkObject(const ObjectElement &O, const std::string &title, const std::string &parentTransform,
+                            ViewList::Index view, std::vector<std::pair<ObjectElement, std::string>> &pending)
 {
     const std::string type = O.GetType();
     std::string key;
@@ -139,9 +139,9 @@ void MapWalker::CheckObject(const IXMLObjectType &O, const std::string &title, c
         key = type;
         tags.push_back(O.GetTag());
     }
-    const IXMLRectType rect = O.GetRect();
+    const RectElement rect = O.GetRect();
     const std::string id = O.GetId();
-    const IXMLOriginType origin = O.GetOrigin();
+    const OriginElement origin = O.GetOrigin();
     const Guid guid = Guid::fromKey(key);
     ObjectRegistry::NewObject object{guid, tags, title, 0, 0, id, parentTransform};
     object.typeText = key;
@@ -158,18 +158,18 @@ void MapWalker::CheckObject(const IXMLObjectType &O, const std::string &title, c
                                     static_cast<bool>(O.node().child("Attached"))});
         linked = linked.next_sibling("AttachedView");
     }
-    TContainer &container = views_.at(view);
-    container.ObjectID.push_back(guid);
+    ViewRecord &container = views_.at(view);
+    container.objectTypes.push_back(guid);
     if (O.node().child("Notification"))
-        container.AttachedViewID.push_back(elementText(linked));
+        container.linkedViews.push_back(elementText(linked));
 
     const std::size_t firstNested = pending.size();
     for (pugi::xml_node nested = O.node().child("Object"); nested; nested = nested.next_sibling("Object"))
-        pending.emplace_back(IXMLObjectType(nested), O.GetTransformation());
+        pending.emplace_back(ObjectElement(nested), O.GetTransformation());
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstNested), pending.end());
 }
 
-void MapWalker::AddObject(ObjectRegistry::NewObject &object, const IXMLOriginType &origin, const IXMLRectType &rect)
+void MapWalker::AddObject(ObjectRegistry::NewObject &object, const OriginElement &origin, const RectElement &rect)
 {
     if (!origin.isEmptyElement()) {
         object.x = coordinate(origin, "x");

@@ -36,19 +36,19 @@ public:
 
     // Walks from the root view of the Configuration element; `source`, when given, is the
     // document it belongs to and tells where each start tag stands.
-    void walk(const IXMLConfigurationType &configuration, const MapDocument *source = nullptr);
+    void walk(const ConfigurationElement &configuration, const MapDocument *source = nullptr);
 
     std::vector<FaultyReference> faultyReferences; // in document order
     // The counted ones: records with an Attached element.
     std::vector<RecIndex> countedReferences() const;
 
 private:
-    void CheckContainer(const IXMLContainerType &root);
-    void CheckObjects(const IXMLContainerType &container, const std::string &title, ViewList::Index view);
-    void CheckObject(const IXMLObjectType &object, const std::string &title, const std::string &parentTransform,
-                     ViewList::Index view, std::vector<std::pair<IXMLObjectType, std::string>> &pending);
-    void AddObject(ObjectRegistry::NewObject &object, const IXMLOriginType &origin, const IXMLRectType &rect);
-    ViewList::Index addView(const IXMLContainerType &container, const std::string &fullName);
+    void walkViews(const ContainerElement &root);
+    void walkObjects(const ContainerElement &container, const std::string &title, ViewList::Index view);
+    void walkObject(const ObjectElement &object, const std::string &title, const std::string &parentTransform,
+                     ViewList::Index view, std::vector<std::pair<ObjectElement, std::string>> &pending);
+    void AddObject(ObjectRegistry::NewObject &object, const OriginElement &origin, const RectElement &rect);
+    ViewList::Index addView(const ContainerElement &container, const std::string &fullName);
     SourcePlace placeOf(const XmlElement &element) const;
 
     ObjectRegistry &registry_;

@@ -8,7 +8,7 @@ void ObjectRegistry::AddObject(const NewObject &object)
 {
     auto [it, isNew] = groupOfType_.try_emplace(object.type, groups_.size());
     if (isNew) {
-        groups_.push_back(TPrimGroup{object.type, {}});
+        groups_.push_back(TypeGroup{object.type, {}});
         groupTypeTexts_.push_back(texts_.intern(object.typeText));
     }
     // A type is nearly always written the same way: its group's first spelling saves a lookup.
@@ -16,7 +16,7 @@ void ObjectRegistry::AddObject(const NewObject &object)
     const TextId typeText = object.typeText == texts_.text(groupTypeText) ? groupTypeText
                                                                           : texts_.intern(object.typeText);
 
-    TMyRec rec;
+    ObjectRecord rec;
     rec.tagBegin = static_cast<std::uint32_t>(tagStore_.size());
     rec.tagCount = static_cast<std::uint32_t>(object.tags.size());
     for (const std::string &tag : object.tags)
@@ -25,23 +25,23 @@ void ObjectRegistry::AddObject(const NewObject &object)
     // Objects come view by view: the view name of the previous object is usually this one's.
     if (object.vid != texts_.text(lastVid_))
         lastVid_ = texts_.intern(object.vid);
-    rec.Vid = lastVid_;
-    rec.X = object.x;
-    rec.Y = object.y;
-    rec.ID = texts_.intern(object.id);
-    rec.Transformation = texts_.intern(object.transformation);
+    rec.view = lastVid_;
+    rec.x = object.x;
+    rec.y = object.y;
+    rec.id = texts_.intern(object.id);
+    rec.transformation = texts_.intern(object.transformation);
     records_.push_back(rec);
     origins_.push_back(RecordOrigin{typeText, static_cast<std::uint32_t>(it->second),
                                     object.width, object.height, object.place});
-    groups_[it->second].Recs.push_back(static_cast<RecIndex>(records_.size() - 1));
+    groups_[it->second].records.push_back(static_cast<RecIndex>(records_.size() - 1));
 }
 
 std::vector<std::vector<RecIndex>> ObjectRegistry::walkOrder() const
 {
     std::vector<std::vector<RecIndex>> order;
     order.reserve(groups_.size());
-    for (const TPrimGroup &group : groups_)
-        order.push_back(group.Recs);
+    for (const TypeGroup &group : groups_)
+        order.push_back(group.records);
     return order;
 }
 

@@ -17,14 +17,14 @@ using TextId = TextPool::Id;
 
 // One registered primitive. Texts are interned in the registry's pool; the tag entries
 // live in the registry's tag store.
-struct TMyRec {
+struct ObjectRecord {
     std::uint32_t tagBegin = 0;
     std::uint32_t tagCount = 0;
-    TextId Vid = TextPool::kEmpty;
-    std::int32_t X = 0;
-    std::int32_t Y = 0;
-    TextId ID = TextPool::kEmpty;
-    TextId Transformation = TextPool::kEmpty;
+    TextId view = TextPool::kEmpty;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    TextId id = TextPool::kEmpty;
+    TextId transformation = TextPool::kEmpty;
 };
 using RecIndex = std::uint32_t;
 
@@ -39,9 +39,9 @@ struct RecordOrigin {
 };
 
 // The records of one primitive type, in walk order.
-struct TPrimGroup {
-    Guid PrimGuid;
-    std::vector<RecIndex> Recs;
+struct TypeGroup {
+    Guid type;
+    std::vector<RecIndex> records;
 };
 
 // The object registry of one run: groups in the order their types were first met.
@@ -63,14 +63,14 @@ public:
     // Registers one primitive; tags are stored with the short tag GUID form.
     void AddObject(const NewObject &object);
 
-    const std::vector<TPrimGroup> &groups() const { return groups_; }
-    const TMyRec &rec(RecIndex i) const { return records_[i]; }
+    const std::vector<TypeGroup> &groups() const { return groups_; }
+    const ObjectRecord &rec(RecIndex i) const { return records_[i]; }
     std::size_t recordCount() const { return records_.size(); }
     const RecordOrigin &origin(RecIndex i) const { return origins_[i]; }
-    std::span<const TextId> tags(const TMyRec &r) const { return {tagStore_.data() + r.tagBegin, r.tagCount}; }
+    std::span<const TextId> tags(const ObjectRecord &r) const { return {tagStore_.data() + r.tagBegin, r.tagCount}; }
     const std::string &text(TextId id) const { return texts_.text(id); }
     // The first tag entry, or the empty text for a record without entries.
-    const std::string &firstTag(const TMyRec &r) const { return text(r.tagCount ? tagStore_[r.tagBegin] : TextPool::kEmpty); }
+    const std::string &firstTag(const ObjectRecord &r) const { return text(r.tagCount ? tagStore_[r.tagBegin] : TextPool::kEmpty); }
     std::size_t textCount() const { return texts_.size(); }
     // Every group's records in walk order, as a report may reorder them.
     std::vector<std::vector<RecIndex>> walkOrder() const;
@@ -78,10 +78,10 @@ public:
 private:
     TextPool texts_;
     std::vector<TextId> tagStore_;
-    std::vector<TMyRec> records_;
+    std::vector<ObjectRecord> records_;
     std::vector<RecordOrigin> origins_;
     std::vector<TextId> groupTypeTexts_; // each group's type as first written
-    std::vector<TPrimGroup> groups_;
+    std::vector<TypeGroup> groups_;
     std::unordered_map<Guid, std::size_t, GuidHash> groupOfType_;
     TextId lastVid_ = TextPool::kEmpty;
 };

@@ -12,13 +12,13 @@ void OpcSignalIndex::add(const Guid &type, const std::vector<std::string> &tags,
         auto [it, isNew] = uses_.try_emplace(key);
         if (isNew)
             order_.push_back(std::move(key));
-        it->second.push_back(TOPCSignalType{type, GetPrimName(type), vid});
+        it->second.push_back(SignalUse{type, primitiveName(type), vid});
     }
 }
 
-const std::vector<TOPCSignalType> &OpcSignalIndex::uses(const std::string &signal) const
+const std::vector<SignalUse> &OpcSignalIndex::uses(const std::string &signal) const
 {
-    static const std::vector<TOPCSignalType> none;
+    static const std::vector<SignalUse> none;
     const auto it = uses_.find(signal);
     return it == uses_.end() ? none : it->second;
 }

@@ -8,10 +8,10 @@
 namespace mapanalyzer {
 
 // One use of a signal (tag text) by a primitive.
-struct TOPCSignalType {
-    Guid FPrimGuid;
-    std::string FPrimName;
-    std::string FVid;
+struct SignalUse {
+    Guid type;
+    std::string typeName;
+    std::string view;
 };
 
 // Signal name (tag text with the full tag GUID) to the primitives that use it.
@@ -22,12 +22,12 @@ public:
 
     // Signals in the order they were first met.
     const std::vector<std::string> &signalNames() const { return order_; }
-    const std::vector<TOPCSignalType> &uses(const std::string &signal) const;
+    const std::vector<SignalUse> &uses(const std::string &signal) const;
     std::size_t size() const { return order_.size(); }
 
 private:
     std::vector<std::string> order_;
-    std::unordered_map<std::string, std::vector<TOPCSignalType>> uses_;
+    std::unordered_map<std::string, std::vector<SignalUse>> uses_;
 };
 
 } // namespace mapanalyzer

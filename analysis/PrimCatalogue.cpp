@@ -4,7 +4,7 @@ namespace mapanalyzer {
 namespace {
 
 // The rows in catalogue order; the arrays below are slices of it.
-const TPrimType kRows[] = {
+const CatalogueEntry kRows[] = {
     {Guid{{{0xE3, 0xB3, 0x51, 0x73, 0xFB, 0x62, 0x40, 0xA4, 0x91, 0x3F, 0x03, 0xB2, 0xF7, 0xA2, 0xFA, 0x97}}}, "ПГУ"}, // 0 PrimIntercom
     {Guid{{{0x9E, 0x8A, 0xE3, 0x76, 0x3F, 0xB7, 0x48, 0x9B, 0xB8, 0x2C, 0x3C, 0xCF, 0x65, 0x9B, 0xD1, 0x1C}}}, "Дверь"}, // 1 PrimDiscrete
     {Guid{{{0x7F, 0x01, 0x2D, 0x24, 0x5A, 0x15, 0x4D, 0xE8, 0xA9, 0x6C, 0x8D, 0xAD, 0x33, 0x72, 0x1F, 0x21}}}, "Лифт пас."}, // 2 PrimDiscrete
@@ -54,39 +54,39 @@ const TPrimType kRows[] = {
 
 } // namespace
 
-const PrimArray PrimIntercom(kRows + 0, 1);
-const PrimArray PrimDiscrete(kRows + 1, 8);
-const PrimArray PrimControl(kRows + 9, 4);
-const PrimArray PrimIndicator(kRows + 13, 3);
-const PrimArray PrimExtension(kRows + 16, 3);
-const PrimArray PrimVideo(kRows + 19, 1);
-const PrimArray PrimTagless(kRows + 20, 13);
-const PrimArray PrimExtra(kRows + 33, 12);
+const CatalogueArray PrimIntercom(kRows + 0, 1);
+const CatalogueArray PrimDiscrete(kRows + 1, 8);
+const CatalogueArray PrimControl(kRows + 9, 4);
+const CatalogueArray PrimIndicator(kRows + 13, 3);
+const CatalogueArray PrimExtension(kRows + 16, 3);
+const CatalogueArray PrimVideo(kRows + 19, 1);
+const CatalogueArray PrimTagless(kRows + 20, 13);
+const CatalogueArray PrimExtra(kRows + 33, 12);
 
-std::string GetPN(PrimArray prim, const Guid &guid)
+std::string catalogueName(CatalogueArray prim, const Guid &guid)
 {
-    for (const TPrimType &row : prim)
-        if (row.PrimGuid == guid)
-            return row.PrimName;
+    for (const CatalogueEntry &row : prim)
+        if (row.type == guid)
+            return row.name;
     return {};
 }
 
-std::string GetPrimName(const Guid &guid)
+std::string primitiveName(const Guid &guid)
 {
-    for (PrimArray prim : {PrimIntercom, PrimDiscrete, PrimControl, PrimIndicator, PrimExtension,
+    for (CatalogueArray prim : {PrimIntercom, PrimDiscrete, PrimControl, PrimIndicator, PrimExtension,
                            PrimVideo, PrimExtra}) {
-        std::string name = GetPN(prim, guid);
+        std::string name = catalogueName(prim, guid);
         if (!name.empty())
             return name;
     }
     return {};
 }
 
-bool IsTaglessType(const Guid &guid) { return !GetPN(PrimTagless, guid).empty(); }
+bool IsTaglessType(const Guid &guid) { return !catalogueName(PrimTagless, guid).empty(); }
 
 bool IsSignalType(const Guid &guid)
 {
-    return !GetPN(PrimDiscrete, guid).empty() || !GetPN(PrimIntercom, guid).empty();
+    return !catalogueName(PrimDiscrete, guid).empty() || !catalogueName(PrimIntercom, guid).empty();
 }
 
 } // namespace mapanalyzer

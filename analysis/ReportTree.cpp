@@ -29,7 +29,15 @@ std::size_t ReportTree::childCount(NodeId node) const
 void ReportTree::clear()
 {
     nodes_.clear();
+    toolTips_.clear();
     firstTop_ = lastTop_ = kNone;
+}
+
+const std::string &ReportTree::toolTip(NodeId node) const
+{
+    static const std::string none;
+    const auto found = toolTips_.find(node);
+    return found == toolTips_.end() ? none : found->second;
 }
 
 std::vector<ReportTree::NodeId> ReportTree::preorder() const

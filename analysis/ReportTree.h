@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mapanalyzer {
@@ -15,9 +16,12 @@ public:
     NodeId appendChild(NodeId parent, std::string text);
     void setText(NodeId node, std::string text) { at(node).text = std::move(text); }
     void setExpanded(NodeId node, bool expanded) { at(node).expanded = expanded; }
+    // Text shown when the pointer rests on the node; most nodes have none.
+    void setToolTip(NodeId node, std::string text) { toolTips_[node] = std::move(text); }
 
     const std::string &text(NodeId node) const { return at(node).text; }
     bool expanded(NodeId node) const { return at(node).expanded; }
+    const std::string &toolTip(NodeId node) const;
     NodeId parent(NodeId node) const { return at(node).parent; }
     NodeId firstChild(NodeId node) const { return node == kNone ? firstTop_ : at(node).firstChild; }
     NodeId nextSibling(NodeId node) const { return at(node).nextSibling; }
@@ -42,6 +46,7 @@ private:
     const Node &at(NodeId id) const { return nodes_[id - 1]; }
 
     std::vector<Node> nodes_;
+    std::unordered_map<NodeId, std::string> toolTips_; // few nodes have one
     NodeId firstTop_ = kNone;
     NodeId lastTop_ = kNone;
 };

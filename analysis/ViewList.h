@@ -9,13 +9,13 @@
 namespace mapanalyzer {
 
 // One view (Container) of the map as the walk saw it.
-struct TContainer {
-    std::string FFullName;
-    std::string FName;
-    std::string ID;
-    std::vector<std::string> AttachedViewID; // view references of its objects with a Notification
-    std::vector<Guid> ObjectID;              // type (or subtype) of every object on it, nested ones too
-    std::vector<std::uint32_t> OL;           // sub-views, in document order
+struct ViewRecord {
+    std::string fullName;
+    std::string name;
+    std::string id;
+    std::vector<std::string> linkedViews; // view references of its objects with a Notification
+    std::vector<Guid> objectTypes;              // type (or subtype) of every object on it, nested ones too
+    std::vector<std::uint32_t> subViews;           // sub-views, in document order
     SourcePlace place;                       // its start tag in the map as read
 };
 
@@ -24,13 +24,13 @@ class ViewList {
 public:
     using Index = std::uint32_t;
     Index add(std::string name, std::string fullName, std::string id);
-    TContainer &at(Index i) { return views_[i]; }
-    const TContainer &at(Index i) const { return views_[i]; }
+    ViewRecord &at(Index i) { return views_[i]; }
+    const ViewRecord &at(Index i) const { return views_[i]; }
     std::size_t size() const { return views_.size(); }
     bool empty() const { return views_.empty(); }
 
 private:
-    std::vector<TContainer> views_;
+    std::vector<ViewRecord> views_;
 };
 
 } // namespace mapanalyzer

@@ -4,40 +4,40 @@
 
 // The previous cursor needs no field of its own: the application's override-cursor stack
 // keeps it, and restoring pops back to exactly what was in force when the guard was taken.
-TCursorHelper::TCursorHelper(Qt::CursorShape aNewCursor, QWidget *Control) : FControl(Control)
+CursorHelper::CursorHelper(Qt::CursorShape aNewCursor, QWidget *Control) : control_(Control)
 {
-    if (FControl) {
+    if (control_) {
         // Let go of the focus first, or disabling hands it on to the next control. The window's
         // focus widget counts even while the window is inactive (a click may activate it later).
-        FHadFocus = FControl->window()->focusWidget() == FControl;
-        if (FHadFocus)
-            FControl->clearFocus();
-        FControl->setEnabled(false);
+        hadFocus_ = control_->window()->focusWidget() == control_;
+        if (hadFocus_)
+            control_->clearFocus();
+        control_->setEnabled(false);
     }
     QApplication::setOverrideCursor(QCursor(aNewCursor));
 }
 
-TCursorHelper::~TCursorHelper()
+CursorHelper::~CursorHelper()
 {
     QApplication::restoreOverrideCursor();
-    if (FControl) {
-        FControl->setEnabled(true);
-        if (FHadFocus)
-            FControl->setFocus();
+    if (control_) {
+        control_->setEnabled(true);
+        if (hadFocus_)
+            control_->setFocus();
     }
 }
 
-TCursorHelper TCursorHelper::Change(Qt::CursorShape aNewCursor, QWidget *Control)
+CursorHelper CursorHelper::Change(Qt::CursorShape aNewCursor, QWidget *Control)
 {
-    return TCursorHelper(aNewCursor, Control);
+    return CursorHelper(aNewCursor, Control);
 }
 
-TCursorHelper TCursorHelper::ChangeToHourglass(QWidget *Control)
+CursorHelper CursorHelper::hourglass(QWidget *Control)
 {
     return Change(Qt::WaitCursor, Control);
 }
 
-TCursorHelper TCursorHelper::ChangeToSqlWait(QWidget *Control)
+CursorHelper CursorHelper::sqlWait(QWidget *Control)
 {
     return Change(Qt::BusyCursor, Control);
 }

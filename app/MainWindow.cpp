@@ -51,7 +51,7 @@ QString errorText(const std::exception &e)
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent), anchors_(kDesignClient)
+MainWindow::MainWindow(QWidget *parent) : QWidget(parent), anchors_(kDesignClient)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Анализ карты ЗОРН.SCADA  ver. 2.3"));
@@ -64,9 +64,9 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), anchors_(kDesignClient)
 }
 
 // The signal index goes with the session; nothing else needs releasing by hand.
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::createControls()
+void MainWindow::createControls()
 {
     lbl1 = makeLabel(this, "lbl1", 10, 8, QStringLiteral("Файл карты"), 86 - 10);
 
@@ -76,10 +76,10 @@ void TForm1::createControls()
 
     btnFIXMap = makeButton(this, "btnFIXMap", QStringLiteral("FixObjID"));
     btnFIXMap->setEnabled(false);
-    connect(btnFIXMap, &QPushButton::clicked, this, &TForm1::btnFIXMapClick);
+    connect(btnFIXMap, &QPushButton::clicked, this, &MainWindow::btnFIXMapClick);
 
     btn3 = makeButton(this, "btn3", QStringLiteral("Выполнить"));
-    connect(btn3, &QPushButton::clicked, this, &TForm1::btn3Click);
+    connect(btn3, &QPushButton::clicked, this, &MainWindow::btn3Click);
 
     lbl2 = makeLabel(this, "lbl2", 10, 56, QStringLiteral("Общее число примитивов карты:"), 242 - 10);
     lblCount = makeLabel(this, "lblCount", 242, 56, QStringLiteral("0"));
@@ -88,7 +88,7 @@ void TForm1::createControls()
 
     btnOPCSignal = makeButton(this, "btnOPCSignal", QStringLiteral("OPC Signal"));
     btnOPCSignal->hide();
-    connect(btnOPCSignal, &QPushButton::clicked, this, &TForm1::btnOPCSignalClick);
+    connect(btnOPCSignal, &QPushButton::clicked, this, &MainWindow::btnOPCSignalClick);
 
     treeModel_ = new ReportTreeModel(this);
     tv1 = new QTreeView(this);
@@ -108,7 +108,7 @@ void TForm1::createControls()
     appendNewLogLines(); // the log's first line, "mmo1"
 }
 
-void TForm1::placeControls()
+void MainWindow::placeControls()
 {
     using A = Anchors;
     anchors_.add(edtf1, QRect(86, 8, 639, 24), A::Left | A::Top | A::Right);
@@ -119,7 +119,7 @@ void TForm1::placeControls()
     anchors_.add(mmo1, QRect(8, 322, 605, 111), A::Left | A::Top);
 }
 
-void TForm1::chainTabOrder()
+void MainWindow::chainTabOrder()
 {
     setTabOrder(edtf1, btnFIXMap);
     setTabOrder(btnFIXMap, btn3);
@@ -128,7 +128,7 @@ void TForm1::chainTabOrder()
     setTabOrder(tv1, mmo1);
 }
 
-void TForm1::centreOnScreen()
+void MainWindow::centreOnScreen()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
@@ -138,18 +138,18 @@ void TForm1::centreOnScreen()
     move(frame.topLeft());
 }
 
-void TForm1::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     anchors_.apply(size());
 }
 
-std::string TForm1::mapPath() const
+std::string MainWindow::mapPath() const
 {
     return edtf1->text().toStdString();
 }
 
-void TForm1::btn3Click()
+void MainWindow::btn3Click()
 {
     runAndShow([this] {
         startRun();
@@ -157,18 +157,18 @@ void TForm1::btn3Click()
     });
 }
 
-void TForm1::startRun()
+void MainWindow::startRun()
 {
     btnFIXMap->setEnabled(false);
     lblCount->setCaption(QStringLiteral("0"));
     treeModel_->clear();
 }
 
-void TForm1::runAndShow(const std::function<mapanalyzer::RunResult()> &action)
+void MainWindow::runAndShow(const std::function<mapanalyzer::RunResult()> &action)
 {
     std::optional<QString> failure;
     {
-        const auto guard = TCursorHelper::ChangeToHourglass(btn3);
+        const auto guard = CursorHelper::hourglass(btn3);
         try {
             RunResult result = action();
             appendNewLogLines();
@@ -187,7 +187,7 @@ void TForm1::runAndShow(const std::function<mapanalyzer::RunResult()> &action)
         ShowErrorBox(this, *failure);
 }
 
-void TForm1::showRunResult(RunResult &result)
+void MainWindow::showRunResult(RunResult &result)
 {
     showTree(std::move(result.tree));
     lblCount->setCaption(QString::fromStdString(result.countCaption));
@@ -195,14 +195,14 @@ void TForm1::showRunResult(RunResult &result)
     btnFIXMap->setEnabled(result.fixObjIdEnabled);
 }
 
-void TForm1::showTree(mapanalyzer::ReportTree tree)
+void MainWindow::showTree(mapanalyzer::ReportTree tree)
 {
     treeModel_->setTree(std::move(tree));
     for (const auto node : treeModel_->expandedNodes())
         tv1->expand(treeModel_->indexOf(node));
 }
 
-void TForm1::btnFIXMapClick()
+void MainWindow::btnFIXMapClick()
 {
     btnFIXMap->setEnabled(false);
     // A failed repair starts no run: the report shown stays.
@@ -211,7 +211,7 @@ void TForm1::btnFIXMapClick()
     });
 }
 
-void TForm1::btnOPCSignalClick()
+void MainWindow::btnOPCSignalClick()
 {
     std::optional<QString> failure;
     try {
@@ -224,7 +224,7 @@ void TForm1::btnOPCSignalClick()
         ShowErrorBox(this, *failure);
 }
 
-void TForm1::appendNewLogLines()
+void MainWindow::appendNewLogLines()
 {
     const auto &lines = session_.log().lines();
     if (shownLogLines_ >= lines.size())

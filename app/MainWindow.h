@@ -17,11 +17,11 @@ class ReportTreeModel;
 
 // The main window: the map file to analyse, the run and repair commands, the two counters
 // and the report tree. The engine does the work; the window shows what a run returns.
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The engine state kept across runs: the hidden log and, once built, the signal index.
     const mapanalyzer::AnalysisSession &session() const { return session_; }

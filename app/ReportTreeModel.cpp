@@ -107,9 +107,13 @@ int ReportTreeModel::columnCount(const QModelIndex &) const
 
 QVariant ReportTreeModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid())
         return {};
-    return QString::fromStdString(tree_.text(nodeOf(index)));
+    if (role == Qt::DisplayRole)
+        return QString::fromStdString(tree_.text(nodeOf(index)));
+    if (role == Qt::ToolTipRole && !tree_.toolTip(nodeOf(index)).empty())
+        return QString::fromStdString(tree_.toolTip(nodeOf(index)));
+    return {};
 }
 
 Qt::ItemFlags ReportTreeModel::flags(const QModelIndex &index) const

@@ -7,7 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     ApplyVisualStyle(app);
-    TForm1 form;
+    MainWindow form;
     form.show();
     return app.exec();
 }

@@ -7,6 +7,9 @@
 #include "bench/MapGenerator.h"
 #ifdef MAPBENCH_ENGINE
 #include "session/AnalysisSession.h"
+#include "map/ConformingXmlReader.h"
+
+#include <QFile>
 #endif
 
 #include <benchmark/benchmark.h>
@@ -14,8 +17,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <vector>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -141,6 +148,74 @@ void BM_FullRun(benchmark::State &state)
 }
 #endif
 
+double secondsOf(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The full run against a bare pugixml load_file of the same map, side by side: each
+// iteration times both, in alternating order, so that the machine's load weighs on both
+// alike. "run_per_parse" is the median of the pairs' ratios; the peak resident sizes are
+// taken for each alone, and "check_extra_MiB" is what the conforming check adds by itself.
+void BM_RunPerParse(benchmark::State &state)
+{
+    const std::string path = prepare(state);
+    std::vector<double> ratios;
+    double parsePeak = 0, runPeak = 0, checkPeak = 0;
+    const auto parse = [&] {
+        pugi::xml_document doc;
+        if (!doc.load_file(path.c_str()))
+            throw std::runtime_error("mapbench: pugixml cannot parse " + path);
+        benchmark::DoNotOptimize(doc.first_child());
+    };
+    const auto run = [&] {
+        mapanalyzer::AnalysisSession session(mapanalyzer::RunOptions{.writeRepairs = false});
+        const mapanalyzer::RunResult result = session.run(path);
+        if (!result.completed())
+            throw std::runtime_error("mapbench: run failed: " + result.error);
+        benchmark::DoNotOptimize(result.countCaption.data());
+    };
+    bool runFirst = false;
+    for (auto _ : state) {
+        double parseSeconds = 0, runSeconds = 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool timingRun = (k == 0) == runFirst;
+            resetPeakRss();
+            if (timingRun) {
+                runSeconds = secondsOf(run);
+                runPeak = std::max(runPeak, peakRssMiB());
+            } else {
+                parseSeconds = secondsOf(parse);
+                parsePeak = std::max(parsePeak, peakRssMiB());
+            }
+        }
+        ratios.push_back(runSeconds / parseSeconds);
+        runFirst = !runFirst;
+    }
+    // The check as a run makes it: the file read in pieces on its own.
+    resetPeakRss();
+    const double before = peakRssMiB();
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)
+        || mapanalyzer::ConformingXmlReader::check([&](char *buffer, qsizetype size) { return file.read(buffer, size); },
+                                                   "UTF-8"))
+        state.SkipWithError("the generated map is not well-formed");
+    checkPeak = peakRssMiB() - before;
+    state.counters["run_per_parse"] = median(ratios);
+    state.counters["parse_peak_MiB"] = parsePeak;
+    state.counters["run_peak_MiB"] = runPeak;
+    state.counters["check_extra_MiB"] = checkPeak;
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(10'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
@@ -151,6 +226,7 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_PugixmlParse)->Apply(sizes);
 #ifdef MAPBENCH_ENGINE
 BENCHMARK(BM_FullRun)->Apply(sizes);
+BENCHMARK(BM_RunPerParse)->Arg(100'000)->Iterations(11)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK_MAIN();

@@ -38,17 +38,21 @@ Options (an option's value may also follow "=", as in --format=json):
                       in lines, "baseline" in JSON, baselineState in SARIF, a column in HTML)
                       and only new ones count for the exit status.
   --dry-run           analyse only: the clean-up of faulty view references is not saved
-                      and no backup is written. A map from standard input is always
-                      analysed only.
-  --fix-ids           first give every repeated object identifier in FILE a fresh GUID
-                      (the FixObjID repair; the count goes to standard error), then run.
+                      and no backup is written; with --fix-ids, FILE is not changed. A map
+                      from standard input is always analysed only.
+  --fix-ids           first give every repeated, empty or missing object identifier in
+                      FILE a fresh GUID (the FixObjID repair, after a backup beside the
+                      map; the count and a line per identifier go to standard error),
+                      then run.
   --signals           print the signal index instead of the report: one row per use
                       (signal, type GUID, type name, view), CSV, or JSON with --format json.
   --version           print mapcheck's version.
   --help              show this text.
 
-A run that finds faulty view references backs the map up to ..\settings\backup (below the
-current directory) and saves the repaired map, as the window does; --dry-run prevents it.
+A run that finds faulty view references backs the map up to the folder "backup" beside it
+(a new file, never one replaced) and saves the repaired map, as the window does; --dry-run
+prevents it. A map that is not well-formed XML is neither analysed nor changed: the message
+gives the line and column of the fault.
 
 Exit status: 0 the run completed and the sections 1-4 and 6 of "Обнаруженные неточности"
 are all 0 (rules left out by --disable, and with --baseline known findings, not counted);

@@ -1,6 +1,7 @@
 // mapcheck: the analysis run of the window on one or more maps, printed for people or machines.
 #include "analysis/OpcSignalIndex.h"
 #include "cli/CommandLine.h"
+#include "cli/ConsoleSetup.h"
 #include "map/AtomicFile.h"
 #include "map/MapError.h"
 #include "output/Baseline.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -70,6 +72,26 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
     return text;
 }
 
+// FixObjID's account: the count, where the backup went, and a line per identifier given out.
+void reportIdRepair(std::ostream &err, const std::string &file, const ObjectIdRepairResult &fixed, bool dryRun)
+{
+    err << "mapcheck: " << file << ": " << (dryRun ? "would replace " : "replaced ") << fixed.replaced
+        << " object identifier(s)";
+    if (fixed.written)
+        err << "; backup: " << QFileInfo(QString::fromStdString(fixed.backupPath)).absoluteFilePath().toStdString();
+    else
+        err << "; the file was not changed";
+    err << '\n';
+    for (const ObjectIdChange &c : fixed.changes) {
+        err << "  line " << c.line << ": ";
+        if (c.missing)
+            err << "no id, ";
+        else
+            err << "id \"" << c.oldId.toStdString() << "\", ";
+        err << (dryRun ? "would get " : "now ") << c.newId.toStdString() << '\n';
+    }
+}
+
 MapJob analyseMap(const std::string &file, const CommandLine &options, const StandardInputMap &input)
 {
     MapJob job;
@@ -86,8 +108,7 @@ MapJob analyseMap(const std::string &file, const CommandLine &options, const Sta
     if (options.fixIds) {
         try {
             report.result = session.fixObjectIdsThenRun(path, [&](const ObjectIdRepairResult &fixed) {
-                err << "mapcheck: " << file << ": replaced " << fixed.replaced
-                    << " object identifier(s)" << (fixed.written ? "" : "; the file was not changed") << '\n';
+                reportIdRepair(err, file, fixed, options.dryRun);
             });
         } catch (const MapError &e) {
             err << "mapcheck: " << file << ": " << e.what() << '\n';
@@ -105,10 +126,12 @@ MapJob analyseMap(const std::string &file, const CommandLine &options, const Sta
     else if (!result.completed())
         err << "mapcheck: " << result.error << '\n';
     if (result.repairsWritten)
-        err << "mapcheck: " << file << ": removed " << result.cntBadAttach
-            << " faulty view reference(s) and saved the map; backup: " << result.backupPath << '\n';
-    if (fromInput && result.cntBadAttach > 0)
-        err << "mapcheck: " << report.file << ": " << result.cntBadAttach
+        err << "mapcheck: " << file << ": removed " << result.faultyReferenceCount
+            << " faulty view reference(s) and saved the map " << result.savedMapPath
+            << "; backup: " << QFileInfo(QString::fromStdString(result.backupPath)).absoluteFilePath().toStdString()
+            << '\n';
+    if (fromInput && result.faultyReferenceCount > 0)
+        err << "mapcheck: " << report.file << ": " << result.faultyReferenceCount
             << " faulty view reference(s) left in place: a map from standard input is only analysed\n";
     if (options.log && result.completed())
         report.log = session.log().lines();
@@ -210,6 +233,7 @@ int writeBaseline(const std::string &file, const std::vector<MapReport> &reports
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    setUpConsole(argc, argv);
     const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
                                                       "..\\settings\\map.conf");
     std::cout << parsed.output;

@@ -10,6 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <windows.h>
+#endif
 
 namespace mapanalyzer {
 namespace {
@@ -18,6 +24,8 @@ namespace {
 {
     throw MapError("cannot write \"" + path.toStdString() + "\": " + cause.toStdString());
 }
+
+#ifndef Q_OS_WIN
 
 // QSaveFile gives the temporary file the existing file's permission bits, but it is owned by
 // whoever writes it; hand it back to the existing owner where the system permits. Failure
@@ -38,11 +46,77 @@ void keepOwner(QSaveFile &file, const QString &path)
 #endif
 }
 
+#else
+
+std::wstring nativeName(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
+
+QString lastError() { return qt_error_string(static_cast<int>(::GetLastError())); }
+
+// Closes the handle and removes the temporary file unless it was renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const QString &target)
+    {
+        for (int attempt = 0; attempt < 100 && handle_ == INVALID_HANDLE_VALUE; ++attempt) {
+            name_ = nativeName(target + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                       QLatin1Char('0')));
+            handle_ = ::CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+            if (handle_ == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+                break;
+        }
+    }
+    ~TemporaryFile()
+    {
+        close();
+        if (!kept_)
+            ::DeleteFileW(name_.c_str());
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE handle() const { return handle_; }
+    const std::wstring &name() const { return name_; }
+    void close()
+    {
+        if (isOpen())
+            ::CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+    void keep() { kept_ = true; }
+
+private:
+    std::wstring name_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool kept_ = false;
+};
+
+// Every byte, then to the disk; the cause when that fails, else an empty text.
+QString writeAll(HANDLE handle, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(left, 1 << 30));
+        DWORD written = 0;
+        if (!::WriteFile(handle, data, chunk, &written, nullptr))
+            return lastError();
+        data += written;
+        left -= written;
+    }
+    return ::FlushFileBuffers(handle) ? QString() : lastError();
+}
+
+#endif
+
+} // namespace
+
 // Every byte into the temporary file; the cause when that fails, else an empty text.
 // QSaveFile only buffers a small write, and commit() ignores a short or failed flush of that
 // buffer (disk full, file size limit): it would rename a truncated file over ours. Writing
 // through the descriptor also keeps the system's cause, which a short write through Qt loses.
-QString writeAll(QSaveFile &file, const QByteArray &bytes)
+QString writeWholeFile(QFileDevice &file, const QByteArray &bytes)
 {
 #ifdef Q_OS_UNIX
     const char *data = bytes.constData();
@@ -64,7 +138,36 @@ QString writeAll(QSaveFile &file, const QByteArray &bytes)
 #endif
 }
 
-} // namespace
+
+#ifdef Q_OS_WIN
+
+// The Windows way: a temporary file beside the map, flushed, then moved over the map in one
+// step by MoveFileExW. The map is never deleted first, so a failure at any point leaves it whole.
+// A file marked read-only stays unchanged, as Windows programs treat that attribute.
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    const std::wstring target = nativeName(path);
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            fail(path, QStringLiteral("it is a folder"));
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            fail(path, QStringLiteral("Access is denied: the file is read-only"));
+    }
+    TemporaryFile temporary(path);
+    if (!temporary.isOpen())
+        fail(path, lastError());
+    if (const QString cause = writeAll(temporary.handle(), bytes); !cause.isEmpty())
+        fail(path, cause);
+    temporary.close();
+    if (attributes != INVALID_FILE_ATTRIBUTES) // hidden, archive and the like stay as they were
+        ::SetFileAttributesW(temporary.name().c_str(), attributes & ~FILE_ATTRIBUTE_NORMAL);
+    if (!::MoveFileExW(temporary.name().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        fail(path, lastError());
+    temporary.keep();
+}
+
+#else
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
@@ -74,10 +177,12 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly))
         fail(path, file.errorString());
     keepOwner(file, path);
-    if (const QString cause = writeAll(file, bytes); !cause.isEmpty())
+    if (const QString cause = writeWholeFile(file, bytes); !cause.isEmpty())
         fail(path, cause); // the destructor removes the temporary file
     if (!file.commit())
         fail(path, file.errorString());
 }
+
+#endif
 
 } // namespace mapanalyzer

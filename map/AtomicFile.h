@@ -1,13 +1,19 @@
 #pragma once
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 namespace mapanalyzer {
 
 // Replaces the file's content as one step: the bytes go to a temporary file in the same
 // folder, which is flushed and then renamed over the file. An existing file keeps its
-// permissions (and, where the system allows it, its owner and group). Throws MapError naming
+// permissions (and, where the system allows it, its owner and group); on Windows its attributes,
+// and a file marked read-only is refused. Throws MapError naming
 // the path and the cause; on failure the existing file is untouched.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Writes every byte to the open file; gives the system's cause when that fails, else an
+// empty text. A short write (disk full, file size limit) is a failure.
+QString writeWholeFile(QFileDevice &file, const QByteArray &bytes);
 
 } // namespace mapanalyzer

@@ -8,9 +8,26 @@
 
 namespace mapanalyzer {
 
+// Blanks alone are kept in the document, so that a save gives them back, but they are
+// read as no text, as the map's reader always has.
+static bool isBlankText(const char *text)
+{
+    for (; *text; ++text)
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+            return false;
+    return true;
+}
+
 bool XmlElement::isEmptyElement() const
 {
-    return !node_ || (!node_.first_attribute() && !node_.first_child() && *node_.value() == '\0');
+    if (!node_)
+        return true;
+    if (node_.first_attribute())
+        return false;
+    const pugi::xml_node first = node_.first_child();
+    if (!first)
+        return isBlankText(node_.value());
+    return first.type() == pugi::node_pcdata && !first.next_sibling() && isBlankText(first.value());
 }
 
 std::string XmlElement::xmlText() const
@@ -82,7 +99,12 @@ std::string elementText(pugi::xml_node element)
     if (!hasSingleTextOrNothing(element))
         throwTextNodeError(element);
     const pugi::xml_node first = element.first_child();
-    return first ? first.value() : element.value();
+    const char *text = first ? first.value() : element.value();
+    if (first && first.type() == pugi::node_pcdata && isBlankText(text))
+        return {};
+    if (!first && isBlankText(text))
+        return {};
+    return text;
 }
 
 void setElementText(pugi::xml_node element, std::string_view value)
@@ -97,7 +119,7 @@ void throwListIndexError(int index)
     throw MapError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-std::string IXMLObjectType::GetTag() const
+std::string ObjectElement::GetTag() const
 {
     std::string tag = childText("Tag");
     if (!tag.empty())
@@ -105,12 +127,12 @@ std::string IXMLObjectType::GetTag() const
     return childText("DSetJSON");
 }
 
-IXMLConfigurationType GetConfiguration(const pugi::xml_document &document)
+ConfigurationElement GetConfiguration(const pugi::xml_document &document)
 {
     const pugi::xml_node root = document.document_element();
     if (!root || std::strcmp(root.name(), "Configuration") != 0)
         throw MapError("Interface not supported");
-    return IXMLConfigurationType(root);
+    return ConfigurationElement(root);
 }
 
 } // namespace mapanalyzer

@@ -135,20 +135,20 @@ template <class Item> int XmlList<Item>::remove(const Item &item)
 #define MAP_ELEMENT(Type, Name, xml)                                                               \
     Type Get##Name() const { return element<Type>(xml); }
 
-class IXMLGridType : public XmlElement {
+class GridElement : public XmlElement {
 public:
     using XmlElement::XmlElement;
     MAP_TEXT_ATTR(Snap, "snap")
 };
 
-class IXMLOriginType : public XmlElement {
+class OriginElement : public XmlElement {
 public:
     using XmlElement::XmlElement;
     MAP_FLOAT_ATTR(X, "x")
     MAP_FLOAT_ATTR(Y, "y")
 };
 
-class IXMLRectType : public XmlElement {
+class RectElement : public XmlElement {
 public:
     using XmlElement::XmlElement;
     MAP_FLOAT_ATTR(X, "x")
@@ -157,7 +157,7 @@ public:
     MAP_FLOAT_ATTR(Height, "Height")
 };
 
-class IXMLFontType : public XmlElement {
+class FontElement : public XmlElement {
 public:
     using XmlElement::XmlElement;
     MAP_TEXT_ATTR(Color, "color")
@@ -171,20 +171,20 @@ public:
     MAP_TEXT_CHILD(FaceName, "FaceName")
 };
 
-class IXMLPenType : public XmlElement {
+class PenElement : public XmlElement {
 public:
     using XmlElement::XmlElement;
     MAP_INT_ATTR(Width, "width")
     MAP_TEXT_ATTR(Color, "color")
 };
 
-class IXMLBrushType : public XmlElement {
+class BrushElement : public XmlElement {
 public:
     using XmlElement::XmlElement;
     MAP_TEXT_ATTR(Color, "color")
 };
 
-class IXMLRadiusType : public XmlElement {
+class RadiusElement : public XmlElement {
 public:
     using XmlElement::XmlElement;
     MAP_INT_ATTR(X, "x")
@@ -192,27 +192,27 @@ public:
 };
 
 // Delta1 and Delta2 share one form; their coordinates are opaque text.
-class IXMLDeltaType : public XmlElement {
+class DeltaElement : public XmlElement {
 public:
     using XmlElement::XmlElement;
     MAP_TEXT_ATTR(X, "x")
     MAP_TEXT_ATTR(Y, "y")
 };
-using IXMLDelta1Type = IXMLDeltaType;
-using IXMLDelta2Type = IXMLDeltaType;
+using Delta1Element = DeltaElement;
+using Delta2Element = DeltaElement;
 
-class IXMLNotificationType : public XmlElement {
+class NotificationElement : public XmlElement {
 public:
     using XmlElement::XmlElement;
     MAP_INT_ATTR(Rows, "rows")
     MAP_INT_ATTR(Cols, "cols")
     MAP_TEXT_CHILD(Pen, "Pen") // a text child here, not a Pen element
-    MAP_ELEMENT(IXMLBrushType, Brush, "Brush")
-    MAP_ELEMENT(IXMLDelta1Type, Delta1, "Delta1")
-    MAP_ELEMENT(IXMLDelta2Type, Delta2, "Delta2")
+    MAP_ELEMENT(BrushElement, Brush, "Brush")
+    MAP_ELEMENT(Delta1Element, Delta1, "Delta1")
+    MAP_ELEMENT(Delta2Element, Delta2, "Delta2")
 };
 
-class IXMLPointType : public XmlElement {
+class PointElement : public XmlElement {
 public:
     using XmlElement::XmlElement;
     MAP_INT_ATTR(X, "x")
@@ -220,67 +220,67 @@ public:
 };
 
 // The Points element is itself the list of its Point children.
-class IXMLPointsType : public XmlElement {
+class PointsElement : public XmlElement {
 public:
-    explicit IXMLPointsType(pugi::xml_node node = {}) : XmlElement(node), points_(node, "Point") {}
+    explicit PointsElement(pugi::xml_node node = {}) : XmlElement(node), points_(node, "Point") {}
     int count() const { return points_.count(); }
-    IXMLPointType GetItem(int index) const { return points_.GetItem(index); }
-    IXMLPointType AppendItem() { return points_.AppendItem(); }
-    IXMLPointType InsertItem(int index) { return points_.InsertItem(index); }
-    XmlList<IXMLPointType> &list() { return points_; }
+    PointElement GetItem(int index) const { return points_.GetItem(index); }
+    PointElement AppendItem() { return points_.AppendItem(); }
+    PointElement InsertItem(int index) { return points_.InsertItem(index); }
+    XmlList<PointElement> &list() { return points_; }
 
 private:
-    XmlList<IXMLPointType> points_;
+    XmlList<PointElement> points_;
 };
 
-class IXMLObjectType;
-using IXMLObjectTypeList = XmlList<IXMLObjectType>;
+class ObjectElement;
+using ObjectElementList = XmlList<ObjectElement>;
 
-class IXMLObjectType : public XmlElement {
+class ObjectElement : public XmlElement {
 public:
-    explicit IXMLObjectType(pugi::xml_node node = {}) : XmlElement(node) {}
+    explicit ObjectElement(pugi::xml_node node = {}) : XmlElement(node) {}
     MAP_TEXT_ATTR(Type, "type")
     MAP_TEXT_ATTR(Subtype, "subtype")
     MAP_TEXT_ATTR(Id, "id")
-    MAP_ELEMENT(IXMLOriginType, Origin, "Origin")
+    MAP_ELEMENT(OriginElement, Origin, "Origin")
     MAP_TEXT_CHILD(SoundFile, "SoundFile")
     // The Tag text, or the DSetJSON text when Tag is empty; SetTag writes Tag only.
     std::string GetTag() const;
     void SetTag(std::string_view v) { setChildText("Tag", v); }
-    MAP_ELEMENT(IXMLRectType, Rect, "Rect")
+    MAP_ELEMENT(RectElement, Rect, "Rect")
     MAP_TEXT_CHILD(Label, "Label")
-    MAP_ELEMENT(IXMLFontType, Font, "Font")
+    MAP_ELEMENT(FontElement, Font, "Font")
     MAP_TEXT_CHILD(DefaultLabel, "DefaultLabel")
     MAP_TEXT_CHILD(Transformation, "Transformation")
     MAP_INT_CHILD(SensorType, "SensorType")
-    IXMLObjectTypeList GetObject_() const { return IXMLObjectTypeList(node_, "Object"); }
+    ObjectElementList GetObject_() const { return ObjectElementList(node_, "Object"); }
     MAP_INT_CHILD(Priority, "Priority")
     MAP_TEXT_CHILD(AttachedView, "AttachedView")
-    MAP_ELEMENT(IXMLPenType, Pen, "Pen")
-    MAP_ELEMENT(IXMLBrushType, Brush, "Brush")
-    MAP_ELEMENT(IXMLRadiusType, Radius, "Radius")
-    MAP_ELEMENT(IXMLNotificationType, Notification, "Notification")
-    MAP_ELEMENT(IXMLPointsType, Points, "Points")
+    MAP_ELEMENT(PenElement, Pen, "Pen")
+    MAP_ELEMENT(BrushElement, Brush, "Brush")
+    MAP_ELEMENT(RadiusElement, Radius, "Radius")
+    MAP_ELEMENT(NotificationElement, Notification, "Notification")
+    MAP_ELEMENT(PointsElement, Points, "Points")
 };
 
-class IXMLContainerType;
-using IXMLContainerTypeList = XmlList<IXMLContainerType>;
+class ContainerElement;
+using ContainerElementList = XmlList<ContainerElement>;
 
-class IXMLContainerType : public XmlElement {
+class ContainerElement : public XmlElement {
 public:
-    explicit IXMLContainerType(pugi::xml_node node = {}) : XmlElement(node) {}
+    explicit ContainerElement(pugi::xml_node node = {}) : XmlElement(node) {}
     MAP_TEXT_ATTR(Id, "id")
     MAP_TEXT_ATTR(Title, "title")
     MAP_TEXT_ATTR(BackgroundColor, "backgroundColor")
-    MAP_ELEMENT(IXMLGridType, Grid, "Grid")
-    IXMLObjectTypeList GetObject_() const { return IXMLObjectTypeList(node_, "Object"); }
-    IXMLContainerTypeList GetContainer() const { return IXMLContainerTypeList(node_, "Container"); }
+    MAP_ELEMENT(GridElement, Grid, "Grid")
+    ObjectElementList GetObject_() const { return ObjectElementList(node_, "Object"); }
+    ContainerElementList GetContainer() const { return ContainerElementList(node_, "Container"); }
 };
 
-class IXMLConfigurationType : public XmlElement {
+class ConfigurationElement : public XmlElement {
 public:
     using XmlElement::XmlElement;
-    MAP_ELEMENT(IXMLContainerType, Container, "Container")
+    MAP_ELEMENT(ContainerElement, Container, "Container")
 };
 
 #undef MAP_TEXT_ATTR
@@ -291,6 +291,6 @@ public:
 #undef MAP_ELEMENT
 
 // The typed root; fails with "Interface not supported" unless the root is named Configuration.
-IXMLConfigurationType GetConfiguration(const pugi::xml_document &document);
+ConfigurationElement GetConfiguration(const pugi::xml_document &document);
 
 } // namespace mapanalyzer

@@ -1,5 +1,6 @@
 #include "map/MapDocument.h"
 
+#include "map/ConformingXmlReader.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 
@@ -7,6 +8,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -14,10 +19,12 @@ namespace mapanalyzer {
 namespace {
 
 // Comments, processing instructions, the declaration and the DOCTYPE are kept so that a
-// save gives them back; entities other than the predefined ones are never expanded.
+// save gives them back, and so is a text of blanks alone in its element (<Label> </Label>);
+// blanks between elements are layout, which a save writes anew. pugixml expands no entity
+// but the predefined ones: a map whose DTD declares any is built from expat's reading.
 // A lone text child is stored as its element's value, which saves a node per text element.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi
-    | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_embed_pcdata;
+    | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single;
 
 bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> prefix)
 {
@@ -114,66 +121,272 @@ std::pair<int, int> lineAndColumn(const QByteArray &utf8, std::ptrdiff_t offset)
 
 } // namespace
 
-QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding)
+XmlEncoding sniffXmlEncoding(const QByteArray &bytes)
 {
-    encoding = XmlEncoding{};
-    if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
-        encoding.byteOrderMark = true;
-        return bytes.mid(3);
-    }
-    if (startsWith(bytes, {0xFF, 0xFE})) {
-        encoding = {"UTF-16LE", true};
-        return utf16ToUtf8(bytes, 2, false);
-    }
-    if (startsWith(bytes, {0xFE, 0xFF})) {
-        encoding = {"UTF-16BE", true};
-        return utf16ToUtf8(bytes, 2, true);
-    }
-    if (startsWith(bytes, {'<', 0, '?', 0})) {
-        encoding = {"UTF-16LE", false};
-        return utf16ToUtf8(bytes, 0, false);
-    }
-    if (startsWith(bytes, {0, '<', 0, '?'})) {
-        encoding = {"UTF-16BE", false};
-        return utf16ToUtf8(bytes, 0, true);
-    }
+    if (startsWith(bytes, {0xEF, 0xBB, 0xBF}))
+        return {"UTF-8", true};
+    if (startsWith(bytes, {0xFF, 0xFE}))
+        return {"UTF-16LE", true};
+    if (startsWith(bytes, {0xFE, 0xFF}))
+        return {"UTF-16BE", true};
+    if (startsWith(bytes, {'<', 0, '?', 0}))
+        return {"UTF-16LE", false};
+    if (startsWith(bytes, {0, '<', 0, '?'}))
+        return {"UTF-16BE", false};
     const std::string declared = declaredEncoding(bytes);
     if (declared.empty() || isUtf8Name(declared))
-        return bytes;
-    QStringDecoder decoder(declared.c_str(), QStringDecoder::Flag::Stateless);
-    if (!isEncodingName(declared) || !decoder.isValid())
+        return {};
+    if (!isEncodingName(declared) || !QStringDecoder(declared.c_str()).isValid())
         throw MapError("unsupported encoding \"" + declared + "\"");
-    encoding.name = declared;
+    return {declared, false};
+}
+
+QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding)
+{
+    encoding = sniffXmlEncoding(bytes);
+    const qsizetype mark = encoding.byteOrderMark ? (encoding.name == "UTF-8" ? 3 : 2) : 0;
+    if (encoding.name == "UTF-8")
+        return mark ? bytes.mid(mark) : bytes;
+    if (encoding.name == "UTF-16LE" || encoding.name == "UTF-16BE")
+        return utf16ToUtf8(bytes, mark, encoding.name == "UTF-16BE");
+    QStringDecoder decoder(encoding.name.c_str(), QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     return text.toUtf8();
 }
+
+std::optional<std::string> xmlFault(const QByteArray &bytes)
+{
+    const std::optional<XmlFault> fault = ConformingXmlReader::check(bytes, sniffXmlEncoding(bytes).name);
+    if (!fault)
+        return std::nullopt;
+    return fault->message();
+}
+
+namespace {
+
+// A hash of a byte stream however it is cut into pieces: it tells whether the file the
+// check read on its own is the one the document was parsed from.
+class StreamHash {
+public:
+    void add(const char *data, std::size_t size)
+    {
+        total_ += size;
+        while (size > 0) {
+            if (held_ == 0 && size >= kBlock) {
+                mixBlock(data);
+                data += kBlock;
+                size -= kBlock;
+                continue;
+            }
+            const std::size_t take = std::min(size, kBlock - held_);
+            std::memcpy(block_.data() + held_, data, take);
+            held_ += take;
+            data += take;
+            size -= take;
+            if (held_ == kBlock) {
+                mixBlock(block_.data());
+                held_ = 0;
+            }
+        }
+    }
+
+    std::uint64_t value() const
+    {
+        std::uint64_t h = total_;
+        for (std::size_t i = 0; i < held_; ++i)
+            h = (h ^ static_cast<unsigned char>(block_[i])) * kPrime;
+        for (std::uint64_t lane : lanes_)
+            h = (h ^ lane) * kPrime;
+        return h;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 32;
+    static constexpr std::uint64_t kPrime = 0x100000001B3ull;
+
+    void mixBlock(const char *data)
+    {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            std::uint64_t word;
+            std::memcpy(&word, data + 8 * lane, 8);
+            lanes_[lane] = std::rotl((lanes_[lane] ^ word) * 0x9E3779B97F4A7C15ull, 29);
+        }
+    }
+
+    std::array<std::uint64_t, 4> lanes_{1, 2, 3, 4};
+    std::array<char, kBlock> block_{};
+    std::size_t held_ = 0;
+    std::uint64_t total_ = 0;
+};
+
+// The conforming check of the map file, read anew in pieces, against the bytes the DOM
+// was parsed from (their hash and size).
+std::optional<std::string> checkFile(const QString &path, const std::string &encoding, std::uint64_t hash,
+                                     qsizetype size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString();
+    StreamHash read;
+    const std::optional<XmlFault> fault = ConformingXmlReader::check(
+        [&](char *buffer, qsizetype capacity) -> qsizetype {
+            const qint64 got = file.read(buffer, capacity);
+            if (got > 0)
+                read.add(buffer, static_cast<std::size_t>(got));
+            return got;
+        },
+        encoding);
+    if (fault && file.error() != QFileDevice::NoError)
+        return "cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString();
+    if (fault)
+        return fault->message();
+    if (file.size() != size || read.value() != hash)
+        return std::string("the file changed while it was read; nothing was analysed");
+    return std::nullopt;
+}
+
+std::uint64_t hashOf(const QByteArray &bytes)
+{
+    StreamHash hash;
+    hash.add(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return hash.value();
+}
+
+bool isXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// True when the prolog holds a DOCTYPE with an internal subset: entities or attribute
+// defaults declared there are applied by expat and not by pugixml.
+bool hasInternalSubset(QByteArrayView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    for (;;) {
+        while (i < n && isXmlBlank(text[i]))
+            ++i;
+        const QByteArrayView rest = text.sliced(i);
+        const char *end = rest.startsWith("<?") ? "?>" : rest.startsWith("<!--") ? "-->" : nullptr;
+        if (end) { // a processing instruction or a comment
+            const qsizetype at = rest.indexOf(end);
+            if (at < 0)
+                return false;
+            i += at + static_cast<qsizetype>(std::strlen(end));
+            continue;
+        }
+        if (!rest.startsWith("<!DOCTYPE"))
+            return false;
+        char quote = 0;
+        for (qsizetype k = 9; k < rest.size(); ++k) {
+            const char c = rest[k];
+            if (quote) {
+                quote = c == quote ? 0 : quote;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                return true;
+            } else if (c == '>') {
+                return false;
+            }
+        }
+        return false;
+    }
+}
+
+bool firstLineEndIsCrlf(const QByteArray &utf8)
+{
+    const qsizetype lf = utf8.indexOf('\n');
+    return lf > 0 && utf8[lf - 1] == '\r';
+}
+
+} // namespace
+
+MapDocument::MapDocument() = default;
+
+MapDocument::~MapDocument() = default;
 
 void MapDocument::load(const std::string &mapPath) { load(mapPath, readMapBytes(mapPath)); }
 
 void MapDocument::load(const std::string &mapPath, QByteArray bytes)
 {
+    loadUnconfirmed(mapPath, std::move(bytes));
+    confirmWellFormed();
+}
+
+void MapDocument::loadUnconfirmed(const std::string &mapPath, QByteArray bytes)
+{
+    pendingCheck_ = {};
+    doc_.reset();
+    buffer_.clear();
+    startTags_.clear();
+    encoding_ = sniffXmlEncoding(bytes);
+    QByteArray utf8 = decodeXmlBytes(bytes, encoding_);
+    if (hasInternalSubset(utf8)) {
+        crlf_ = firstLineEndIsCrlf(utf8);
+        utf8.clear();
+        buildConforming(bytes);
+        return;
+    }
+    // The check reads the file on its own, on the second core, while pugixml parses the
+    // bytes in place; the hash ties the two readings to the same content.
+    pendingCheck_ = std::async(std::launch::async, checkFile, localPath(mapPath), encoding_.name, hashOf(bytes),
+                               bytes.size());
+    bytes.clear();
     try {
-        parseOwned(std::move(bytes));
+        parseDecoded(std::move(utf8));
     } catch (const ParseFailure &failure) {
+        confirmWellFormed(); // expat's account of the fault comes first
         // The parse changed its buffer; positions are counted on the file as it is.
         throwParseError(readMapBytes(mapPath), failure);
+    } catch (...) {
+        confirmWellFormed();
+        throw;
     }
+}
+
+void MapDocument::confirmWellFormed()
+{
+    if (!pendingCheck_.valid())
+        return;
+    const std::optional<std::string> fault = pendingCheck_.get();
+    if (!fault)
+        return;
+    doc_.reset();
+    buffer_.clear();
+    throw MapError(*fault);
 }
 
 void MapDocument::loadBytes(const QByteArray &bytes)
 {
+    pendingCheck_ = {};
+    doc_.reset();
+    buffer_.clear();
+    startTags_.clear();
+    QByteArray utf8 = decodeXmlBytes(bytes, encoding_);
+    if (hasInternalSubset(utf8)) {
+        crlf_ = firstLineEndIsCrlf(utf8);
+        buildConforming(bytes);
+        return;
+    }
+    if (const std::optional<XmlFault> fault = ConformingXmlReader::check(bytes, encoding_.name))
+        throw MapError(fault->message());
     try {
-        parseOwned(QByteArray(bytes.constData(), bytes.size()));
+        utf8.detach();
+        parseDecoded(std::move(utf8));
     } catch (const ParseFailure &failure) {
         throwParseError(bytes, failure);
     }
 }
 
-void MapDocument::parseOwned(QByteArray bytes)
+void MapDocument::buildConforming(const QByteArray &bytes)
 {
-    doc_.reset();
-    buffer_ = decodeXmlBytes(bytes, encoding_);
-    bytes.clear();
+    if (const std::optional<XmlFault> fault = ConformingXmlReader::build(bytes, encoding_.name, doc_))
+        throw MapError(fault->message());
+    requireRoot();
+}
+
+void MapDocument::parseDecoded(QByteArray utf8)
+{
+    buffer_ = std::move(utf8);
+    crlf_ = firstLineEndIsCrlf(buffer_);
     buffer_.detach(); // parsed in place: the buffer must be ours alone (a no-op when it is)
     const bool declarationAtStart = opensWithDeclaration(buffer_);
     startTags_.build(std::string_view(buffer_.constData(), static_cast<std::size_t>(buffer_.size())));
@@ -186,6 +399,11 @@ void MapDocument::parseOwned(QByteArray bytes)
         throw ParseFailure{result.offset, result.description()};
     }
     checkDeclarationPlace(declarationAtStart);
+    requireRoot();
+}
+
+void MapDocument::requireRoot()
+{
     if (!doc_.document_element())
         throw MapError("the file holds no XML element");
 }
@@ -243,18 +461,76 @@ std::size_t elementDepth(const pugi::xml_node &root)
 
 } // namespace
 
-QByteArray MapDocument::serialize() const
+namespace {
+
+// pugixml writes a carriage return in a text as it is, which a reader takes for a line end;
+// while saving it stands in as U+0001, which no well-formed map holds and pugixml writes as
+// "&#01;", and the output then gets "&#13;" in its place.
+class CarriageReturnsInTexts {
+public:
+    explicit CarriageReturnsInTexts(pugi::xml_node root)
+    {
+        std::vector<pugi::xml_node> stack{root};
+        while (!stack.empty()) {
+            pugi::xml_node node = stack.back();
+            stack.pop_back();
+            const bool text = node.type() == pugi::node_pcdata || node.type() == pugi::node_element;
+            if (text && std::strchr(node.value(), '\r')) {
+                std::string value = node.value();
+                std::replace(value.begin(), value.end(), '\r', '\x01');
+                changed_.emplace_back(node, node.value());
+                setText(node, value);
+            }
+            for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+                stack.push_back(child);
+        }
+    }
+    ~CarriageReturnsInTexts()
+    {
+        for (auto &[node, value] : changed_)
+            setText(node, value);
+    }
+    CarriageReturnsInTexts(const CarriageReturnsInTexts &) = delete;
+    CarriageReturnsInTexts &operator=(const CarriageReturnsInTexts &) = delete;
+
+    bool any() const { return !changed_.empty(); }
+
+private:
+    // An element's own value is the text stored in it (see kParseOptions).
+    static void setText(pugi::xml_node node, const std::string &value)
+    {
+        if (node.type() == pugi::node_element)
+            node.text().set(value.c_str());
+        else
+            node.set_value(value.c_str());
+    }
+
+    std::vector<std::pair<pugi::xml_node, std::string>> changed_;
+};
+
+} // namespace
+
+QByteArray MapDocument::serialize()
 {
     std::ostringstream out;
     const char *indent = elementDepth(doc_) > kMaxIndentedDepth ? "" : "  ";
-    doc_.save(out, indent, pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    const std::string utf8 = out.str();
+    bool returnsInTexts = false;
+    {
+        const CarriageReturnsInTexts returns(doc_);
+        returnsInTexts = returns.any();
+        doc_.save(out, indent, pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    }
+    QByteArray utf8 = QByteArray::fromStdString(out.str());
+    if (returnsInTexts)
+        utf8.replace("&#01;", "&#13;");
+    if (crlf_)
+        utf8.replace("\n", "\r\n");
     QByteArray body;
     if (isUtf8Name(encoding_.name)) {
-        body = QByteArray::fromStdString(utf8);
+        body = std::move(utf8);
     } else {
         QStringEncoder encoder(encoding_.name.c_str(), QStringEncoder::Flag::Stateless);
-        body = encoder.encode(QString::fromStdString(utf8));
+        body = encoder.encode(QString::fromUtf8(utf8));
     }
     if (!encoding_.byteOrderMark)
         return body;

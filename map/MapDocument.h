@@ -4,6 +4,8 @@
 #include <pugixml.hpp>
 
 #include <QByteArray>
+#include <future>
+#include <optional>
 #include <string>
 
 namespace mapanalyzer {
@@ -15,13 +17,29 @@ struct XmlEncoding {
 };
 
 // The loaded map: a pugixml DOM (always UTF-8 inside) plus the file's original encoding.
+//
+// Only a well-formed map is read: a conforming parser (expat) checks every file, and a map
+// it refuses fails with its line, column and problem. pugixml builds the DOM; where it would
+// read a document differently (a DTD that declares entities or attribute defaults), the DOM
+// is built from expat's reading instead.
 class MapDocument {
 public:
+    MapDocument();
+    ~MapDocument();
+    MapDocument(const MapDocument &) = delete;
+    MapDocument &operator=(const MapDocument &) = delete;
+
     // Reads and parses the file; throws MapError naming the file and, for XML errors,
     // the line and column.
     void load(const std::string &mapPath);
     // The same with the file's bytes already read; they are parsed in place, without a copy.
     void load(const std::string &mapPath, QByteArray bytes);
+    // As load(), but the conforming check of the file goes on on a second thread after
+    // this returns: nothing may be written or reported from the document before
+    // confirmWellFormed() has returned.
+    void loadUnconfirmed(const std::string &mapPath, QByteArray bytes);
+    // Waits for the check; throws MapError with the fault when the map is not well-formed.
+    void confirmWellFormed();
     // Parses bytes already in memory.
     void loadBytes(const QByteArray &bytes);
 
@@ -33,16 +51,21 @@ public:
     // The start tag's place of an element of this document; {0, 0} when unknown.
     StartTagIndex::Place placeOf(pugi::xml_node element) const;
 
-    // The document as bytes in its original encoding, indented one element per line.
-    QByteArray serialize() const;
+    // The document as bytes in its original encoding, indented one element per line, with
+    // the line ends the file used (CR LF or LF). Texts keep every character: a carriage
+    // return that came from a character reference is written as one.
+    QByteArray serialize();
 
 private:
     struct ParseFailure {
         std::ptrdiff_t offset;
         std::string description;
     };
-    // Parses in place, without copying the text; throws ParseFailure for malformed XML.
-    void parseOwned(QByteArray bytes);
+    // Parses the UTF-8 text in place, without a copy; throws ParseFailure for malformed XML.
+    void parseDecoded(QByteArray utf8);
+    // The DOM from expat's reading; throws MapError for a map that is not well-formed.
+    void buildConforming(const QByteArray &bytes);
+    void requireRoot();
     // Throws ParseFailure for a declaration that is not the file's first markup.
     void checkDeclarationPlace(bool declarationAtStart);
     [[noreturn]] static void throwParseError(const QByteArray &original, const ParseFailure &failure);
@@ -51,9 +74,17 @@ private:
     QByteArray buffer_; // the parsed text; the DOM points into it
     XmlEncoding encoding_;
     StartTagIndex startTags_;
+    bool crlf_ = false; // the file's first line end is CR LF
+    std::future<std::optional<std::string>> pendingCheck_; // the fault's message, if any
 };
 
 // The file's bytes decoded to UTF-8 by its byte order mark or declared encoding.
 QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding);
+// The encoding decodeXmlBytes would choose, without decoding; throws MapError for an
+// unsupported one.
+XmlEncoding sniffXmlEncoding(const QByteArray &bytes);
+// Nothing when the bytes are well-formed XML in the encoding they declare, else the
+// conforming parser's fault as a message with line and column.
+std::optional<std::string> xmlFault(const QByteArray &bytes);
 
 } // namespace mapanalyzer

@@ -387,18 +387,33 @@ QString joinLines(const std::vector<QString> &lines)
 
 } // namespace
 
-TextLineFile TextLineFile::decode(const QByteArray &bytes)
+TextFile TextFile::decode(const QByteArray &bytes)
 {
-    TextLineFile file;
-    QString text;
+    TextFile file;
     if (const std::optional<Encoding> marked = encodingByMark(bytes)) {
         file.encoding = *marked;
         file.byteOrderMark = true;
-        text = decodeText(QByteArrayView(bytes).sliced(markBytes(*marked).size()), *marked);
+        file.text = decodeText(QByteArrayView(bytes).sliced(markBytes(*marked).size()), *marked);
     } else {
-        text = decodeUnmarked(bytes, file.encoding);
+        file.text = decodeUnmarked(bytes, file.encoding);
     }
-    file.lines = splitLines(text);
+    return file;
+}
+
+QByteArray TextFile::encode() const
+{
+    QByteArray bytes = byteOrderMark ? markBytes(encoding) : QByteArray();
+    bytes += encodeText(text, encoding);
+    return bytes;
+}
+
+TextLineFile TextLineFile::decode(const QByteArray &bytes)
+{
+    TextFile whole = TextFile::decode(bytes);
+    TextLineFile file;
+    file.encoding = whole.encoding;
+    file.byteOrderMark = whole.byteOrderMark;
+    file.lines = splitLines(whole.text);
     return file;
 }
 

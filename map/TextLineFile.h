@@ -37,4 +37,17 @@ struct TextLineFile {
     void write(const std::string &mapPath) const;
 };
 
+// A file's whole text, line ends included, decoded as TextLineFile::decode decodes it;
+// encode() gives back every byte that was not deliberately changed.
+struct TextFile {
+    TextLineFile::Encoding encoding = TextLineFile::Encoding::Utf8;
+    bool byteOrderMark = false;
+    QString text;
+
+    // Throws MapError for UTF-16 text with an odd number of bytes.
+    static TextFile decode(const QByteArray &bytes);
+    // Throws MapError for a character the encoding cannot hold.
+    QByteArray encode() const;
+};
+
 } // namespace mapanalyzer

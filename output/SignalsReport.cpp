@@ -9,9 +9,9 @@ void writeSignalsCsv(std::ostream &out, const OpcSignalIndex &index)
 {
     out << "signal,type,type name,view\n";
     for (const std::string &signal : index.signalNames())
-        for (const TOPCSignalType &use : index.uses(signal))
-            out << csvField(validUtf8(signal)) << ',' << use.FPrimGuid.toString() << ',' << csvField(use.FPrimName)
-                << ',' << csvField(validUtf8(use.FVid)) << '\n';
+        for (const SignalUse &use : index.uses(signal))
+            out << csvField(validUtf8(signal)) << ',' << use.type.toString() << ',' << csvField(use.typeName)
+                << ',' << csvField(validUtf8(use.view)) << '\n';
 }
 
 void writeSignalsJson(std::ostream &out, const OpcSignalIndex &index)
@@ -19,10 +19,10 @@ void writeSignalsJson(std::ostream &out, const OpcSignalIndex &index)
     out << "[";
     bool first = true;
     for (const std::string &signal : index.signalNames())
-        for (const TOPCSignalType &use : index.uses(signal)) {
+        for (const SignalUse &use : index.uses(signal)) {
             out << (first ? "" : ",\n ") << "{\"signal\": " << jsonString(signal) << ", \"type\": \""
-                << use.FPrimGuid.toString() << "\", \"typeName\": " << jsonString(use.FPrimName)
-                << ", \"view\": " << jsonString(use.FVid) << "}";
+                << use.type.toString() << "\", \"typeName\": " << jsonString(use.typeName)
+                << ", \"view\": " << jsonString(use.view) << "}";
             first = false;
         }
     out << "]\n";

@@ -8,10 +8,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace mapanalyzer {
 namespace {
@@ -37,6 +42,16 @@ bool pruneChild(pugi::xml_node parent, pugi::xml_node child)
     return false;
 }
 
+// The name as the system's file API takes it: UTF-16 on Windows, whatever the code page.
+std::filesystem::path fileSystemPath(const QString &name)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(name.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+#endif
+}
+
 // Only the last level is created. Throws naming the folder and why it cannot be made.
 void makeBackupFolder(const QString &folder)
 {
@@ -45,7 +60,7 @@ void makeBackupFolder(const QString &folder)
     std::error_code error;
     if (QFileInfo::exists(folder))
         error = std::make_error_code(std::errc::not_a_directory);
-    else if (std::filesystem::create_directory(QFile::encodeName(folder).toStdString(), error) || !error)
+    else if (std::filesystem::create_directory(fileSystemPath(folder), error) || !error)
         return; // made now, or by someone else meanwhile
     throw MapError("cannot create the backup folder " + folder.toStdString() + ": " + error.message()
                    + "; the map was not changed");
@@ -76,19 +91,75 @@ std::string BackupFileName(const std::string &backupFolder, const QDateTime &whe
         + ".conf";
 }
 
+std::string BackupFolderFor(const std::string &mapPath, const std::string &backupFolder)
+{
+    if (!backupFolder.empty())
+        return backupFolder;
+    return QFileInfo(localPath(mapPath)).path().toStdString() + "/backup";
+}
+
+namespace {
+
+[[noreturn]] void backupFailed(const QString &path, const QString &cause)
+{
+    throw MapError("cannot write the backup \"" + path.toStdString() + "\": " + cause.toStdString()
+                   + "; the map was not changed");
+}
+
+// Creates `path` only when no file of that name exists and fills it; false when the name is
+// taken. A failed write removes what it began.
+bool writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            return false;
+        backupFailed(path, file.errorString());
+    }
+    QString cause = writeWholeFile(file, bytes);
+#ifdef Q_OS_UNIX
+    if (cause.isEmpty() && ::fsync(file.handle()) != 0)
+        cause = qt_error_string(errno);
+#endif
+    file.close();
+    if (cause.isEmpty() && file.error() != QFileDevice::NoError)
+        cause = file.errorString();
+    if (!cause.isEmpty()) {
+        file.remove();
+        backupFailed(path, cause);
+    }
+    return true;
+}
+
+constexpr int kMaxBackupsPerSecond = 10000;
+
+} // namespace
+
+std::string BackUpMap(const std::string &mapPath, const std::string &backupFolder, const QDateTime &when)
+{
+    return WriteBackup(readMapBytes(mapPath), backupFolder, when);
+}
+
+std::string WriteBackup(const QByteArray &bytes, const std::string &backupFolder, const QDateTime &when)
+{
+    makeBackupFolder(localPath(backupFolder));
+    const QString first = localPath(BackupFileName(backupFolder, when));
+    const QString stem = first.chopped(5); // without ".conf"
+    for (int n = 1; n <= kMaxBackupsPerSecond; ++n) {
+        const QString path = n == 1 ? first : stem + "_" + QString::number(n) + ".conf";
+        if (writeNewFile(path, bytes))
+            return path.toStdString();
+    }
+    backupFailed(first, QStringLiteral("every name for this second is taken"));
+}
+
 std::string CleanUpMap(MapDocument &document, const std::string &mapPath, const std::string &backupFolder,
                        const QDateTime &when)
 {
-    makeBackupFolder(localPath(backupFolder));
-    const std::string backupName = BackupFileName(backupFolder, when);
-    try {
-        writeFileAtomically(localPath(backupName), readMapBytes(mapPath));
-    } catch (const MapError &e) {
-        throw MapError(std::string("cannot write the backup: ") + e.what() + "; the map was not changed");
-    }
+    const std::string backup = BackUpMap(mapPath, BackupFolderFor(mapPath, backupFolder), when);
     PruneEmptyNodes(document.dom().document_element());
     writeFileAtomically(localPath(mapPath), document.serialize());
-    return localPath(backupName).toStdString();
+    return backup;
 }
 
 } // namespace mapanalyzer

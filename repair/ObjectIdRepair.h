@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <string>
@@ -8,20 +9,41 @@ namespace mapanalyzer {
 
 class LocaleCollator;
 
-struct ObjectIdRepairResult {
-    int replaced = 0;     // object lines that got a fresh identifier
-    bool written = false; // the map file was rewritten
+// One identifier FixObjID gives out: on which line of the file, in place of what.
+struct ObjectIdChange {
+    int line = 0;        // 1-based line of the id value, or of the start tag that had none
+    QString oldId;       // the value as written; empty for an empty or missing id
+    bool missing = false; // the start tag had no id attribute; one is inserted after "<Object"
+    QString newId;
 };
 
-// Gives every object line that repeats an earlier object identifier (letter case ignored by
-// the collator) a fresh identifier from `newId`, in place. Only the identifier itself, the
-// text between the line's first and second double quote, is replaced. Returns the count.
-int replaceDuplicateObjectIds(std::vector<QString> &lines, const LocaleCollator &collator,
-                              const std::function<QString()> &newId);
+struct ObjectIdRepairResult {
+    int replaced = 0;       // identifiers given out (changes.size())
+    bool written = false;   // the map file was rewritten
+    std::string backupPath; // the backup written first, when written
+    std::vector<ObjectIdChange> changes;
+};
 
-// FixObjID on the map file: reads it as text lines, replaces repeated identifiers by fresh
-// GUIDs and, only when something changed, writes it back atomically in the encoding read.
-// Throws MapError naming the file when it cannot be read or written.
-ObjectIdRepairResult FixObjectIds(const std::string &mapPath, const LocaleCollator &collator);
+struct ObjectIdRepairOptions {
+    bool dryRun = false;      // find the changes, write nothing
+    std::string backupFolder{}; // empty: the folder "backup" beside the map
+    QDateTime when = QDateTime::currentDateTime(); // names the backup
+};
+
+// Gives every Object start tag of the text an identifier of its own, in place: the value
+// of its id attribute, wherever the attribute stands in the tag, is replaced by `newId()`
+// when it is empty or repeats an earlier one (letter case ignored by the collator); a tag
+// without an id gets id="..." inserted after "<Object". Nothing else changes, line ends
+// included. The text must be well-formed XML: markup is recognised as XML reads it
+// (comments, CDATA sections, processing instructions and the DOCTYPE are skipped).
+std::vector<ObjectIdChange> giveObjectsOwnIds(QString &text, const LocaleCollator &collator,
+                                              const std::function<QString()> &newId);
+
+// FixObjID on the map file: refuses a map that is not well-formed XML; gives the objects
+// their own identifiers and, only when something changed and it is no dry run, writes a
+// backup (as the clean-up does) and then the map, atomically, in the encoding and with the
+// byte order mark and line ends it had. Throws MapError naming the file.
+ObjectIdRepairResult FixObjectIds(const std::string &mapPath, const LocaleCollator &collator,
+                                  const ObjectIdRepairOptions &options = {});
 
 } // namespace mapanalyzer

@@ -4,13 +4,19 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev libgl1-mesa-dev libpugixml-dev
+  qt6-base-dev libgl1-mesa-dev libpugixml-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-wine libxml2-utils time
 )
-if [[ "${1:-}" == "--with-display" ]]; then
+if [[ " $* " == *" --with-display "* ]]; then
   packages+=(xvfb)
+fi
+# The Windows cross build (scripts/windows/build.sh): MinGW-w64, Wine for the tests, NSIS for
+# the installer, and what fetches and unpacks Debian's source packages.
+if [[ " $* " == *" --windows "* ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis dpkg-dev zip unzip
+             libexpat1-dev)
 fi
 
 missing=()

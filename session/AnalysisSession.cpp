@@ -14,6 +14,8 @@
 #include "repair/ReferenceRepair.h"
 #include "analysis/OpcSignalIndex.h"
 
+#include <QFileInfo>
+
 #include <new>
 
 namespace mapanalyzer {
@@ -61,17 +63,25 @@ private:
         QByteArray bytes = readMapBytes(mapPath);
         std::vector<QString> scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
         MapDocument document;
-        document.load(mapPath, std::move(bytes));
+        document.loadUnconfirmed(mapPath, std::move(bytes));
         MapWalker walker(registry, views, log_, signals_);
-        walker.walk(GetConfiguration(document.dom()), &document);
+        try {
+            walker.walk(GetConfiguration(document.dom()), &document);
+        } catch (const MapError &) {
+            document.confirmWellFormed(); // a map that is not well-formed says so first
+            throw;
+        }
+        document.confirmWellFormed();
         repaired = walker.countedReferences();
-        result_.cntBadAttach = static_cast<std::uint32_t>(repaired.size());
+        result_.faultyReferenceCount = static_cast<std::uint32_t>(repaired.size());
         if (!repaired.empty() && options_.writeRepairs) {
             std::vector<pugi::xml_node> objects;
             for (const FaultyReference &f : walker.faultyReferences)
                 objects.push_back(f.object);
             RemoveFaultyReferences(objects);
-            result_.backupPath = CleanUpMap(document, mapPath, options_.backupFolder);
+            const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
+            result_.backupPath = CleanUpMap(document, mapPath, options_.backupFolder, now);
+            result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
             result_.repairsWritten = true;
             scriptLines = TextLineFile::linesContaining(readMapBytes(mapPath), ScriptUsageReport::keywords());
         }
@@ -87,8 +97,9 @@ private:
         const ReportTree::NodeId findings = tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
         const ReportTree::NodeId TN = tree.appendChild(findings, "");
         FindingsReport::Outcome outcome = FindingsReport(registry, inventory.order, views, tree, collator_)
-                                              .GlobalAnalizy(findings, TN, repaired, result_.repairsWritten);
+                                              .analyse(findings, TN, repaired, result_.repairsWritten);
         tree.setExpanded(findings, true);
+        describeSave(tree, findings);
         nilTagCaption = result_.nilTagCaption = outcome.nilTagCaption;
         result_.findingTotals = outcome.totals;
         result_.fixObjIdEnabled = outcome.fixObjIdEnabled;
@@ -96,6 +107,22 @@ private:
         log_.add("");
         log_.add("Общее число объектов карты: " + std::to_string(counter));
         result_.countCaption = std::to_string(counter);
+    }
+
+    // The repaired-references node tells where the map was saved and its backup written.
+    void describeSave(ReportTree &tree, ReportTree::NodeId findings) const
+    {
+        if (!result_.repairsWritten)
+            return;
+        for (ReportTree::NodeId n = tree.firstChild(findings); n != ReportTree::kNone; n = tree.nextSibling(n))
+            if (tree.text(n).starts_with("AttachedView - "))
+                tree.setToolTip(n, "Карта сохранена: " + result_.savedMapPath
+                                       + "\nРезервная копия: " + absolutePath(result_.backupPath));
+    }
+
+    static std::string absolutePath(const std::string &path)
+    {
+        return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
     }
 
     const RunOptions &options_;
@@ -133,7 +160,14 @@ RunResult AnalysisSession::run(const std::string &mapPath)
 RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
                                               const std::function<void(const ObjectIdRepairResult &)> &repaired)
 {
-    const ObjectIdRepairResult fixed = FixObjectIds(mapPath, LocaleCollator());
+    // The repair follows the run's options: its backup goes where the clean-up's would, and an
+    // analysis that writes nothing only says what it would change.
+    ObjectIdRepairOptions repair;
+    repair.dryRun = !options_.writeRepairs;
+    repair.backupFolder = options_.backupFolder;
+    if (options_.clock)
+        repair.when = options_.clock();
+    const ObjectIdRepairResult fixed = FixObjectIds(mapPath, LocaleCollator(), repair);
     if (repaired)
         repaired(fixed);
     return run(mapPath);

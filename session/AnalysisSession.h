@@ -3,6 +3,8 @@
 #include "analysis/HiddenLog.h"
 #include "analysis/ReportTree.h"
 
+#include <QDateTime>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,8 +19,11 @@ struct ObjectIdRepairResult;
 
 // Where a run may write, and whether it may.
 struct RunOptions {
-    // Clean-up backups go here, relative to the current directory like the default map path.
-    std::string backupFolder = "..\\settings\\backup";
+    // Clean-up backups go here, relative to the current directory like the map path; empty:
+    // the folder "backup" beside the map file.
+    std::string backupFolder{};
+    // The local time that names a backup; empty: the system clock.
+    std::function<QDateTime()> clock{};
     // False: analyse only; the clean-up (backup and save) is skipped and the report says so.
     bool writeRepairs = true;
 };
@@ -32,9 +37,10 @@ struct RunResult {
     std::string countCaption = "0";    // lblCount
     std::string nilTagCaption = "0";   // lblNilTag (kept from the previous run when this one ended early)
     bool fixObjIdEnabled = false;      // btnFIXMap
-    std::uint32_t cntBadAttach = 0;    // faulty view references removed by the walk
+    std::uint32_t faultyReferenceCount = 0;    // faulty view references the walk found (removed when written)
     bool repairsWritten = false;       // the clean-up saved the map
     std::string backupPath;            // where the clean-up copied the map before saving
+    std::string savedMapPath;          // the map file the clean-up saved, as an absolute path
     std::array<std::int64_t, 6> findingTotals{}; // the six counts of "Обнаруженные неточности"
     std::size_t firstLogLine = 0;      // the log lines this run appended start here
     std::vector<Finding> findings;     // every finding of the run as data, in report order

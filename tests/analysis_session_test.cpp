@@ -114,7 +114,7 @@ TEST(AnalysisSession, NoAttachedChildMeansNothingIsWritten)
     AnalysisSession session(options);
     const RunResult result = session.run(path);
     ASSERT_TRUE(result.completed()) << result.error;
-    EXPECT_EQ(result.cntBadAttach, 0u);
+    EXPECT_EQ(result.faultyReferenceCount, 0u);
     EXPECT_FALSE(result.repairsWritten);
     EXPECT_EQ(readAll(path), QByteArray::fromStdString(map));
     EXPECT_FALSE(QDir(dir.filePath("backup")).exists());
@@ -131,7 +131,7 @@ TEST(AnalysisSession, RepairWritesBackupThenMap)
     AnalysisSession session(options);
     const RunResult result = session.run(path);
     ASSERT_TRUE(result.completed()) << result.error;
-    EXPECT_EQ(result.cntBadAttach, 2u);
+    EXPECT_EQ(result.faultyReferenceCount, 2u);
     EXPECT_TRUE(result.repairsWritten);
     EXPECT_EQ(readAll(result.backupPath), QByteArray::fromStdString(map));
     EXPECT_FALSE(readAll(path).contains("Attached"));
@@ -140,7 +140,7 @@ TEST(AnalysisSession, RepairWritesBackupThenMap)
     options.writeRepairs = false;
     session.setOptions(options);
     const RunResult again = session.run(path);
-    EXPECT_EQ(again.cntBadAttach, 0u);
+    EXPECT_EQ(again.faultyReferenceCount, 0u);
 }
 
 TEST(AnalysisSession, SavedMapGainsNoNodesFromReading)

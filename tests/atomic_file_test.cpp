@@ -90,6 +90,9 @@ TEST_F(AtomicFileTest, ReplacesOrCreatesTheFile)
 
 TEST_F(AtomicFileTest, KeepsThePermissionsOfTheFileReplaced)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows files have no permission bits; their attributes are checked in MapSavedOnWindows";
+#endif
     using P = QFile::Permission;
     // Owner, group and other bits; Qt's "user" bits only repeat those of the current user.
     const QFile::Permissions mask = QFile::Permissions::fromInt(0x7077);
@@ -119,6 +122,10 @@ TEST_F(AtomicFileTest, FailsWithoutTouchingAnythingWhenTheFolderIsMissingOrTheTa
 
 TEST_F(AtomicFileTest, ReadOnlyFileOrFolderLeavesTheFileUnchanged)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "a folder's read-only attribute does not stop creating files in it on Windows; "
+                    "the file's read-only attribute is checked in MapSavedOnWindows";
+#endif
     if (!permissionsEnforced())
         GTEST_SKIP() << "file permissions do not bind this user (running as root)";
     using P = QFile::Permission;
@@ -176,6 +183,18 @@ TEST_F(AtomicFileTest, WriteBrokenOffMidwayLeavesTheFileWhole)
     EXPECT_TRUE(failed);
     EXPECT_EQ(get("map.conf"), old);
     EXPECT_EQ(entries(), QStringList({"map.conf"}));
+}
+
+#else
+
+TEST_F(AtomicFileTest, KeepsTheOwnerWhenAllowed)
+{
+    GTEST_SKIP() << "no user and group ids to give a file to on this system";
+}
+
+TEST_F(AtomicFileTest, WriteBrokenOffMidwayLeavesTheFileWhole)
+{
+    GTEST_SKIP() << "no file size limit on this system to break a write off with";
 }
 
 #endif

@@ -59,7 +59,7 @@ std::unique_ptr<Findings> findings(const std::vector<Rec> &recs, const std::vect
     const ReportTree::NodeId TN = f->tree.appendChild(f->findings, "");
     f->order = f->registry.walkOrder();
     f->outcome = FindingsReport(f->registry, f->order, f->views, f->tree, f->collator)
-                     .GlobalAnalizy(f->findings, TN, repaired, repairsWritten);
+                     .analyse(f->findings, TN, repaired, repairsWritten);
     return f;
 }
 

@@ -183,15 +183,10 @@ const std::vector<HostileCase> kCases = {
          return dir.filePath("map.conf").toStdString();
      },
      Outcome::MapNotFound, "Файл карты не найден"},
-    {"internal entities (billion laughs)", mapFile(billionLaughs), Outcome::Completed, "",
+    {"internal entities (billion laughs)", mapFile(billionLaughs), Outcome::Failed, "XML error at line 14, column"},
+    {"external entities", externalEntity, Outcome::Failed, "XML error at line",
      [](const RunSeen &seen) {
-         // Custom entities are left as written, never expanded.
-         EXPECT_TRUE(anyLineHolds(seen.lines, "&lol9;. &lol9;"));
-         for (const std::string &line : seen.lines)
-             EXPECT_LT(line.size(), 1000u);
-     }},
-    {"external entities", externalEntity, Outcome::Completed, "",
-     [](const RunSeen &seen) {
+         // Never read: the run ends at the first reference, and nothing of the file shows.
          EXPECT_FALSE(anyLineHolds(seen.lines, kSecret));
          EXPECT_FALSE(anyLineHolds(seen.log, kSecret));
          EXPECT_EQ(seen.result.error.find(kSecret), std::string::npos);
@@ -201,13 +196,7 @@ const std::vector<HostileCase> kCases = {
          const Obj bad{.tag = kDuplicatedTag, .id = "same"};
          return mapXml(object(bad) + object(bad));
      }),
-     Outcome::Completed, "",
-     [](const RunSeen &seen) {
-         // The bytes are kept as they are: the two tags are still the same, and the repeated
-         // identifier's section shows the tag unchanged.
-         EXPECT_EQ(seen.result.findingTotals[0], 2);
-         EXPECT_TRUE(anyLineHolds(seen.lines, "Root. " + kDuplicatedTag));
-     }},
+     Outcome::Failed, "XML error at line 2, column"},
     {"UTF-16 map", mapFile([] { return utf16Map(false); }), Outcome::Completed, "",
      [](const RunSeen &seen) { EXPECT_EQ(seen.result.countCaption, "1"); }},
     {"UTF-16 with an odd length", mapFile([] { return utf16Map(true); }), Outcome::Failed, "odd number of bytes"},
@@ -217,7 +206,7 @@ const std::vector<HostileCase> kCases = {
      Outcome::Failed, "Interface not supported"},
     {"declaration after other text",
      mapFile([] { return "\n<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Configuration><Container/></Configuration>"; }),
-     Outcome::Failed, "XML declaration"},
+     Outcome::Failed, "XML error at line 2, column 1: XML or text declaration not at start of entity"},
 };
 
 void PrintTo(const HostileCase &c, std::ostream *out) { *out << c.name; }

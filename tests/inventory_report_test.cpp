@@ -130,7 +130,7 @@ TEST(SharedTagSort, PivotWithoutEntriesStopsAtItself)
         for (std::size_t i = 0; i < c.tags.size(); ++i)
             recs.push_back({.type = kButton, .tags = c.tags[i], .vid = "V" + std::to_string(i + 1)});
         addRecords(registry, recs);
-        std::vector<RecIndex> order = registry.groups()[0].Recs;
+        std::vector<RecIndex> order = registry.groups()[0].records;
         SortBySharedTag(registry, order);
         EXPECT_EQ(viewsOf(registry, order), c.sorted);
     }
@@ -154,9 +154,9 @@ TEST(SharedTagSort, MatchesThePlainQuicksort)
         addRecords(registry, recs);
         if (n == 0)
             continue;
-        std::vector<RecIndex> expected = registry.groups()[0].Recs;
+        std::vector<RecIndex> expected = registry.groups()[0].records;
         literal::literalSortBySharedTag(registry, expected);
-        std::vector<RecIndex> actual = registry.groups()[0].Recs;
+        std::vector<RecIndex> actual = registry.groups()[0].records;
         SortBySharedTag(registry, actual);
         ASSERT_EQ(actual, expected) << "round " << round;
     }

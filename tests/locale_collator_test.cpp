@@ -1,6 +1,9 @@
 #include "map/LocaleCollator.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace mapanalyzer {
 namespace {
@@ -53,6 +56,20 @@ TEST(LocaleCollator, CLocaleGetsUnicodeDefaultCollation)
     EXPECT_EQ(LocaleCollator(QLocale::c()).locale(), QLocale(QLocale::English, QLocale::UnitedStates));
     const QLocale russian(QLocale::Russian, QLocale::Russia);
     EXPECT_EQ(LocaleCollator(russian).locale(), russian);
+}
+
+// Each system keeps the order its users know. ICU (Linux) weighs a hyphen like a letter before
+// "a"; the Windows API, which Qt compares with there, almost ignores it.
+TEST(LocaleCollator, HyphenOrderIsThePlatformsOwn)
+{
+    const LocaleCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+    QStringList names{"ab", "a-b", "aa"};
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+#ifdef Q_OS_WIN
+    EXPECT_EQ(names, QStringList({"aa", "ab", "a-b"}));
+#else
+    EXPECT_EQ(names, QStringList({"a-b", "aa", "ab"}));
+#endif
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST(MapBinding, ReadingAbsentNodesCreatesNothing)
 {
     auto m = load("<Object type=\"T\"><Notification rows=\"1\"/><Font/><Points/></Object>");
     const std::string before = m->markup();
-    const IXMLObjectType o(m->root());
+    const ObjectElement o(m->root());
 
     EXPECT_EQ(o.GetId(), "");
     EXPECT_EQ(o.GetSubtype(), "");
@@ -80,7 +80,7 @@ TEST(MapBinding, ReadingAbsentNodesCreatesNothing)
 TEST(MapBinding, EmptyElementsAndTheirXmlText)
 {
     auto m = load("<Object><Origin/><Rect x=\"1\" y=\"2\"/></Object>");
-    const IXMLObjectType o(m->root());
+    const ObjectElement o(m->root());
     EXPECT_TRUE(o.GetOrigin().isEmptyElement());
     EXPECT_EQ(o.GetOrigin().xmlText(), "<Origin/>");
     EXPECT_FALSE(o.GetRect().isEmptyElement());
@@ -88,7 +88,7 @@ TEST(MapBinding, EmptyElementsAndTheirXmlText)
 
     for (const char *origin : {"<Origin><!--moved--></Origin>", "<Origin>5</Origin>", "<Origin><![CDATA[]]></Origin>"}) {
         auto c = load(std::string("<Object>") + origin + "</Object>");
-        const IXMLOriginType o = IXMLObjectType(c->root()).GetOrigin();
+        const OriginElement o = ObjectElement(c->root()).GetOrigin();
         EXPECT_FALSE(o.isEmptyElement()) << origin;
         EXPECT_NE(o.xmlText(), "<Origin/>") << origin;
     }
@@ -127,7 +127,7 @@ TEST_P(ElementText, FollowsTheSingleTextNodeRule)
 {
     const TextCase &c = GetParam();
     auto m = load(std::string("<Object>") + c.tagElement + "</Object>");
-    IXMLObjectType o(m->root());
+    ObjectElement o(m->root());
     if (c.fails) {
         EXPECT_EQ(errorOf([&] { o.GetTag(); }), c.expected);
         EXPECT_EQ(errorOf([&] { o.SetTag("x"); }), c.expected) << "a setter checks the same rule";
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ElementText, testing::ValuesIn(kTextCases),
 TEST(MapBinding, ErrorNamesTheElementRead)
 {
     auto m = load("<Object><Label><b/></Label><Font><FaceName><x/></FaceName></Font></Object>");
-    const IXMLObjectType o(m->root());
+    const ObjectElement o(m->root());
     EXPECT_EQ(errorOf([&] { o.GetLabel(); }), "Element \"Label\" does not contain a single text node");
     EXPECT_EQ(errorOf([&] { o.GetFont().GetFaceName(); }),
               "Element \"FaceName\" does not contain a single text node");
@@ -165,15 +165,15 @@ TEST(MapBinding, GetTagFallsBackToDSetJSON)
     for (const Case &c : cases) {
         auto m = load(std::string("<Object>") + c.children + "</Object>");
         const std::string before = m->markup();
-        EXPECT_EQ(IXMLObjectType(m->root()).GetTag(), c.expected) << c.children;
+        EXPECT_EQ(ObjectElement(m->root()).GetTag(), c.expected) << c.children;
         EXPECT_EQ(m->markup(), before) << c.children;
     }
     // A Tag holding an element fails even when DSetJSON has text: the Tag read comes first.
     auto m = load("<Object><Tag><x/></Tag><DSetJSON>X</DSetJSON></Object>");
-    EXPECT_EQ(errorOf([&] { IXMLObjectType(m->root()).GetTag(); }), kNoSingleText);
+    EXPECT_EQ(errorOf([&] { ObjectElement(m->root()).GetTag(); }), kNoSingleText);
     // An empty Tag hands over to a DSetJSON holding an element, whose error names DSetJSON.
     auto d = load("<Object><Tag/><DSetJSON><x/></DSetJSON></Object>");
-    EXPECT_EQ(errorOf([&] { IXMLObjectType(d->root()).GetTag(); }),
+    EXPECT_EQ(errorOf([&] { ObjectElement(d->root()).GetTag(); }),
               "Element \"DSetJSON\" does not contain a single text node");
 }
 
@@ -205,8 +205,8 @@ TEST(MapBinding, IntegerGetters)
         const std::string rowsCols = c.text ? " rows=\"" + value + "\" cols=\"" + value + "\"" : "";
         const std::string child = c.text ? "<Weight>" + value + "</Weight>" : "";
         auto m = load("<Object><Point" + xy + "/><Font>" + child + "</Font><Notification" + rowsCols + "/></Object>");
-        const IXMLObjectType o(m->root());
-        const IXMLPointType point(m->root().child("Point"));
+        const ObjectElement o(m->root());
+        const PointElement point(m->root().child("Point"));
         const std::string label = c.text ? c.text : "(absent)";
         if (c.error.empty()) {
             EXPECT_EQ(point.GetX(), c.value) << label;
@@ -241,7 +241,7 @@ TEST(MapBinding, FloatGettersTakeCommaOrPoint)
     for (const Case &c : cases) {
         auto m = load(std::string("<Object><Origin x=\"") + c.text + "\"/><Rect x=\"0\" y=\"0\" Width=\"" + c.text
                       + "\" Height=\"" + c.text + "\"/></Object>");
-        const IXMLObjectType o(m->root());
+        const ObjectElement o(m->root());
         if (c.error.empty()) {
             EXPECT_EQ(o.GetOrigin().GetX(), c.value) << c.text;
             EXPECT_EQ(o.GetRect().GetWidth(), c.value) << c.text;
@@ -252,7 +252,7 @@ TEST(MapBinding, FloatGettersTakeCommaOrPoint)
         }
     }
     auto m = load("<Object><Origin x=\"1\"/></Object>");
-    EXPECT_EQ(errorOf([&] { IXMLObjectType(m->root()).GetOrigin().GetY(); }), nullError) << "absent attribute";
+    EXPECT_EQ(errorOf([&] { ObjectElement(m->root()).GetOrigin().GetY(); }), nullError) << "absent attribute";
 }
 
 TEST(MapBinding, TextValuedNodesStayUnconverted)
@@ -260,7 +260,7 @@ TEST(MapBinding, TextValuedNodesStayUnconverted)
     auto m = load("<Object><Font color=\"#FF\"><Height>-12</Height></Font>"
                   "<Notification><Pen width=\"3\" color=\"1\"/><Delta1 x=\"1,5\" y=\"abc\"/><Delta2 x=\"-\"/>"
                   "<Brush color=\"red\"/></Notification><Pen width=\"2\" color=\"blue\"/></Object>");
-    const IXMLObjectType o(m->root());
+    const ObjectElement o(m->root());
     EXPECT_EQ(o.GetFont().GetHeight(), "-12");
     EXPECT_EQ(o.GetFont().GetColor(), "#FF");
     EXPECT_EQ(o.GetNotification().GetPen(), "") << "Pen under Notification is text; attributes do not count";
@@ -278,7 +278,7 @@ TEST(MapBinding, ListsCountDirectChildrenOnly)
                   "<Grid/><Object id=\"b\"/><Container title=\"s\"><Object id=\"s1\"/></Container>"
                   "<Points><Point x=\"1\" y=\"2\"/><Other/><Point x=\"3\" y=\"4\"/></Points></Container>");
     const std::string before = m->markup();
-    const IXMLContainerType c(m->root());
+    const ContainerElement c(m->root());
     ASSERT_EQ(c.GetObject_().count(), 2);
     EXPECT_EQ(c.GetObject_().GetItem(0).GetId(), "a");
     EXPECT_EQ(c.GetObject_().GetItem(1).GetId(), "b");
@@ -288,7 +288,7 @@ TEST(MapBinding, ListsCountDirectChildrenOnly)
     EXPECT_EQ(c.GetContainer().GetItem(0).GetTitle(), "s");
     EXPECT_EQ(c.GetContainer().GetItem(0).GetContainer().count(), 0);
 
-    const IXMLPointsType points(m->root().child("Points"));
+    const PointsElement points(m->root().child("Points"));
     ASSERT_EQ(points.count(), 2);
     EXPECT_EQ(points.GetItem(1).GetY(), 4);
 
@@ -301,8 +301,8 @@ TEST(MapBinding, ListsCountDirectChildrenOnly)
 TEST(MapBinding, ListsFollowTheirElement)
 {
     auto m = load("<Container><Grid/><Object id=\"a\"/></Container>");
-    IXMLContainerType c(m->root());
-    IXMLObjectTypeList objects = c.GetObject_();
+    ContainerElement c(m->root());
+    ObjectElementList objects = c.GetObject_();
     objects.AppendItem().SetId("b");
     EXPECT_EQ(c.GetObject_().count(), 2);
     objects.InsertItem(0).SetId("first");
@@ -318,7 +318,7 @@ TEST(MapBinding, ListsFollowTheirElement)
 TEST(MapBinding, SettersWriteAtOnce)
 {
     auto m = load("<Object><Tag/></Object>");
-    IXMLObjectType o(m->root());
+    ObjectElement o(m->root());
     o.SetId("X1");
     o.SetTag("DA.A");
     o.SetLabel("Метка");
@@ -328,18 +328,18 @@ TEST(MapBinding, SettersWriteAtOnce)
     EXPECT_EQ(m->markup(), "<Object id=\"X1\"><Tag>DA.A</Tag><Label>Метка</Label><Priority>-3</Priority></Object>");
 
     auto t = load("<Object><Tag>old</Tag><Tag><![CDATA[cdata]]></Tag></Object>");
-    IXMLObjectType replaced(t->root());
+    ObjectElement replaced(t->root());
     replaced.SetTag("new");
     EXPECT_EQ(replaced.GetTag(), "new");
     EXPECT_EQ(t->markup(), "<Object><Tag>new</Tag><Tag><![CDATA[cdata]]></Tag></Object>");
 
     auto d = load("<Object><DSetJSON>J</DSetJSON></Object>");
-    IXMLObjectType withJson(d->root());
+    ObjectElement withJson(d->root());
     withJson.SetTag("T");
     EXPECT_EQ(d->markup(), "<Object><DSetJSON>J</DSetJSON><Tag>T</Tag></Object>") << "SetTag writes Tag only";
 
     auto r = load("<Rect/>");
-    IXMLRectType rect(r->root());
+    RectElement rect(r->root());
     rect.SetX(12.5);
     rect.SetWidth(3);
     EXPECT_EQ(rect.GetX(), 12.5);
@@ -368,7 +368,7 @@ TEST(MapBinding, GetConfiguration)
             EXPECT_EQ(errorOf([&] { GetConfiguration(m->doc.dom()); }), c.error) << c.xml;
             continue;
         }
-        const IXMLConfigurationType config = GetConfiguration(m->doc.dom());
+        const ConfigurationElement config = GetConfiguration(m->doc.dom());
         EXPECT_EQ(config.GetContainer().GetTitle(), c.rootTitle) << c.xml;
     }
     auto empty = load("<Configuration/>");

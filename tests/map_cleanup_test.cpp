@@ -1,10 +1,12 @@
 // The clean-up that saves a repaired map: its backup, the pruning, the saved file and the
 // failures that must leave the map as it was.
 #include "session/AnalysisSession.h"
+#include "map/ConformingXmlReader.h"
 #include "map/MapDocument.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "repair/MapCleanup.h"
+#include "support/DomLines.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
@@ -14,7 +16,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 #include <sstream>
 #include <string>
@@ -155,15 +159,17 @@ QDateTime stampOf(const QString &backupName)
 const std::string kRepairBody = "<!-- kept -->\r\n" + faultyReference("<AttachedView>v</AttachedView>") + "\r\n"
     + object({.tag = "DA.A", .x = 1, .y = 1}) + "\r\n" + view("Этаж", "f", object({.tag = "DA.B"})) + "\r\n";
 
-TEST(CleanupRun, BacksUpTheFileBelowTheWorkingDirectoryThenSaves)
+TEST(CleanupRun, BacksUpTheFileBesideTheMapThenSaves)
 {
-    // The map named the window's way, and a map chosen in another folder: both back up into
-    // ..\settings\backup below the working directory.
+    // The map named the window's way backs up into ..\settings\backup; a map chosen in
+    // another folder into the folder backup beside it, whatever the working directory.
     struct Case {
         const char *name;
         QString file;   // relative to the installation
         bool relative;  // name it "..\<file>" from bin, else by its absolute path
-    } cases[] = {{"default map", "settings/map.conf", true}, {"map elsewhere", "elsewhere/other.conf", false}};
+        QString backupFolder;
+    } cases[] = {{"default map", "settings/map.conf", true, "settings/backup"},
+                 {"map elsewhere", "elsewhere/other.conf", false, "elsewhere/backup"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Installation inst;
@@ -179,16 +185,17 @@ TEST(CleanupRun, BacksUpTheFileBelowTheWorkingDirectoryThenSaves)
         const RunResult result = session.run(mapPath);
         const QDateTime after = QDateTime::currentDateTime();
         ASSERT_TRUE(result.completed()) << result.error;
-        EXPECT_EQ(result.cntBadAttach, 1u);
+        EXPECT_EQ(result.faultyReferenceCount, 1u);
         EXPECT_TRUE(hasNode(result, "AttachedView - 1 (исправлено)"));
 
-        const QStringList backups = inst.backups();
+        const QString backupFolder = inst.path(c.backupFolder);
+        const QStringList backups = filesIn(backupFolder);
         ASSERT_EQ(backups.size(), 1);
         const QDateTime stamp = stampOf(backups.first());
         EXPECT_TRUE(stamp.isValid() && stamp >= before && stamp <= after) << backups.first().toStdString();
         EXPECT_EQ(QFileInfo(QString::fromStdString(result.backupPath)).absoluteFilePath(),
-                  QDir(inst.backupFolder()).filePath(backups.first()));
-        EXPECT_EQ(fileBytes(QDir(inst.backupFolder()).filePath(backups.first())), original);
+                  QDir(backupFolder).filePath(backups.first()));
+        EXPECT_EQ(fileBytes(QDir(backupFolder).filePath(backups.first())), original);
 
         const QByteArray saved = fileBytes(inst.path(c.file));
         EXPECT_FALSE(saved.contains("<Attached")) << saved.toStdString();
@@ -202,7 +209,7 @@ TEST(CleanupRun, BacksUpTheFileBelowTheWorkingDirectoryThenSaves)
         EXPECT_TRUE(hasNode(again, "AttachedView - 0"));
         EXPECT_FALSE(again.repairsWritten);
         EXPECT_EQ(fileIdentity(inst.path(c.file)), identity) << "a map with nothing to repair was written";
-        EXPECT_EQ(inst.backups().size(), 1);
+        EXPECT_EQ(filesIn(backupFolder).size(), 1);
         EXPECT_EQ(again.countCaption, result.countCaption);
     }
 }
@@ -294,7 +301,7 @@ TEST(CleanupRun, NothingRemovedFromAnAttachedMeansNothingWritten)
         AnalysisSession session;
         const RunResult result = session.run("..\\settings\\map.conf");
         ASSERT_TRUE(result.completed()) << result.error;
-        EXPECT_EQ(result.cntBadAttach, 0u);
+        EXPECT_EQ(result.faultyReferenceCount, 0u);
         EXPECT_TRUE(hasNode(result, "AttachedView - 0"));
         EXPECT_FALSE(result.repairsWritten);
         EXPECT_EQ(fileBytes(inst.mapFile()), original);
@@ -303,23 +310,77 @@ TEST(CleanupRun, NothingRemovedFromAnAttachedMeansNothingWritten)
     }
 }
 
-TEST(CleanupRun, TwoCleanUpsInOneSecondShareTheBackupName)
+// Maps in different folders, cleaned up in the same second from one working folder: each
+// backup lands beside its own map, and a name already taken gets the next number.
+TEST(CleanupRun, BackupsGoBesideEachMapAndNeverReplaceOne)
 {
     Installation inst;
-    putBytes(inst.mapFile(), QByteArray::fromStdString(mapXml(faultyReference())));
-    const QDateTime when(QDate(2020, 12, 23), QTime(14, 5, 9));
-    const std::string folder = inst.backupFolder().toStdString();
-    MapDocument document;
-    document.load(inst.mapFile().toStdString());
-    CleanUpMap(document, inst.mapFile().toStdString(), folder, when);
-    const QByteArray firstSave = fileBytes(inst.mapFile());
+    ASSERT_TRUE(QDir().mkpath(inst.path("a/settings")) && QDir().mkpath(inst.path("b/settings")));
+    const QByteArray mapA = QByteArray::fromStdString(mapXml(faultyReference() + object({.tag = "DA.A"})));
+    const QByteArray mapB = QByteArray::fromStdString(mapXml(faultyReference() + object({.tag = "DA.B"})));
+    putBytes(inst.path("a/settings/map.conf"), mapA);
+    putBytes(inst.path("b/settings/map.conf"), mapB);
+    const CurrentDirectory cwd(inst.bin());
+    ASSERT_TRUE(cwd.entered());
+    RunOptions options;
+    options.clock = [] { return QDateTime(QDate(2020, 12, 23), QTime(14, 5, 9)); };
+    AnalysisSession session(options);
 
-    putBytes(inst.mapFile(), firstSave + "<!-- edited -->");
-    const QByteArray beforeSecond = fileBytes(inst.mapFile());
-    const std::string backup = CleanUpMap(document, inst.mapFile().toStdString(), folder, when);
-    EXPECT_EQ(inst.backups(), QStringList{"map_prefixed_tavel_201223140509.conf"});
-    EXPECT_EQ(fileBytes(QString::fromStdString(backup)), beforeSecond);
-    EXPECT_EQ(fileBytes(inst.mapFile()), firstSave);
+    const RunResult a = session.run("..\\a\\settings\\map.conf");
+    const RunResult b = session.run("../b/settings/map.conf");
+    putBytes(inst.path("a/settings/map.conf"), mapA);
+    const RunResult again = session.run("../a/settings/map.conf");
+    for (const RunResult *r : {&a, &b, &again})
+        ASSERT_TRUE(r->completed() && r->repairsWritten) << r->error;
+
+    EXPECT_EQ(filesIn(inst.path("a/settings/backup")),
+              (QStringList{"map_prefixed_tavel_201223140509.conf", "map_prefixed_tavel_201223140509_2.conf"}));
+    EXPECT_EQ(filesIn(inst.path("b/settings/backup")), QStringList{"map_prefixed_tavel_201223140509.conf"});
+    EXPECT_EQ(fileBytes(inst.path("a/settings/backup/map_prefixed_tavel_201223140509.conf")), mapA);
+    EXPECT_EQ(fileBytes(inst.path("a/settings/backup/map_prefixed_tavel_201223140509_2.conf")), mapA);
+    EXPECT_EQ(fileBytes(inst.path("b/settings/backup/map_prefixed_tavel_201223140509.conf")), mapB);
+    EXPECT_FALSE(QFileInfo::exists(inst.backupFolder()));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(again.backupPath)).absoluteFilePath(),
+              QFileInfo(inst.path("a/settings/backup/map_prefixed_tavel_201223140509_2.conf")).absoluteFilePath());
+
+    // The repaired-references node names the saved map and the backup.
+    const ReportTree::NodeId node = findNode(again.tree, "AttachedView - 1 (исправлено)");
+    ASSERT_NE(node, ReportTree::kNone);
+    const std::string tip = again.tree.toolTip(node);
+    EXPECT_NE(tip.find(QFileInfo(inst.path("a/settings/map.conf")).absoluteFilePath().toStdString()), std::string::npos)
+        << tip;
+    EXPECT_NE(tip.find("map_prefixed_tavel_201223140509_2.conf"), std::string::npos) << tip;
+}
+
+// Apart from what the clean-up removes, the saved map reads back node for node as the
+// original: blanks, CDATA, comments, processing instructions, references, attributes.
+TEST(CleanupRun, SavedMapReadsBackAsTheOriginal)
+{
+    const std::string kept = "<Label> </Label><Label>\t\n</Label><DefaultLabel><![CDATA[ <b>&amp; ]]></DefaultLabel>"
+                             "<!-- a comment\n over lines --><?app x=\"1\"?>"
+                             "<Font color=\"a&#9;b&#10;c&#13;d &lt;&amp;&gt;&quot;'\"><FaceName>x&#13;y&#10;z&#x416;</FaceName></Font>";
+    const std::string second = object({.tag = "DA.A", .x = 1, .y = 2, .id = "D", .extra = kept});
+    const std::string original =
+        mapXml(object({.type = kAttachedKind, .id = "F", .extra = "<Attached>bad</Attached>" + kept}) + "\n" + second);
+    const std::string expected = mapXml(object({.type = kAttachedKind, .id = "F", .extra = kept}) + "\n" + second);
+    for (const bool crlf : {false, true}) {
+        std::string text = original;
+        if (crlf)
+            text = QString::fromStdString(text).replace("\n", "\r\n").toStdString();
+        Installation inst;
+        putBytes(inst.mapFile(), QByteArray::fromStdString(text));
+        RunOptions options;
+        options.backupFolder = inst.backupFolder().toStdString();
+        const RunResult result = AnalysisSession(options).run(inst.mapFile().toStdString());
+        ASSERT_TRUE(result.completed() && result.repairsWritten) << result.error;
+
+        const QByteArray saved = fileBytes(inst.mapFile());
+        EXPECT_EQ(saved.contains("\r\n"), crlf);
+        pugi::xml_document savedDom, expectedDom;
+        ASSERT_FALSE(ConformingXmlReader::build(saved, "UTF-8", savedDom)) << saved.toStdString();
+        ASSERT_FALSE(ConformingXmlReader::build(QByteArray::fromStdString(expected), "UTF-8", expectedDom));
+        EXPECT_EQ(domLines(savedDom), domLines(expectedDom)) << saved.toStdString();
+    }
 }
 
 TEST(CleanupRun, MarkupInsideTagFailsAfterTheBackupBeforeTheSave)
@@ -356,6 +417,9 @@ TEST(CleanupRun, MarkupInsideTagFailsAfterTheBackupBeforeTheSave)
 
 TEST(CleanupRun, SaveKeepsThePermissionsOfTheMap)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows files have no permission bits; their attributes are checked in MapSavedOnWindows";
+#else
     for (const unsigned mode : {0600u, 0640u, 0604u, 0664u, 0755u}) {
         SCOPED_TRACE(mode);
         Installation inst;
@@ -368,6 +432,7 @@ TEST(CleanupRun, SaveKeepsThePermissionsOfTheMap)
         ASSERT_TRUE(result.repairsWritten);
         EXPECT_EQ(fileMode(inst.mapFile()), mode);
     }
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -407,31 +472,24 @@ TEST(CleanupFailure, BackupFolderThatCannotBeMadeStopsTheRun)
     }
 }
 
-TEST(CleanupFailure, BackupCopyThatFailsLeavesTheMapAlone)
+TEST(CleanupFailure, BackupNameTakenByAFolderGoesToTheNextNumber)
 {
-    // The backup's name is taken by a folder, which nothing may replace.
+    // Nothing may replace the folder that has the backup's name.
     Installation inst;
     const QByteArray original = QByteArray::fromStdString(mapXml(faultyReference()));
     putBytes(inst.mapFile(), original);
-    const std::uint64_t identity = fileIdentity(inst.mapFile());
     const QDateTime when(QDate(2021, 2, 3), QTime(4, 5, 6));
     const std::string folder = inst.backupFolder().toStdString();
-    const QString backup = localPath(BackupFileName(folder, when));
-    ASSERT_TRUE(QDir().mkpath(backup));
+    const QString taken = localPath(BackupFileName(folder, when));
+    ASSERT_TRUE(QDir().mkpath(taken));
 
     MapDocument document;
     document.load(inst.mapFile().toStdString());
-    try {
-        CleanUpMap(document, inst.mapFile().toStdString(), folder, when);
-        ADD_FAILURE() << "the clean-up saved without a backup";
-    } catch (const MapError &e) {
-        EXPECT_NE(std::string(e.what()).find(backup.toStdString()), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("directory"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(fileBytes(inst.mapFile()), original);
-    EXPECT_EQ(fileIdentity(inst.mapFile()), identity);
-    EXPECT_TRUE(QFileInfo(backup).isDir());
-    EXPECT_TRUE(filesIn(inst.backupFolder()).isEmpty());
+    const std::string backup = CleanUpMap(document, inst.mapFile().toStdString(), folder, when);
+    EXPECT_TRUE(QFileInfo(taken).isDir());
+    EXPECT_TRUE(backup.ends_with("map_prefixed_tavel_210203040506_2.conf")) << backup;
+    EXPECT_EQ(fileBytes(QString::fromStdString(backup)), original);
+    EXPECT_NE(fileBytes(inst.mapFile()), original);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ struct Walked {
     ObjectRegistry registry;
     ViewList views;
     HiddenLog log;
-    std::uint32_t cntBadAttach = 0;
+    std::uint32_t faultyReferenceCount = 0;
     std::vector<pugi::xml_node> faulty;
 
     Strings logAfterStart() const { return Strings(log.lines().begin() + 1, log.lines().end()); }
@@ -33,11 +33,11 @@ struct Walked {
         doc.dom().save(out, "", pugi::format_raw | pugi::format_no_declaration);
         return out.str();
     }
-    const TMyRec &record(std::size_t group, std::size_t index) const
+    const ObjectRecord &record(std::size_t group, std::size_t index) const
     {
-        return registry.rec(registry.groups().at(group).Recs.at(index));
+        return registry.rec(registry.groups().at(group).records.at(index));
     }
-    Strings tags(const TMyRec &r) const
+    Strings tags(const ObjectRecord &r) const
     {
         Strings out;
         for (TextId t : registry.tags(r))
@@ -52,7 +52,7 @@ std::unique_ptr<Walked> walk(const std::string &xml)
     w->doc.loadBytes(QByteArray::fromStdString(xml));
     MapWalker walker(w->registry, w->views, w->log);
     walker.walk(GetConfiguration(w->doc.dom()));
-    w->cntBadAttach = static_cast<std::uint32_t>(walker.countedReferences().size());
+    w->faultyReferenceCount = static_cast<std::uint32_t>(walker.countedReferences().size());
     for (const FaultyReference &f : walker.faultyReferences)
         w->faulty.push_back(f.object);
     return w;
@@ -78,18 +78,18 @@ TEST(MapWalker, FullNamesAndLogLines)
     EXPECT_EQ(w->logAfterStart(), (Strings{"    Объект", "    Объект : Этаж 1", "        Объект : Этаж 1 : Щит 2",
                                            "    Объект : Этаж 2"}));
     ASSERT_EQ(w->views.size(), 4u);
-    const TContainer &root = w->views.at(0);
-    EXPECT_EQ(root.FFullName, "Объект");
-    EXPECT_EQ(root.FName, "Объект");
-    EXPECT_EQ(root.ID, "ROOT");
-    ASSERT_EQ(root.OL.size(), 2u);
-    const TContainer &floor1 = w->views.at(root.OL[0]);
-    EXPECT_EQ(floor1.FFullName, "Объект : Этаж 1");
-    EXPECT_EQ(floor1.FName, "Этаж 1");
-    EXPECT_EQ(floor1.ID, "F1");
-    ASSERT_EQ(floor1.OL.size(), 1u);
-    EXPECT_EQ(w->views.at(floor1.OL[0]).FFullName, "Объект : Этаж 1 : Щит 2");
-    EXPECT_EQ(w->views.at(root.OL[1]).FName, "Этаж 2");
+    const ViewRecord &root = w->views.at(0);
+    EXPECT_EQ(root.fullName, "Объект");
+    EXPECT_EQ(root.name, "Объект");
+    EXPECT_EQ(root.id, "ROOT");
+    ASSERT_EQ(root.subViews.size(), 2u);
+    const ViewRecord &floor1 = w->views.at(root.subViews[0]);
+    EXPECT_EQ(floor1.fullName, "Объект : Этаж 1");
+    EXPECT_EQ(floor1.name, "Этаж 1");
+    EXPECT_EQ(floor1.id, "F1");
+    ASSERT_EQ(floor1.subViews.size(), 1u);
+    EXPECT_EQ(w->views.at(floor1.subViews[0]).fullName, "Объект : Этаж 1 : Щит 2");
+    EXPECT_EQ(w->views.at(root.subViews[1]).name, "Этаж 2");
     // The view's own objects come before those of its sub-views.
     EXPECT_EQ(viewsOfGroup(w->registry), (Strings{"Объект", "Объект : Этаж 1", "Объект : Этаж 1 : Щит 2"}));
 }
@@ -97,8 +97,8 @@ TEST(MapWalker, FullNamesAndLogLines)
 TEST(MapWalker, EmptyRootTitle)
 {
     const auto w = walk(mapXml(object({}) + view("Этаж 1", "F1", object({})), ""));
-    EXPECT_EQ(w->views.at(0).FFullName, "");
-    EXPECT_EQ(w->views.at(1).FFullName, " : Этаж 1");
+    EXPECT_EQ(w->views.at(0).fullName, "");
+    EXPECT_EQ(w->views.at(1).fullName, " : Этаж 1");
     EXPECT_EQ(viewsOfGroup(w->registry), (Strings{"", " : Этаж 1"}));
     EXPECT_EQ(w->logAfterStart(), (Strings{"    ", "     : Этаж 1"}));
 }
@@ -115,9 +115,9 @@ TEST(MapWalker, ConfigurationWithoutContainerIsOneEmptyRootView)
 {
     const auto w = walk("<Configuration/>");
     ASSERT_EQ(w->views.size(), 1u);
-    EXPECT_EQ(w->views.at(0).FName, "");
-    EXPECT_EQ(w->views.at(0).ID, "");
-    EXPECT_TRUE(w->views.at(0).OL.empty());
+    EXPECT_EQ(w->views.at(0).name, "");
+    EXPECT_EQ(w->views.at(0).id, "");
+    EXPECT_TRUE(w->views.at(0).subViews.empty());
     EXPECT_TRUE(w->registry.groups().empty());
     EXPECT_EQ(w->markup(), "<Configuration/>");
 }
@@ -128,12 +128,12 @@ TEST(MapWalker, GroupsByTypeInFirstMetOrder)
     const auto w = walk(mapXml(object({.type = kDoor, .tag = "A"}) + object({.type = kLamp, .tag = "B"})
                                + view("V2", "2", object({.type = lowerDoor, .tag = "C"}) + object({.type = kStatus}))));
     ASSERT_EQ(w->registry.groups().size(), 3u);
-    EXPECT_EQ(w->registry.groups()[0].PrimGuid, typeGuid(kDoor));
-    EXPECT_EQ(w->registry.groups()[1].PrimGuid, typeGuid(kLamp));
-    EXPECT_EQ(w->registry.groups()[2].PrimGuid, typeGuid(kStatus));
+    EXPECT_EQ(w->registry.groups()[0].type, typeGuid(kDoor));
+    EXPECT_EQ(w->registry.groups()[1].type, typeGuid(kLamp));
+    EXPECT_EQ(w->registry.groups()[2].type, typeGuid(kStatus));
     EXPECT_EQ(viewsOfGroup(w->registry, 0), (Strings{"Root", "Root : V2"})) << "letter case of the type is ignored";
     // The view keeps the type as the GUID it names.
-    EXPECT_EQ(w->views.at(1).ObjectID, (std::vector<Guid>{typeGuid(kDoor), typeGuid(kStatus)}));
+    EXPECT_EQ(w->views.at(1).objectTypes, (std::vector<Guid>{typeGuid(kDoor), typeGuid(kStatus)}));
 }
 
 TEST(MapWalker, PositionFromRectOrOrigin)
@@ -153,8 +153,8 @@ TEST(MapWalker, PositionFromRectOrOrigin)
     };
     for (const Case &c : cases) {
         const auto w = walk(mapXml(object({.extra = c.children})));
-        EXPECT_EQ(w->record(0, 0).X, c.x) << c.children;
-        EXPECT_EQ(w->record(0, 0).Y, c.y) << c.children;
+        EXPECT_EQ(w->record(0, 0).x, c.x) << c.children;
+        EXPECT_EQ(w->record(0, 0).y, c.y) << c.children;
     }
 }
 
@@ -194,21 +194,21 @@ TEST(MapWalker, TagEntriesOfOrdinaryAndSubtypedPrimitives)
     EXPECT_EQ(w->tags(w->record(0, 3)), (Strings{"{...}.DA.Pump1"}));
     EXPECT_EQ(w->tags(w->record(0, 4)), (Strings{"{...}.DA.Pump2"}));
     // A lower-case type is not the subtyped kind: one entry, the whole text, under the kind's GUID.
-    EXPECT_EQ(w->registry.groups()[1].PrimGuid, typeGuid(kSubtyped));
+    EXPECT_EQ(w->registry.groups()[1].type, typeGuid(kSubtyped));
     EXPECT_EQ(w->tags(w->record(1, 0)), (Strings{"Tag1|:|A|,|Tag2|:|B"}));
     // The subtyped kind registers under its subtype.
-    EXPECT_EQ(w->registry.groups()[2].PrimGuid, typeGuid(ruleOneSubtype));
+    EXPECT_EQ(w->registry.groups()[2].type, typeGuid(ruleOneSubtype));
     EXPECT_EQ(w->tags(w->record(2, 0)), (Strings{"A", "", ""}));
-    EXPECT_EQ(w->views.at(0).ObjectID.back(), typeGuid(ruleOneSubtype));
+    EXPECT_EQ(w->views.at(0).objectTypes.back(), typeGuid(ruleOneSubtype));
 }
 
 TEST(MapWalker, IdentifierAndTransformationOfTopLevelObjects)
 {
     const auto w = walk(mapXml(object({.id = "ID-1", .extra = "<Transformation>Rotate(90)</Transformation>"})
                                + "<Object type=\"" + kDoor + "\"/>"));
-    EXPECT_EQ(w->registry.text(w->record(0, 0).ID), "ID-1");
-    EXPECT_EQ(w->registry.text(w->record(0, 0).Transformation), "") << "its own Transformation is not stored";
-    EXPECT_EQ(w->registry.text(w->record(0, 1).ID), "");
+    EXPECT_EQ(w->registry.text(w->record(0, 0).id), "ID-1");
+    EXPECT_EQ(w->registry.text(w->record(0, 0).transformation), "") << "its own Transformation is not stored";
+    EXPECT_EQ(w->registry.text(w->record(0, 1).id), "");
 }
 
 TEST(MapWalker, NestedObjectsTakeTheOuterViewAndTheParentsTransformation)
@@ -221,15 +221,15 @@ TEST(MapWalker, NestedObjectsTakeTheOuterViewAndTheParentsTransformation)
     // Registration order: each object before its nested ones, in document order.
     EXPECT_EQ(viewsOfGroup(w->registry, 0), (Strings{"Root : V", "Root : V"}));
     EXPECT_EQ(w->tags(w->record(0, 1)), (Strings{"next"}));
-    const TMyRec &innerRec = w->record(1, 0);
+    const ObjectRecord &innerRec = w->record(1, 0);
     EXPECT_EQ(w->tags(innerRec), (Strings{"inner"}));
-    EXPECT_EQ(w->registry.text(innerRec.Vid), "Root : V");
-    EXPECT_EQ(w->registry.text(innerRec.Transformation), "T1");
-    EXPECT_EQ(w->registry.text(w->record(1, 1).Transformation), "T1");
+    EXPECT_EQ(w->registry.text(innerRec.view), "Root : V");
+    EXPECT_EQ(w->registry.text(innerRec.transformation), "T1");
+    EXPECT_EQ(w->registry.text(w->record(1, 1).transformation), "T1");
     EXPECT_EQ(w->tags(w->record(1, 1)), (Strings{"second"}));
-    EXPECT_EQ(w->registry.text(w->record(2, 0).Transformation), "T2");
-    EXPECT_EQ(w->registry.text(w->record(2, 0).Vid), "Root : V");
-    EXPECT_EQ(w->views.at(1).ObjectID, (std::vector<Guid>{typeGuid(kDoor), typeGuid(kLamp), typeGuid(kStatus),
+    EXPECT_EQ(w->registry.text(w->record(2, 0).transformation), "T2");
+    EXPECT_EQ(w->registry.text(w->record(2, 0).view), "Root : V");
+    EXPECT_EQ(w->views.at(1).objectTypes, (std::vector<Guid>{typeGuid(kDoor), typeGuid(kLamp), typeGuid(kStatus),
                                                           typeGuid(kLamp), typeGuid(kDoor)}));
 }
 
@@ -257,12 +257,12 @@ TEST(MapWalker, FaultyViewReferencesAreFoundAndRemovedByTheRepair)
         EXPECT_EQ(w->markup(), std::string("<Configuration><Container><Object type=\"") + c.type + "\">"
                                    + c.remaining + "</Object></Container></Configuration>")
             << c.children;
-        EXPECT_EQ(w->cntBadAttach, c.counted) << c.children;
+        EXPECT_EQ(w->faultyReferenceCount, c.counted) << c.children;
     }
     // Nested primitives are repaired and counted too.
     const auto nested = walk(mapXml(object({.extra = object({.type = kAttachedKind, .extra = "<Attached/>"})})
                                     + object({.type = kAttachedKind, .extra = "<Attached/>"})));
-    EXPECT_EQ(nested->cntBadAttach, 2u);
+    EXPECT_EQ(nested->faultyReferenceCount, 2u);
 }
 
 TEST(MapWalker, NotificationRecordsTheViewReference)
@@ -273,7 +273,7 @@ TEST(MapWalker, NotificationRecordsTheViewReference)
                                + object({.type = kAttachedKind,
                                          .extra = "<Notification/><AttachedView>removed first</AttachedView>"})
                                + object({.extra = object({.extra = "<Notification/><AttachedView>F1</AttachedView>"})})));
-    EXPECT_EQ(w->views.at(0).AttachedViewID, (Strings{"F1", "", "", "F1"}));
+    EXPECT_EQ(w->views.at(0).linkedViews, (Strings{"F1", "", "", "F1"}));
 }
 
 TEST(MapWalker, BadTypeKeysFail)
@@ -336,7 +336,7 @@ TEST(MapWalker, ObjectsNestedVeryDeepDoNotOverflowTheStack)
     xml += "</Container></Configuration>";
     const auto w = walk(xml);
     ASSERT_EQ(w->registry.recordCount(), static_cast<std::size_t>(kDepth));
-    EXPECT_EQ(w->registry.text(w->record(0, kDepth - 1).Transformation), "t" + std::to_string(kDepth - 2));
+    EXPECT_EQ(w->registry.text(w->record(0, kDepth - 1).transformation), "t" + std::to_string(kDepth - 2));
 }
 
 } // namespace

@@ -120,8 +120,9 @@ TEST(Mapcheck, JsonMatchesTheTextReport)
 TEST(Mapcheck, JsonEscapesEveryText)
 {
     QTemporaryDir dir;
-    const std::string odd = "DA.\"q\"\\b\tc\x01\xff";
-    const std::string tag = "<Tag><![CDATA[" + odd + "\nline2]]></Tag>";
+    // Everything a well-formed map can put into a text: quotes, backslashes, tabs, a carriage
+    // return by reference, DEL, letters beyond ASCII.
+    const std::string tag = "<Tag>DA.&quot;q\"\\b\tc&#13;\x7F\xD0\x96\nline2</Tag>";
     const std::string map = mapXml(object({.extra = tag}) + object({.extra = tag}));
     const Cli cli = mapcheck({"--format", "json", "--log", QString::fromStdString(writeFile(dir, "map.conf", map))});
     EXPECT_EQ(cli.exitCode, 1) << cli.err;
@@ -131,7 +132,7 @@ TEST(Mapcheck, JsonEscapesEveryText)
     Strings lines;
     bool wellFormed = true;
     flatten(doc.object().value("tree").toArray(), 0, lines, wellFormed);
-    const std::string expected = "    DA.\"q\"\\b\tc\x01\xEF\xBF\xBD\nline2"; // the bad byte becomes U+FFFD
+    const std::string expected = "    DA.\"q\"\\b\tc\r\x7F\xD0\x96\nline2";
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
 }
 

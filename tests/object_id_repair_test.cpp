@@ -1,8 +1,11 @@
 #include "map/LocaleCollator.h"
 #include "map/MapError.h"
 #include "repair/ObjectIdRepair.h"
+#include "support/RepairFixtures.h"
+#include "support/TestMaps.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -32,49 +35,50 @@ void PrintTo(const RepairCase &c, std::ostream *os)
     *os << c.name;
 }
 
+std::string doc(const std::string &body) { return "<Configuration>" + body + "</Configuration>"; }
+
 const RepairCase kCases[] = {
-    {"no duplicates, no write",
-     "<Object id=\"A\" " + kType + "/>\n<Object id=\"B\"/>", 0, ""},
+    {"no duplicates, no write", doc("<Object id=\"A\" " + kType + "/>\n<Object id=\"B\"/>"), 0, ""},
     {"three repeats get two different identifiers",
-     "<Object id=\"A\"/>\r\n<Object id=\"A\"/>\r\n<Object id=\"A\"/>\r\n", 2,
-     "<Object id=\"A\"/>\r\n<Object id=\"" + kGuid + "\"/>\r\n<Object id=\"" + kGuid + "\"/>\r\n"},
-    {"letter case is ignored",
-     "<Object id=\"abc-Ж\"/>\r\n<Object id=\"ABC-ж\"/>\r\n", 1,
-     "<Object id=\"abc-Ж\"/>\r\n<Object id=\"" + kGuid + "\"/>\r\n"},
-    {"only the identifier itself is replaced",
-     "<Object id=\"1\" " + kType + " X=\"1\" Name=\"1\"/>\r\n"
-     "<Object id=\"1\" " + kType + " X=\"1\" Name=\"1\"/>\r\n",
-     1,
-     "<Object id=\"1\" " + kType + " X=\"1\" Name=\"1\"/>\r\n"
-     "<Object id=\"" + kGuid + "\" " + kType + " X=\"1\" Name=\"1\"/>\r\n"},
-    {"references on other lines stay",
-     "<Object id=\"5\"/>\r\n<Object id=\"5\"/>\r\n<Link target=\"5\"/>\r\n", 1,
-     "<Object id=\"5\"/>\r\n<Object id=\"" + kGuid + "\"/>\r\n<Link target=\"5\"/>\r\n"},
-    {"a repeated empty identifier gets one",
-     "<Object id=\"\"/>\r\n<Object id=\"\"/>\r\n", 1,
-     "<Object id=\"\"/>\r\n<Object id=\"" + kGuid + "\"/>\r\n"},
-    {"identifier without closing quote runs to the line end",
-     "<Object id=\"Q\r\n<Object id=\"Q\r\n", 1, "<Object id=\"Q\r\n<Object id=\"" + kGuid + "\r\n"},
-    {"the identifier is between the first two quotes of the line",
-     "<View name=\"V\"><Object id=\"A\"/>\r\n<View name=\"V\"><Object id=\"B\"/>\r\n", 1,
-     "<View name=\"V\"><Object id=\"A\"/>\r\n<View name=\"" + kGuid + "\"><Object id=\"B\"/>\r\n"},
-    {"only the first object of a line is examined",
-     "<Object id=\"A\"/><Object id=\"A\"/>\r\n", 0, ""},
-    {"other spacing or letter case is no object line",
-     "<Object id=\"A\"/>\r\n<Object  id=\"A\"/>\r\n<object id=\"A\"/>\r\n<Object ID=\"A\"/>\r\n", 0,
+     doc("\r\n<Object id=\"A\"/>\r\n<Object id=\"A\"/>\r\n<Object id=\"A\"/>\r\n"), 2,
+     doc("\r\n<Object id=\"A\"/>\r\n<Object id=\"" + kGuid + "\"/>\r\n<Object id=\"" + kGuid + "\"/>\r\n")},
+    {"letter case is ignored", doc("<Object id=\"abc-Ж\"/>\n<Object id=\"ABC-ж\"/>\n"), 1,
+     doc("<Object id=\"abc-Ж\"/>\n<Object id=\"" + kGuid + "\"/>\n")},
+    {"type before id: only the id value changes",
+     doc("<Object " + kType + " id=\"A1\" X=\"A1\"/>\n<Object " + kType + " id=\"A1\" X=\"A1\"/>\n"), 1,
+     doc("<Object " + kType + " id=\"A1\" X=\"A1\"/>\n<Object " + kType + " id=\"" + kGuid + "\" X=\"A1\"/>\n")},
+    {"references to the id stay", doc("<Object id=\"5\"/>\n<Object id='5'/>\n<Link target=\"5\"/>"), 1,
+     doc("<Object id=\"5\"/>\n<Object id='" + kGuid + "'/>\n<Link target=\"5\"/>")},
+    {"every empty id gets one", doc("<Object id=\"\"/>\n<Object " + kType + " id=\"\"></Object>\n"), 2,
+     doc("<Object id=\"" + kGuid + "\"/>\n<Object " + kType + " id=\"" + kGuid + "\"></Object>\n")},
+    {"a missing id is inserted after <Object",
+     doc("<Object " + kType + "/>\n<Object\t" + kType + "><Object/></Object>"), 3,
+     doc("<Object id=\"" + kGuid + "\" " + kType + "/>\n<Object id=\"" + kGuid + "\"\t" + kType + "><Object id=\""
+         + kGuid + "\"/></Object>")},
+    {"a start tag over several lines, mixed line ends kept",
+     doc("<Object id=\"A\"/>\n<Object\r\n  " + kType + "\r  id=\"A\"\n/>\r\n"), 1,
+     doc("<Object id=\"A\"/>\n<Object\r\n  " + kType + "\r  id=\"" + kGuid + "\"\n/>\r\n")},
+    {"several objects on one line", doc("<Object id=\"A\"/><Object id=\"A\"/>"), 1,
+     doc("<Object id=\"A\"/><Object id=\"" + kGuid + "\"/>")},
+    {"other names are no objects", doc("<object id=\"A\"/><Objects id=\"A\"/><Object id=\"A\"/><Object  id=\"B\"/>"), 0,
      ""},
-    {"LF becomes CR LF, also after the last line",
-     "<Object id=\"A\"/>\n<Object id=\"A\"/>\n<Container/>", 1,
-     "<Object id=\"A\"/>\r\n<Object id=\"" + kGuid + "\"/>\r\n<Container/>\r\n"},
+    {"markup in comments, CDATA and attribute values is no tag",
+     doc("<!-- <Object id=\"A\"/> --><![CDATA[<Object id=\"A\"/>]]><?p <Object id=\"A\"/>?>"
+         "<Label t=\"&lt;Object id=&quot;A&quot;\"/><Object id=\"A\"/>"),
+     0, ""},
+    {"ids compare as XML reads them", doc("<Object id=\"A B\"/><Object id=\"&#65;\tB\"/><Object id=\"A&#9;B\"/>"), 1,
+     doc("<Object id=\"A B\"/><Object id=\"" + kGuid + "\"/><Object id=\"A&#9;B\"/>")},
+    {"LF stays LF, no line end added", doc("<Object id=\"A\"/>\n<Object id=\"A\"/>\n<Container/>"), 1,
+     doc("<Object id=\"A\"/>\n<Object id=\"" + kGuid + "\"/>\n<Container/>")},
     {"UTF-8 byte order mark kept",
-     "\xEF\xBB\xBF<Object id=\"A\" Name=\"Дверь\"/>\r\n<Object id=\"A\" Name=\"Лифт\"/>\r\n", 1,
-     "\xEF\xBB\xBF<Object id=\"A\" Name=\"Дверь\"/>\r\n<Object id=\"" + kGuid
-         + "\" Name=\"Лифт\"/>\r\n"},
+     "\xEF\xBB\xBF" + doc("<Object id=\"A\" Name=\"Дверь\"/>\r\n<Object id=\"A\" Name=\"Лифт\"/>\r\n"), 1,
+     "\xEF\xBB\xBF" + doc("<Object id=\"A\" Name=\"Дверь\"/>\r\n<Object id=\"" + kGuid + "\" Name=\"Лифт\"/>\r\n")},
     {"Windows-1251 bytes kept",
-     "<Object id=\"A\" Name=\"\xC4\xE2\xE5\xF0\xFC\x98\"/>\r\n<Object id=\"A\" Name=\"\xA8\xB9\"/>\r\n",
+     "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+         + doc("<Object id=\"A\" Name=\"\xC4\xE2\xE5\xF0\xFC\x98\"/>\r\n<Object id=\"A\" Name=\"\xA8\xB9\"/>"),
      1,
-     "<Object id=\"A\" Name=\"\xC4\xE2\xE5\xF0\xFC\x98\"/>\r\n<Object id=\"" + kGuid
-         + "\" Name=\"\xA8\xB9\"/>\r\n"},
+     "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+         + doc("<Object id=\"A\" Name=\"\xC4\xE2\xE5\xF0\xFC\x98\"/>\r\n<Object id=\"" + kGuid + "\" Name=\"\xA8\xB9\"/>")},
 };
 
 // Checks `actual` against `expected` in which every kGuid stands for a fresh identifier:
@@ -143,14 +147,26 @@ TEST_P(ObjectIdRepairCases, ReplacesRepeatedIdentifiers)
 {
     const RepairCase &c = GetParam();
     putMap(c.map);
+    const ObjectIdRepairResult dry = FixObjectIds(mapPath(), collator_, {.dryRun = true});
+    EXPECT_EQ(dry.replaced, c.replaced);
+    EXPECT_FALSE(dry.written);
+    EXPECT_EQ(mapBytes(), c.map);
+    EXPECT_EQ(mapTime(), kOldTime);
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("backup")));
+
     const ObjectIdRepairResult result = FixObjectIds(mapPath(), collator_);
     EXPECT_EQ(result.replaced, c.replaced);
     EXPECT_EQ(result.written, c.replaced > 0);
     if (c.replaced == 0) {
         EXPECT_EQ(mapBytes(), c.map);
         EXPECT_EQ(mapTime(), kOldTime);
-    } else if (!c.expected.empty()) {
+        EXPECT_EQ(result.backupPath, "");
+    } else {
         EXPECT_TRUE(matchesWithFreshGuids(mapBytes(), c.expected));
+        QFile backup(QString::fromStdString(result.backupPath));
+        ASSERT_TRUE(backup.open(QIODevice::ReadOnly)) << result.backupPath;
+        EXPECT_EQ(backup.readAll().toStdString(), c.map);
+        EXPECT_EQ(QFileInfo(backup).absolutePath(), QDir(dir_.filePath("backup")).absolutePath());
     }
 }
 
@@ -164,20 +180,63 @@ INSTANTIATE_TEST_SUITE_P(Maps, ObjectIdRepairCases, ::testing::ValuesIn(kCases),
 
 TEST_F(ObjectIdRepairTest, Utf16MapIsWrittenBackInUtf16)
 {
-    putMap("\xFF\xFE<\0O\0b\0j\0e\0c\0t\0 \0i\0d\0=\0\"\0A\0\"\0\n\0<\0O\0b\0j\0e\0c\0t\0 \0i\0d\0=\0\"\0a\0\"\0"s);
+    putMap(test::encodeAs("UTF-16LE", doc("<Object id=\"A\"/>\n<Object id=\"a\"/>"), true).toStdString());
     ASSERT_EQ(FixObjectIds(mapPath(), collator_).replaced, 1);
     const QByteArray bytes = QByteArray::fromStdString(mapBytes());
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
                                             (bytes.size() - 2) / 2);
-    EXPECT_TRUE(matchesWithFreshGuids(text.toStdString(),
-                                      "<Object id=\"A\"\r\n<Object id=\"" + kGuid + "\"\r\n"));
+    EXPECT_TRUE(matchesWithFreshGuids(text.toStdString(), doc("<Object id=\"A\"/>\n<Object id=\"" + kGuid + "\"/>")));
+}
+
+TEST_F(ObjectIdRepairTest, MapThatIsNotWellFormedIsRefusedUntouched)
+{
+    const std::string broken = doc("<Object id=\"A\"/>\n<Object id=\"A\" id=\"B\"/>");
+    putMap(broken);
+    try {
+        FixObjectIds(mapPath(), collator_);
+        FAIL() << "no error";
+    } catch (const MapError &e) {
+        EXPECT_NE(std::string(e.what()).find("line 2, column"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(mapBytes(), broken);
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("backup")));
+}
+
+// What the findings list as duplicate identifiers is what FixObjID mends: after it, the
+// next run lists none.
+TEST_F(ObjectIdRepairTest, NextRunListsNoDuplicateIds)
+{
+    for (const char *lineEnd : {"\n", "\r\n"}) {
+        const std::string objects = test::object({.tag = "DA.1", .id = "A1"}) + lineEnd
+            + "<Object type=\"" + test::kDoor + "\" id=\"A1\"><Tag>DA.2</Tag></Object>" + lineEnd
+            + "<Object type=\"" + test::kDoor + "\" id=\"\"><Tag>DA.3</Tag></Object>" + lineEnd
+            + "<Object type=\"" + test::kDoor + "\" id=\"\"><Tag>DA.4</Tag></Object>" + lineEnd
+            + "<Object type=\"" + test::kDoor + "\"><Tag>DA.5</Tag></Object>" + lineEnd
+            + "<Object type=\"" + test::kDoor + "\"><Tag>DA.6</Tag></Object>" + lineEnd;
+        putMap(test::mapXml(objects));
+        const auto duplicates = [&] {
+            const test::RunOutput run = test::runMap(mapBytes());
+            return test::linesBelow(run.result.tree, "Обнаруженные неточности");
+        };
+        const auto before = duplicates();
+        EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](const std::string &l) {
+            return l.starts_with("Дублирование ObjectID - 6");
+        })) << lineEnd;
+        const qsizetype lineEnds = QByteArray::fromStdString(mapBytes()).count(lineEnd);
+        EXPECT_EQ(FixObjectIds(mapPath(), collator_).replaced, 5);
+        EXPECT_EQ(QByteArray::fromStdString(mapBytes()).count(lineEnd), lineEnds) << lineEnd;
+        const auto after = duplicates();
+        EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const std::string &l) {
+            return l == "Дублирование ObjectID - 0";
+        })) << testing::PrintToString(after);
+    }
 }
 
 TEST_F(ObjectIdRepairTest, RepairedMapHasNoRepeatsLeft)
 {
-    putMap("<Object id=\"A\"/>\n<Object id=\"a\"/>\n<Object id=\"\"/>\n<Object id=\"\"/>\n<Object id=\"A\"/>\n");
-    EXPECT_EQ(FixObjectIds(mapPath(), collator_).replaced, 3);
+    putMap(doc("<Object id=\"A\"/>\n<Object id=\"a\"/>\n<Object id=\"\"/>\n<Object id=\"\"/>\n<Object id=\"A\"/>\n"));
+    EXPECT_EQ(FixObjectIds(mapPath(), collator_).replaced, 4);
     const ObjectIdRepairResult again = FixObjectIds(mapPath(), collator_);
     EXPECT_EQ(again.replaced, 0);
     EXPECT_FALSE(again.written);

@@ -23,16 +23,16 @@ TEST(PrimCatalogue, ArraysAndRows)
     EXPECT_EQ(PrimTagless.size(), 13u);
     EXPECT_EQ(PrimExtra.size(), 12u);
     // The video type stands in two arrays; every other GUID once.
-    EXPECT_EQ(PrimVideo[0].PrimGuid, PrimTagless[0].PrimGuid);
+    EXPECT_EQ(PrimVideo[0].type, PrimTagless[0].type);
     std::set<std::string> guids;
-    for (PrimArray a : {PrimIntercom, PrimDiscrete, PrimControl, PrimIndicator, PrimExtension, PrimTagless, PrimExtra})
-        for (const TPrimType &row : a)
-            EXPECT_TRUE(guids.insert(row.PrimGuid.toString()).second) << row.PrimName;
+    for (CatalogueArray a : {PrimIntercom, PrimDiscrete, PrimControl, PrimIndicator, PrimExtension, PrimTagless, PrimExtra})
+        for (const CatalogueEntry &row : a)
+            EXPECT_TRUE(guids.insert(row.type.toString()).second) << row.name;
     EXPECT_EQ(guids.size(), 44u);
-    EXPECT_STREQ(PrimIntercom[0].PrimName, "ПГУ");
-    EXPECT_STREQ(PrimDiscrete[7].PrimName, "Дискр5.(Авария)");
-    EXPECT_STREQ(PrimTagless[12].PrimName, "Проверка ЛАТ");
-    EXPECT_EQ(PrimExtra[11].PrimGuid.toString(), "42C10921-C713-4C58-B95F-D9A6CB608ACB");
+    EXPECT_STREQ(PrimIntercom[0].name, "ПГУ");
+    EXPECT_STREQ(PrimDiscrete[7].name, "Дискр5.(Авария)");
+    EXPECT_STREQ(PrimTagless[12].name, "Проверка ЛАТ");
+    EXPECT_EQ(PrimExtra[11].type.toString(), "42C10921-C713-4C58-B95F-D9A6CB608ACB");
 }
 
 TEST(PrimCatalogue, NameLookupAndTagless)
@@ -61,13 +61,13 @@ TEST(PrimCatalogue, NameLookupAndTagless)
         {"a3caf0c4-3f92-455b-894b-0574d6f41f13", "Видео ITV", true, false},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(GetPrimName(key(c.guid)), c.name) << c.guid;
+        EXPECT_EQ(primitiveName(key(c.guid)), c.name) << c.guid;
         EXPECT_EQ(IsTaglessType(key(c.guid)), c.tagless) << c.guid;
         EXPECT_EQ(IsSignalType(key(c.guid)), c.signal) << c.guid;
     }
-    EXPECT_EQ(GetPN(PrimVideo, key("A3CAF0C4-3F92-455B-894B-0574D6F41F13")), "Видео ITV");
-    EXPECT_EQ(GetPN(PrimControl, key("9E8AE376-3FB7-489B-B82C-3CCF659BD11C")), "");
-    EXPECT_EQ(GetPN(PrimTagless, key("37D7B6B2-E834-4D7F-AEB7-D330EE8B25D9")), "WEB");
+    EXPECT_EQ(catalogueName(PrimVideo, key("A3CAF0C4-3F92-455B-894B-0574D6F41F13")), "Видео ITV");
+    EXPECT_EQ(catalogueName(PrimControl, key("9E8AE376-3FB7-489B-B82C-3CCF659BD11C")), "");
+    EXPECT_EQ(catalogueName(PrimTagless, key("37D7B6B2-E834-4D7F-AEB7-D330EE8B25D9")), "WEB");
 }
 
 TEST(Guid, ParseAndFormat)

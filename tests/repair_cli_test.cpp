@@ -43,7 +43,7 @@ bool allDistinct(const std::multiset<std::string> &ids)
 // ---------------------------------------------------------------------------------------------
 // The clean-up from the command line
 
-TEST(RepairCliCleanup, SavesWithABackupBelowTheWorkingDirectoryUnlessDryRun)
+TEST(RepairCliCleanup, SavesWithABackupBesideTheMapUnlessDryRun)
 {
     Installation inst;
     ASSERT_TRUE(QDir().mkpath(inst.path("elsewhere")));
@@ -63,12 +63,16 @@ TEST(RepairCliCleanup, SavesWithABackupBelowTheWorkingDirectoryUnlessDryRun)
     const CliRun repair = runMapcheck({map}, inst.bin());
     EXPECT_EQ(repair.exitCode, 0) << repair.err;
     EXPECT_TRUE(contains(repair.out, "\n  AttachedView - 1 (исправлено)\n")) << repair.out;
-    ASSERT_EQ(inst.backups().size(), 1);
-    EXPECT_TRUE(contains(repair.err, "backup: ../settings/backup/" + inst.backups().first().toStdString()))
+    const QStringList backups = filesIn(inst.path("elsewhere/backup"));
+    ASSERT_EQ(backups.size(), 1);
+    const QString backup = QFileInfo(inst.path("elsewhere/backup/" + backups.first())).absoluteFilePath();
+    EXPECT_TRUE(contains(repair.err, "saved the map " + QFileInfo(map).absoluteFilePath().toStdString()
+                                         + "; backup: " + backup.toStdString() + "\n"))
         << repair.err;
-    EXPECT_EQ(fileBytes(QDir(inst.backupFolder()).filePath(inst.backups().first())), original);
+    EXPECT_EQ(fileBytes(backup), original);
     EXPECT_FALSE(fileBytes(map).contains("Attached"));
     EXPECT_EQ(filesIn(inst.path("elsewhere")), QStringList{"map.conf"});
+    EXPECT_FALSE(QFileInfo::exists(inst.backupFolder()));
 
     const std::uint64_t identity = fileIdentity(map);
     const CliRun again = runMapcheck({map}, inst.bin());
@@ -77,21 +81,29 @@ TEST(RepairCliCleanup, SavesWithABackupBelowTheWorkingDirectoryUnlessDryRun)
     EXPECT_EQ(fileIdentity(map), identity);
 }
 
-TEST(RepairCliCleanup, BackupFolderThatCannotBeMadeEndsWithExitTwo)
+TEST(RepairCliCleanup, MapOutsideTheUsualLayoutIsBackedUpBesideItself)
 {
-    // From deep/bin, "..\settings\backup" lies in a folder that does not exist.
+    // From deep/bin there is no ..\settings; the map's own folder is what counts. A file
+    // where its backup folder belongs stops the run before anything is written.
     Installation inst;
     ASSERT_TRUE(QDir().mkpath(inst.path("deep/bin")));
     const QByteArray original = QByteArray::fromStdString(mapXml(faultyReference()));
     putBytes(inst.mapFile(), original);
+    putBytes(inst.backupFolder(), "not a folder");
 
-    const CliRun cli = runMapcheck({inst.mapFile()}, inst.path("deep/bin"));
-    EXPECT_EQ(cli.exitCode, 2);
-    EXPECT_FALSE(cli.crashed);
-    EXPECT_EQ(cli.out, "");
-    EXPECT_TRUE(contains(cli.err, inst.mapFile().toStdString())) << cli.err;
-    EXPECT_TRUE(contains(cli.err, "../settings/backup: No such file or directory")) << cli.err;
+    const CliRun blocked = runMapcheck({inst.mapFile()}, inst.path("deep/bin"));
+    EXPECT_EQ(blocked.exitCode, 2);
+    EXPECT_FALSE(blocked.crashed);
+    EXPECT_EQ(blocked.out, "");
+    EXPECT_TRUE(contains(blocked.err, inst.mapFile().toStdString())) << blocked.err;
+    EXPECT_TRUE(contains(blocked.err, "settings/backup: Not a directory")) << blocked.err;
     EXPECT_EQ(fileBytes(inst.mapFile()), original);
+
+    QFile::remove(inst.backupFolder());
+    const CliRun run = runMapcheck({inst.mapFile()}, inst.path("deep/bin"));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(inst.backups().size(), 1);
+    EXPECT_EQ(fileBytes(QDir(inst.backupFolder()).filePath(inst.backups().first())), original);
     EXPECT_FALSE(QFileInfo::exists(inst.path("deep/settings")));
 }
 
@@ -123,9 +135,20 @@ TEST(RepairCliFixIds, LeavesNoRepeatedIdentifierAndWritesOnlyWhenNeeded)
     EXPECT_EQ(before.exitCode, 1) << before.err;
     EXPECT_TRUE(jsonReport(before).value("fixObjId").toBool()) << before.out;
 
+    const CliRun dry = runMapcheck({"--fix-ids", "--dry-run", map});
+    EXPECT_EQ(dry.exitCode, 1) << dry.err;
+    EXPECT_TRUE(contains(dry.err, map.toStdString() + ": would replace 3 object identifier(s); the file was not changed\n"
+                                      "  line 5: id \"a\", would get "))
+        << dry.err;
+    EXPECT_TRUE(contains(dry.err, "\n  line 6: id \"A\", would get ")) << dry.err;
+    EXPECT_TRUE(contains(dry.err, "\n  line 8: id \"7\", would get ")) << dry.err;
+    EXPECT_EQ(fileBytes(map), QByteArray::fromStdString(kRepeatedIds));
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"map.conf"});
+
     const CliRun fixed = runMapcheck({"--fix-ids", "--format", "json", map});
     EXPECT_EQ(fixed.exitCode, 0) << fixed.err << fixed.out;
-    EXPECT_TRUE(contains(fixed.err, map.toStdString() + ": replaced 3 object identifier(s)\n")) << fixed.err;
+    EXPECT_TRUE(contains(fixed.err, map.toStdString() + ": replaced 3 object identifier(s); backup: ")) << fixed.err;
+    EXPECT_EQ(filesIn(dir.filePath("backup")).size(), 1);
     EXPECT_FALSE(jsonReport(fixed).value("fixObjId").toBool()) << fixed.out;
     EXPECT_EQ(jsonReport(fixed).value("primitives").toInt(), 5);
     const QByteArray repaired = fileBytes(map);
@@ -135,7 +158,7 @@ TEST(RepairCliFixIds, LeavesNoRepeatedIdentifierAndWritesOnlyWhenNeeded)
     EXPECT_EQ(ids.count("a"), 1u);
     EXPECT_EQ(ids.count("7"), 1u);
     EXPECT_EQ(repaired.count(kLamp), 2) << "a type GUID was rewritten";
-    EXPECT_EQ(repaired.count("\r\n"), repaired.count('\n'));
+    EXPECT_EQ(repaired.count('\r'), 0) << "line ends changed";
 
     const std::uint64_t identity = fileIdentity(map);
     const CliRun again = runMapcheck({"--fix-ids", map});
@@ -158,8 +181,8 @@ TEST(RepairCliFixIds, UnreadableMapEndsWithExitTwo)
 
 TEST(RepairFixIdsSession, MapSavedByTheCleanUpIsReadyForFixObjId)
 {
-    // The whole map on one line: FixObjID sees one object line and can repair nothing. The
-    // clean-up saves one element per line, after which it repairs every repeat.
+    // The whole map on one line, saved by the clean-up one element per line: FixObjID
+    // repairs every repeat either way.
     const std::string oneLine = "<Configuration><Container title=\"Root\" id=\"R\">"
         "<Object id=\"X\" type=\"" + std::string(kAttachedKind) + "\"><Attached>v</Attached></Object>"
         "<Object id=\"D\" type=\"" + kDoor + "\"><Origin x=\"1\" y=\"1\"/><Tag>DA.1</Tag></Object>"

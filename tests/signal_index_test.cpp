@@ -40,8 +40,8 @@ std::vector<Row> rows(const OpcSignalIndex *index)
     if (!index)
         return out;
     for (const std::string &signal : index->signalNames())
-        for (const TOPCSignalType &use : index->uses(signal))
-            out.push_back({signal, use.FPrimGuid.toString(), use.FPrimName, use.FVid});
+        for (const SignalUse &use : index->uses(signal))
+            out.push_back({signal, use.type.toString(), use.typeName, use.view});
     return out;
 }
 

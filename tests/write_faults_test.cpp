@@ -17,14 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <fcntl.h>
-#include <random>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <iostream>
 #include <memory>
@@ -35,6 +37,8 @@ namespace mapanalyzer {
 namespace {
 
 using namespace test;
+
+#ifdef Q_OS_UNIX
 
 // A file system mounted for one test, detached when the test ends.
 class Mount {
@@ -111,6 +115,22 @@ private:
     bool set_ = false;
 };
 
+#else
+
+// Windows has no mounts for a test and no file size limit: those faults are skipped there.
+struct Mount {
+    bool tmpfs(const QString &, int) { return false; }
+    bool readOnly(const QString &) { return false; }
+};
+void fillUp(const QString &) {}
+using rlim_t = qint64;
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t) {}
+    bool set() const { return false; }
+};
+
+#endif
+
 enum class Writer { CleanUp, FixObjId };
 enum class Fault { MapFolderReadOnly, MapFileReadOnly, BackupFolderIsAFile, MapTooLarge, BackupTooLarge, MapDiskFull,
                    BackupDiskFull };
@@ -125,7 +145,7 @@ struct FaultCase {
 
 void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
 
-const std::vector<std::string> kDenied{"Permission denied", "not writable", "Read-only file system"};
+const std::vector<std::string> kDenied{"Permission denied", "not writable", "Read-only file system", "read-only"};
 
 const FaultCase kFaultCases[] = {
     {"clean-up, map folder read-only", Writer::CleanUp, Fault::MapFolderReadOnly, false, kDenied},
@@ -167,6 +187,7 @@ protected:
     {
         mounts_.clear();
         QFile::setPermissions(mapsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(map(), QFile::ReadOwner | QFile::WriteOwner);
     }
 
     QString mapsFolder() const { return dir_.filePath("maps"); }
@@ -182,6 +203,10 @@ protected:
         switch (fault) {
         case Fault::MapFolderReadOnly:
             putBytes(map(), original_);
+#ifdef Q_OS_WIN
+            skip = "a folder's read-only attribute does not stop creating files in it on Windows";
+            return false;
+#endif
             if (permissionsBind(dir_.path()))
                 return QFile::setPermissions(mapsFolder(), QFile::ReadOwner | QFile::ExeOwner);
             if (newMount().readOnly(mapsFolder()))
@@ -190,6 +215,9 @@ protected:
             return false;
         case Fault::MapFileReadOnly:
             putBytes(map(), original_);
+#ifdef Q_OS_WIN
+            return QFile::setPermissions(map(), QFile::ReadOwner); // the read-only attribute
+#endif
             if (permissionsBind(dir_.path()))
                 return QFile::setPermissions(map(), QFile::ReadOwner);
             if (newMount().readOnly(map()))
@@ -203,10 +231,14 @@ protected:
         case Fault::MapTooLarge:
         case Fault::BackupTooLarge:
             putBytes(map(), original_);
+#ifdef Q_OS_WIN
+            skip = "Windows has no file size limit to set for a process";
+            return false;
+#endif
             return true;
         case Fault::MapDiskFull:
             if (!newMount().tmpfs(mapsFolder(), 64)) {
-                skip = "mounting a tmpfs is not permitted here";
+                skip = "mounting a small file system is not possible here";
                 return false;
             }
             putBytes(map(), original_);
@@ -216,7 +248,7 @@ protected:
             putBytes(map(), original_);
             QDir(dir_.path()).mkdir("backup");
             if (!newMount().tmpfs(backupFolder(), 64)) {
-                skip = "mounting a tmpfs is not permitted here";
+                skip = "mounting a small file system is not possible here";
                 return false;
             }
             fillUp(backupFolder());
@@ -237,7 +269,7 @@ protected:
             return "could not set the file size limit";
         if (c.writer == Writer::FixObjId) {
             try {
-                FixObjectIds(map().toStdString(), LocaleCollator());
+                FixObjectIds(map().toStdString(), LocaleCollator(), {.backupFolder = backupFolder().toStdString()});
                 return {};
             } catch (const MapError &e) {
                 return e.what();
@@ -279,7 +311,7 @@ TEST_P(WriteFault, MapStaysWholeAndTheMessageNamesFileAndCause)
     EXPECT_EQ(fileIdentity(map()), identity);
     EXPECT_EQ(filesIn(mapsFolder()), mapsBefore) << "a temporary file stayed behind";
     const QStringList backups = filesIn(backupFolder()).filter(QStringLiteral("map_prefixed_tavel_"));
-    if (c.writer == Writer::CleanUp && !c.failsOnBackup) {
+    if (!c.failsOnBackup) { // both writers back the map up before they write it
         ASSERT_EQ(backups.size(), 1);
         EXPECT_EQ(fileBytes(QDir(backupFolder()).filePath(backups.first())), original_);
     } else {
@@ -305,6 +337,9 @@ std::string bigMap()
 
 TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "forking a writer to kill it midway is POSIX only";
+#else
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString map = dir.filePath("map.conf");
@@ -377,6 +412,7 @@ TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
     RecordProperty("temporary_left", temporaryLeft);
     std::cout << "killed " << kRounds << " clean-ups of " << saveMicros << " us: map still old " << stillOld
               << ", already new " << alreadyNew << ", temporary files left " << temporaryLeft << '\n';
+#endif
 }
 
 } // namespace

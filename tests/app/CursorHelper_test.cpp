@@ -22,7 +22,7 @@ TEST(CursorHelper, HourglassAndDisabledControlOnlyWhileTheGuardLives)
         QPushButton button;
         button.setEnabled(enabledBefore);
         {
-            const auto guard = TCursorHelper::ChangeToHourglass(&button);
+            const auto guard = CursorHelper::hourglass(&button);
             EXPECT_EQ(currentShape(), Qt::WaitCursor);
             EXPECT_FALSE(button.isEnabled());
         }
@@ -35,7 +35,7 @@ TEST(CursorHelper, ExceptionStillRestoresCursorAndControl)
 {
     QPushButton button;
     try {
-        const auto guard = TCursorHelper::ChangeToHourglass(&button);
+        const auto guard = CursorHelper::hourglass(&button);
         throw std::runtime_error("step failed");
     } catch (const std::runtime_error &) {
     }
@@ -47,7 +47,7 @@ TEST(CursorHelper, NestedGuardBringsBackTheCursorBeforeIt)
 {
     QApplication::setOverrideCursor(Qt::CrossCursor);
     {
-        const auto guard = TCursorHelper::ChangeToHourglass(nullptr);
+        const auto guard = CursorHelper::hourglass(nullptr);
         EXPECT_EQ(currentShape(), Qt::WaitCursor);
     }
     EXPECT_EQ(currentShape(), Qt::CrossCursor);
@@ -69,7 +69,7 @@ TEST(CursorHelper, FocusedControlGetsItsFocusBack)
     guarded->setFocus();
     ASSERT_TRUE(guarded->hasFocus());
     {
-        const auto guard = TCursorHelper::ChangeToHourglass(guarded);
+        const auto guard = CursorHelper::hourglass(guarded);
         EXPECT_FALSE(guarded->hasFocus()) << "a disabled control cannot keep the focus";
     }
     EXPECT_TRUE(guarded->hasFocus());
@@ -79,7 +79,7 @@ TEST(CursorHelper, ControlDestroyedWhileGuardedIsNotTouched)
 {
     auto *button = new QPushButton;
     {
-        const auto guard = TCursorHelper::ChangeToHourglass(button);
+        const auto guard = CursorHelper::hourglass(button);
         delete button;
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -28,7 +28,7 @@ protected:
 
     QWidget *named(const char *name) { return form.findChild<QWidget *>(QLatin1String(name)); }
 
-    TForm1 form;
+    MainWindow form;
     WindowProbe probe{form};
 };
 
@@ -110,7 +110,7 @@ TEST(MainWindowFonts, CaptionsKeepClearOfTheirNeighboursInEveryFallbackFace)
         QFont font{QLatin1String(face)};
         font.setPixelSize(13);
         QApplication::setFont(font);
-        TForm1 form;
+        MainWindow form;
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         const WindowProbe probe{form};

@@ -113,7 +113,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    TForm1 form;
+    MainWindow form;
     WindowProbe probe{form};
 };
 

@@ -68,6 +68,20 @@ TEST(ReportTreeModel, ReadOnlyTextsInCyrillic)
     EXPECT_FALSE(model.setData(root, QStringLiteral("x")));
 }
 
+// A node may carry a tooltip (where a repaired map was saved); the others show none.
+TEST(ReportTreeModel, ToolTipOnlyWhereTheReportGivesOne)
+{
+    ReportTree tree;
+    tree.appendChild(0, "AttachedView - 0");
+    const auto repaired = tree.appendChild(0, "AttachedView - 1 (исправлено)");
+    tree.setToolTip(repaired, "Карта сохранена: /m/map.conf");
+    ReportTreeModel model;
+    model.setTree(std::move(tree));
+    EXPECT_FALSE(model.index(0, 0).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(model.index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Карта сохранена: /m/map.conf"));
+    EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("AttachedView - 1 (исправлено)"));
+}
+
 TEST(ReportTreeModel, NewTreeArrivesInOneResetAndClearEmptiesIt)
 {
     ReportTreeModel model;

@@ -14,7 +14,7 @@
 namespace {
 
 template <class T>
-T *control(TForm1 &form, const char *name)
+T *control(MainWindow &form, const char *name)
 {
     T *found = form.findChild<T *>(QLatin1String(name));
     if (!found)
@@ -48,7 +48,7 @@ void addNodes(const mapanalyzer::ReportTree &tree, mapanalyzer::ReportTree::Node
 
 } // namespace
 
-WindowProbe::WindowProbe(TForm1 &f)
+WindowProbe::WindowProbe(MainWindow &f)
     : form(f),
       edtf1(control<QLineEdit>(f, "edtf1")),
       btnFIXMap(control<QPushButton>(f, "btnFIXMap")),

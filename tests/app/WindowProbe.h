@@ -11,11 +11,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeView;
-class TForm1;
+class MainWindow;
 
 // The window's controls, found by their names as a user-facing test would see them.
 struct WindowProbe {
-    explicit WindowProbe(TForm1 &form);
+    explicit WindowProbe(MainWindow &form);
 
     // Types the map path and clicks "Выполнить" with the mouse.
     void run(const QString &mapPath) const;
@@ -23,7 +23,7 @@ struct WindowProbe {
     std::vector<std::string> shownTree() const;
     QStringList logLines() const;
 
-    TForm1 &form;
+    MainWindow &form;
     QLineEdit *edtf1;
     QPushButton *btnFIXMap;
     QPushButton *btn3;

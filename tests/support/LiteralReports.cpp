@@ -109,16 +109,16 @@ void literalAddPathsToTree(ReportTree &tree, const std::vector<std::string> &pat
         builder.AddPathNode(parent, path);
 }
 
-bool LiteralFindingsReport::FindAllInfo(TextId tag, std::vector<Candidate> &found)
+bool LiteralFindingsReport::findByTag(TextId tag, std::vector<Candidate> &found)
 {
     const RecordTests tests(registry_);
     found.clear();
     const auto &groups = registry_.groups();
     for (std::uint32_t g = 0; g < groups.size(); ++g) {
-        if (GetPrimName(groups[g].PrimGuid).empty() || IsTaglessType(groups[g].PrimGuid))
+        if (primitiveName(groups[g].type).empty() || IsTaglessType(groups[g].type))
             continue;
         for (RecIndex i : records(g)) {
-            const TMyRec &r = registry_.rec(i);
+            const ObjectRecord &r = registry_.rec(i);
             if (marked(i))
                 continue;
             const bool match = tag == TextPool::kEmpty ? (r.tagCount > 0 && tests.HasUnboundTag(r)) : tests.HasTag(r, tag);
@@ -131,19 +131,19 @@ bool LiteralFindingsReport::FindAllInfo(TextId tag, std::vector<Candidate> &foun
     return !found.empty();
 }
 
-bool LiteralFindingsReport::FindAllInfoXY(RecIndex p, std::vector<Candidate> &found)
+bool LiteralFindingsReport::findStacked(RecIndex p, std::vector<Candidate> &found)
 {
-    const TMyRec &P = registry_.rec(p);
-    if (P.X == 0 && P.Y == 0)
+    const ObjectRecord &P = registry_.rec(p);
+    if (P.x == 0 && P.y == 0)
         return false;
     found.clear();
     const auto &groups = registry_.groups();
     for (std::uint32_t g = 0; g < groups.size(); ++g) {
-        if (GetPrimName(groups[g].PrimGuid).empty())
+        if (primitiveName(groups[g].type).empty())
             continue;
         for (RecIndex i : records(g)) {
-            const TMyRec &r = registry_.rec(i);
-            if (marked(i) || r.X != P.X || r.Y != P.Y || r.Transformation != P.Transformation || r.Vid != P.Vid)
+            const ObjectRecord &r = registry_.rec(i);
+            if (marked(i) || r.x != P.x || r.y != P.y || r.transformation != P.transformation || r.view != P.view)
                 continue;
             mark(i);
             found.push_back({i, g});
@@ -152,15 +152,15 @@ bool LiteralFindingsReport::FindAllInfoXY(RecIndex p, std::vector<Candidate> &fo
     return !found.empty();
 }
 
-bool LiteralFindingsReport::FindAllDublicateObjID(RecIndex p, std::vector<Candidate> &found)
+bool LiteralFindingsReport::findById(RecIndex p, std::vector<Candidate> &found)
 {
-    const TMyRec &P = registry_.rec(p);
+    const ObjectRecord &P = registry_.rec(p);
     found.clear();
     const auto &groups = registry_.groups();
     for (std::uint32_t g = 0; g < groups.size(); ++g)
         for (RecIndex i : records(g)) {
-            const TMyRec &r = registry_.rec(i);
-            if (marked(i) || r.ID != P.ID)
+            const ObjectRecord &r = registry_.rec(i);
+            if (marked(i) || r.id != P.id)
                 continue;
             mark(i);
             found.push_back({i, g});
@@ -182,7 +182,7 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
             MapWalker walker(registry, views, log);
             walker.walk(GetConfiguration(document.dom()));
             repaired = walker.countedReferences();
-            result.cntBadAttach = static_cast<std::uint32_t>(repaired.size());
+            result.faultyReferenceCount = static_cast<std::uint32_t>(repaired.size());
         }
         const LocaleCollator collator;
         const auto inventory = LiteralInventoryReport(registry, result.tree, log).writeGroups();
@@ -190,7 +190,7 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
         const auto findings = result.tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
         const auto TN = result.tree.appendChild(findings, "");
         const auto outcome = LiteralFindingsReport(registry, inventory.order, views, result.tree, collator)
-                                 .GlobalAnalizy(findings, TN, repaired, false);
+                                 .analyse(findings, TN, repaired, false);
         result.tree.setExpanded(findings, true);
         result.nilTagCaption = outcome.nilTagCaption;
         result.findingTotals = outcome.totals;

@@ -28,9 +28,9 @@ protected:
 class LiteralFindingsReport : public FindingsReport {
 public:
     using FindingsReport::FindingsReport;
-    bool FindAllInfo(TextId tag, std::vector<Candidate> &found) override;
-    bool FindAllInfoXY(RecIndex P, std::vector<Candidate> &found) override;
-    bool FindAllDublicateObjID(RecIndex P, std::vector<Candidate> &found) override;
+    bool findByTag(TextId tag, std::vector<Candidate> &found) override;
+    bool findStacked(RecIndex P, std::vector<Candidate> &found) override;
+    bool findById(RecIndex P, std::vector<Candidate> &found) override;
 
 protected:
     void addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent) override

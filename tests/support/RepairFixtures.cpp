@@ -9,7 +9,11 @@
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 namespace mapanalyzer::test {
 
@@ -80,18 +84,35 @@ QString decodeAs(const char *codec, const QByteArray &bytes)
 
 std::uint64_t fileIdentity(const QString &path)
 {
+#ifdef Q_OS_WIN
+    const HANDLE file = ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(file, &info);
+    ::CloseHandle(file);
+    return known ? (std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow) : 0;
+#else
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return static_cast<std::uint64_t>(st.st_ino);
+#endif
 }
 
 unsigned fileMode(const QString &path)
 {
+#ifdef Q_OS_WIN
+    (void)path;
+    return 0;
+#else
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return static_cast<unsigned>(st.st_mode & 07777);
+#endif
 }
 
 QStringList filesIn(const QString &folder)

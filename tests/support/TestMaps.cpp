@@ -90,13 +90,13 @@ std::vector<std::string> viewsOf(const ObjectRegistry &registry, const std::vect
 {
     std::vector<std::string> vids;
     for (RecIndex i : recs)
-        vids.push_back(registry.text(registry.rec(i).Vid));
+        vids.push_back(registry.text(registry.rec(i).view));
     return vids;
 }
 
 std::vector<std::string> viewsOfGroup(const ObjectRegistry &registry, std::size_t group)
 {
-    return viewsOf(registry, registry.groups().at(group).Recs);
+    return viewsOf(registry, registry.groups().at(group).records);
 }
 
 std::vector<std::string> treeLines(const ReportTree &tree)
