@@ -1,10 +1,6 @@
 // mapcheck: the analysis run of the window, printed as text or JSON.
-<<<<<<< HEAD
 #include "session/AnalysisSession.h"
-=======
-#include "analysis/AnalysisSession.h"
 #include "cli/ConsoleSetup.h"
->>>>>>> win
 #include "cli/ReportPrinter.h"
 #include "map/MapError.h"
 #include "repair/ObjectIdRepair.h"

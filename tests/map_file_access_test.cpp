@@ -1,6 +1,6 @@
 // How a map file is named and found on each system, and the Windows hazards of saving one:
 // a map held open by another program, the read-only attribute, drive letters and UNC names.
-#include "analysis/AnalysisSession.h"
+#include "session/AnalysisSession.h"
 #include "map/AtomicFile.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
