@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -106,16 +107,12 @@ namespace {
                    + "; the map was not changed");
 }
 
-// Creates `path` only when no file of that name exists and fills it; false when the name is
-// taken. A failed write removes what it began.
-bool writeNewFile(const QString &path, const QByteArray &bytes)
+// Writes the whole copy into a temporary file beside the backups and syncs it; the cause on
+// failure, else an empty text.
+QString stage(QTemporaryFile &file, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            return false;
-        backupFailed(path, file.errorString());
-    }
+    if (!file.open())
+        return file.errorString();
     QString cause = writeWholeFile(file, bytes);
 #ifdef Q_OS_UNIX
     if (cause.isEmpty() && ::fsync(file.handle()) != 0)
@@ -124,11 +121,7 @@ bool writeNewFile(const QString &path, const QByteArray &bytes)
     file.close();
     if (cause.isEmpty() && file.error() != QFileDevice::NoError)
         cause = file.errorString();
-    if (!cause.isEmpty()) {
-        file.remove();
-        backupFailed(path, cause);
-    }
-    return true;
+    return cause;
 }
 
 constexpr int kMaxBackupsPerSecond = 10000;
@@ -144,11 +137,22 @@ std::string WriteBackup(const QByteArray &bytes, const std::string &backupFolder
 {
     makeBackupFolder(localPath(backupFolder));
     const QString first = localPath(BackupFileName(backupFolder, when));
+    // The copy is complete before it takes a backup's name, so a kill or a full disk never
+    // leaves a truncated file that looks like a backup. Renaming never replaces a file.
+    QTemporaryFile staging(first + QStringLiteral(".XXXXXX.tmp"));
+    if (const QString cause = stage(staging, bytes); !cause.isEmpty())
+        backupFailed(first, cause);
+    const QString staged = staging.fileName();
     const QString stem = first.chopped(5); // without ".conf"
     for (int n = 1; n <= kMaxBackupsPerSecond; ++n) {
         const QString path = n == 1 ? first : stem + "_" + QString::number(n) + ".conf";
-        if (writeNewFile(path, bytes))
+        QFile file(staged);
+        if (file.rename(path)) {
+            staging.setAutoRemove(false);
             return path.toStdString();
+        }
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            backupFailed(path, file.errorString());
     }
     backupFailed(first, QStringLiteral("every name for this second is taken"));
 }

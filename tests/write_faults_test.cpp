@@ -391,9 +391,12 @@ TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
         EXPECT_TRUE(onDisk == before || onDisk == after) << "map damaged: " << onDisk.size() << " bytes";
         stillOld += onDisk == before;
         alreadyNew += onDisk == after;
-        if (QFileInfo::exists(backup)) {
-            const QByteArray copy = fileBytes(backup);
-            EXPECT_TRUE(copy == before || copy == after) << "backup damaged: " << copy.size() << " bytes";
+        // Whatever carries a backup's name is a whole copy; an unfinished one keeps a temporary name.
+        for (const QString &name : filesIn(backupFolder)) {
+            if (!name.endsWith(".conf"))
+                continue;
+            const QByteArray copy = fileBytes(QDir(backupFolder).filePath(name));
+            EXPECT_TRUE(copy == before || copy == after) << "backup " << name.toStdString() << " damaged: " << copy.size() << " bytes";
         }
         for (const QString &name : filesIn(dir.path())) {
             if (name == "map.conf")
