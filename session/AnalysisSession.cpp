@@ -82,11 +82,11 @@ private:
     {
         LoadedMap loaded;
         monitor(RunPhase::Reading).advance(0.0);
-        QByteArray bytes = readMapBytes(mapPath);
-        loaded.scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
         loaded.document = std::make_unique<MapDocument>();
         MapDocument &document = *loaded.document;
-        document.loadUnconfirmed(mapPath, std::move(bytes));
+        document.loadUnconfirmed(mapPath, [&](const QByteArray &bytes) {
+            loaded.scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
+        });
         StepMonitor walking = monitor(RunPhase::Walking);
         try {
             loaded.walk = WalkMap(GetConfiguration(document.dom()), log_, {&document, signals_, &walking});
