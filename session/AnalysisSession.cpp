@@ -112,10 +112,11 @@ private:
         RemoveFaultyReferences(objects);
         const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
         written_ = true;
-        result_.backupPath = CleanUpMap(*loaded.document, mapPath, options_.backupFolder, now);
+        const SavedMap saved = CleanUpMap(*loaded.document, mapPath, options_.backupFolder, now);
+        result_.backupPath = saved.backupPath;
         result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
         result_.repairsWritten = true;
-        loaded.scriptLines = TextLineFile::linesContaining(readMapBytes(mapPath), ScriptUsageReport::keywords());
+        loaded.scriptLines = TextLineFile::linesContaining(saved.bytes, ScriptUsageReport::keywords());
         monitor(RunPhase::Repairing).advance(1.0);
     }
 
