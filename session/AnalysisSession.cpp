@@ -89,7 +89,7 @@ private:
         });
         StepMonitor walking = monitor(RunPhase::Walking);
         try {
-            loaded.walk = WalkMap(GetConfiguration(document.dom()), log_, {&document, signals_, &walking});
+            loaded.walk = WalkMap(configurationOf(document.dom()), log_, {&document, signals_, &walking});
         } catch (const MapError &) {
             document.confirmWellFormed(); // a map that is not well-formed says so first
             throw;
@@ -243,7 +243,7 @@ bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
     StepMonitor monitor(std::move(report), options_.stop);
     const std::size_t logLines = log_.size();
     try {
-        WalkMap(GetConfiguration(document.dom()), log_, {nullptr, signals_.get(), &monitor});
+        WalkMap(configurationOf(document.dom()), log_, {nullptr, signals_.get(), &monitor});
     } catch (const StepCancelled &) {
         signals_ = std::move(previous);
         log_.truncate(logLines);
