@@ -139,6 +139,12 @@ std::string caseName(std::string_view description)
     return name;
 }
 
+QByteArray readAll(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 std::string writeFile(const QTemporaryDir &dir, const std::string &name, std::string_view bytes)
 {
     const QString path = dir.filePath(QString::fromStdString(name));
