@@ -138,7 +138,7 @@ void ReportBuilder::appendPaths(ReportTree::NodeId parent, std::span<const Findi
 
 void ReportBuilder::addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent)
 {
-    AddPathsToTree(tree_, paths, parent, collator_);
+    addPathsToTree(tree_, paths, parent, collator_);
 }
 
 void ReportBuilder::addScripts(const ScriptUsage &scripts)

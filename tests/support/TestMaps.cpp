@@ -82,7 +82,7 @@ void addRecords(ObjectRegistry &registry, const std::vector<Rec> &recs)
 {
     for (const Rec &r : recs) {
         const std::string id = r.id ? *r.id : freshId();
-        registry.AddObject({typeGuid(r.type), r.tags, r.vid, r.x, r.y, id, r.transformation});
+        registry.addObject({typeGuid(r.type), r.tags, r.vid, r.x, r.y, id, r.transformation});
     }
 }
 
