@@ -1,9 +1,10 @@
 // Text line files: reading then writing gives back every byte, apart from line ends, which
-// become CR LF (with one after the last line). The expected bytes are worked out here on the
-// raw code units, independently of the decoder. The keyword line search must agree with a
-// filter over the decoded lines.
+// become CR LF (with one after the last line), in UTF-8, UTF-16 and Windows-1251. The expected
+// bytes are worked out here on the raw code units, independently of the decoder. The keyword
+// line search must agree with a filter over the decoded lines.
 #include "FuzzCheck.h"
 #include "analysis/ScriptUsageReport.h"
+#include "map/MapDocument.h"
 #include "map/MapError.h"
 #include "map/TextLineFile.h"
 
@@ -20,15 +21,15 @@ struct Layout {
     bool bigEndian = false;
 };
 
-Layout layoutOf(const QByteArray &bytes)
+// From the encoding the map's XML reading chooses.
+Layout layoutOf(const XmlEncoding &encoding)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return {3, 1, false};
-    if (bytes.startsWith("\xFF\xFE"))
-        return {2, 2, false};
-    if (bytes.startsWith("\xFE\xFF"))
-        return {2, 2, true};
-    return {};
+    const qsizetype mark = encoding.byteOrderMark ? (encoding.name == "UTF-8" ? 3 : 2) : 0;
+    if (encoding.name == "UTF-16LE")
+        return {mark, 2, false};
+    if (encoding.name == "UTF-16BE")
+        return {mark, 2, true};
+    return {mark, 1, false};
 }
 
 // The bytes with every CR LF, lone CR and lone LF turned into CR LF, and CR LF after a last
@@ -94,7 +95,20 @@ void checkKeywordLines(const QByteArray &bytes, const TextLineFile &file)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const Layout layout = layoutOf(bytes);
+    XmlEncoding encoding;
+    try {
+        encoding = sniffXmlEncoding(bytes);
+    } catch (const MapError &) {
+        bool refused = false;
+        try {
+            TextLineFile::decode(bytes);
+        } catch (const MapError &) {
+            refused = true;
+        }
+        FUZZ_CHECK(refused, "decode read an encoding the XML reading refuses");
+        return 0;
+    }
+    const Layout layout = layoutOf(encoding);
     const bool oddUtf16 = layout.unitSize == 2 && (bytes.size() - layout.markSize) % 2 != 0;
     std::optional<TextLineFile> file;
     try {
@@ -104,6 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(!oddUtf16, "decode accepted UTF-16 of odd length");
+    // Other code pages may leave bytes without a character: the map's reading refuses such
+    // a map before anything is written, so only the keyword search is checked.
+    if (file->encoding == TextLineFile::Encoding::Other) {
+        checkKeywordLines(bytes, *file);
+        return 0;
+    }
     QByteArray written;
     try {
         written = file->encode();

@@ -7,10 +7,13 @@
 
 #include "map/AtomicFile.h"
 #include "map/MapError.h"
+#include "map/MapDocument.h"
 #include "map/MapPath.h"
 
 #include <QByteArrayView>
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringView>
 #include <array>
 #include <optional>
@@ -48,17 +51,6 @@ constexpr std::array<char16_t, 128> kWindows1251High = {
 // A byte that is not part of valid UTF-8 decodes to the lone surrogate U+DC00 + byte and is
 // written back as that byte. Valid UTF-8 never decodes to a lone surrogate.
 constexpr char16_t kRawByteBase = 0xDC00;
-
-bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> prefix)
-{
-    if (bytes.size() < static_cast<qsizetype>(prefix.size()))
-        return false;
-    qsizetype i = 0;
-    for (unsigned char b : prefix)
-        if (static_cast<unsigned char>(bytes[i++]) != b)
-            return false;
-    return true;
-}
 
 std::string hex4(char16_t u)
 {
@@ -270,12 +262,28 @@ QByteArray markBytes(Encoding encoding)
     case Encoding::Utf16BE:
         return QByteArray("\xFE\xFF", 2);
     case Encoding::Windows1251:
+    case Encoding::Other:
         break;
     }
     return {};
 }
 
-QString decodeText(QByteArrayView bytes, Encoding encoding)
+QString decodeOther(QByteArrayView bytes, const std::string &codec)
+{
+    QStringDecoder decoder(codec.c_str(), QStringDecoder::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+QByteArray encodeOther(QStringView text, const std::string &codec)
+{
+    QStringEncoder encoder(codec.c_str(), QStringEncoder::Flag::Stateless);
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        throw MapError("the text holds a character that " + codec + " cannot hold");
+    return bytes;
+}
+
+QString decodeText(QByteArrayView bytes, Encoding encoding, const std::string &codec)
 {
     switch (encoding) {
     case Encoding::Utf8:
@@ -284,13 +292,15 @@ QString decodeText(QByteArrayView bytes, Encoding encoding)
         return decodeUtf16(bytes, false);
     case Encoding::Utf16BE:
         return decodeUtf16(bytes, true);
+    case Encoding::Other:
+        return decodeOther(bytes, codec);
     case Encoding::Windows1251:
         break;
     }
     return decodeWindows1251(bytes);
 }
 
-QByteArray encodeText(QStringView text, Encoding encoding)
+QByteArray encodeText(QStringView text, Encoding encoding, const std::string &codec)
 {
     switch (encoding) {
     case Encoding::Utf8:
@@ -299,55 +309,41 @@ QByteArray encodeText(QStringView text, Encoding encoding)
         return encodeUtf16(text, false);
     case Encoding::Utf16BE:
         return encodeUtf16(text, true);
+    case Encoding::Other:
+        return encodeOther(text, codec);
     case Encoding::Windows1251:
         break;
     }
     return encodeWindows1251(text);
 }
 
-std::optional<Encoding> encodingByMark(const QByteArray &bytes)
-{
-    if (startsWith(bytes, {0xEF, 0xBB, 0xBF}))
-        return Encoding::Utf8;
-    if (startsWith(bytes, {0xFF, 0xFE}))
-        return Encoding::Utf16LE;
-    if (startsWith(bytes, {0xFE, 0xFF}))
-        return Encoding::Utf16BE;
-    return std::nullopt;
-}
+// The encoding the map's XML reading chooses; Windows-1251 by our own table, which gives
+// back every byte, other single-byte code pages by Qt's codec.
+struct Chosen {
+    Encoding encoding = Encoding::Utf8;
+    std::string codec;
+    bool byteOrderMark = false;
+};
 
-// Text without a byte order mark: UTF-8 when it is valid UTF-8, otherwise Windows-1251.
-QString decodeUnmarked(QByteArrayView bytes, Encoding &encoding)
+Chosen chooseEncoding(const QByteArray &bytes)
 {
-    qsizetype invalid = 0;
-    QString text = decodeUtf8(bytes, &invalid);
-    if (invalid == 0) {
-        encoding = Encoding::Utf8;
-        return text;
+    const XmlEncoding xml = sniffXmlEncoding(bytes);
+    Chosen chosen;
+    chosen.byteOrderMark = xml.byteOrderMark;
+    const QByteArray name = QByteArray::fromStdString(xml.name).toLower();
+    if (name == "utf-8")
+        chosen.encoding = Encoding::Utf8;
+    else if (name == "utf-16le")
+        chosen.encoding = Encoding::Utf16LE;
+    else if (name == "utf-16be")
+        chosen.encoding = Encoding::Utf16BE;
+    else if (name == "windows-1251" || name == "cp1251")
+        chosen.encoding = Encoding::Windows1251;
+    else {
+        chosen.encoding = Encoding::Other;
+        chosen.codec = xml.name;
     }
-    encoding = Encoding::Windows1251;
-    return decodeWindows1251(bytes);
-}
-
-bool isValidUtf8(QByteArrayView bytes)
-{
-    for (qsizetype i = 0; i < bytes.size();) {
-        // Maps are mostly ASCII: skip it eight bytes at a time.
-        std::uint64_t word;
-        if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
-            i += 8;
-            continue;
-        }
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const int length = validSequenceLength(bytes, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
+    return chosen;
 }
 
 // ---- Lines
@@ -390,21 +386,20 @@ QString joinLines(const std::vector<QString> &lines)
 
 TextFile TextFile::decode(const QByteArray &bytes)
 {
+    const Chosen chosen = chooseEncoding(bytes);
     TextFile file;
-    if (const std::optional<Encoding> marked = encodingByMark(bytes)) {
-        file.encoding = *marked;
-        file.byteOrderMark = true;
-        file.text = decodeText(QByteArrayView(bytes).sliced(markBytes(*marked).size()), *marked);
-    } else {
-        file.text = decodeUnmarked(bytes, file.encoding);
-    }
+    file.encoding = chosen.encoding;
+    file.codec = chosen.codec;
+    file.byteOrderMark = chosen.byteOrderMark;
+    const qsizetype mark = chosen.byteOrderMark ? markBytes(chosen.encoding).size() : 0;
+    file.text = decodeText(QByteArrayView(bytes).sliced(mark), chosen.encoding, chosen.codec);
     return file;
 }
 
 QByteArray TextFile::encode() const
 {
     QByteArray bytes = byteOrderMark ? markBytes(encoding) : QByteArray();
-    bytes += encodeText(text, encoding);
+    bytes += encodeText(text, encoding, codec);
     return bytes;
 }
 
@@ -413,6 +408,7 @@ TextLineFile TextLineFile::decode(const QByteArray &bytes)
     TextFile whole = TextFile::decode(bytes);
     TextLineFile file;
     file.encoding = whole.encoding;
+    file.codec = whole.codec;
     file.byteOrderMark = whole.byteOrderMark;
     file.lines = splitLines(whole.text);
     return file;
@@ -421,15 +417,15 @@ TextLineFile TextLineFile::decode(const QByteArray &bytes)
 QByteArray TextLineFile::encode() const
 {
     QByteArray bytes = byteOrderMark ? markBytes(encoding) : QByteArray();
-    bytes += encodeText(joinLines(lines), encoding);
+    bytes += encodeText(joinLines(lines), encoding, codec);
     return bytes;
 }
 
 std::vector<QString> TextLineFile::linesContaining(const QByteArray &bytes,
                                                   std::span<const std::string_view> keywords)
 {
-    const std::optional<Encoding> marked = encodingByMark(bytes);
-    if (marked == Encoding::Utf16LE || marked == Encoding::Utf16BE) {
+    const Chosen chosen = chooseEncoding(bytes);
+    if (chosen.encoding == Encoding::Utf16LE || chosen.encoding == Encoding::Utf16BE) {
         std::vector<QString> lines;
         for (QString &line : decode(bytes).lines)
             if (std::any_of(keywords.begin(), keywords.end(), [&](std::string_view k) {
@@ -438,9 +434,9 @@ std::vector<QString> TextLineFile::linesContaining(const QByteArray &bytes,
                 lines.push_back(std::move(line));
         return lines;
     }
-    // In UTF-8 and Windows-1251 an ASCII byte is always that ASCII character, so keywords
-    // and line ends can be found in the bytes themselves.
-    const QByteArrayView text = QByteArrayView(bytes).sliced(marked ? 3 : 0);
+    // In UTF-8 and the single-byte code pages an ASCII byte is always that ASCII character,
+    // so keywords and line ends can be found in the bytes themselves.
+    const QByteArrayView text = QByteArrayView(bytes).sliced(chosen.byteOrderMark ? 3 : 0);
     const std::string_view all(text.data(), static_cast<std::size_t>(text.size()));
     std::vector<std::pair<std::size_t, std::size_t>> hits; // line start and end
     for (std::string_view keyword : keywords) {
@@ -463,19 +459,11 @@ std::vector<QString> TextLineFile::linesContaining(const QByteArray &bytes,
     }
     std::sort(hits.begin(), hits.end());
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-    // Lines of ASCII alone read the same in both encodings: only a line with other bytes
-    // needs the whole file's verdict.
-    const bool asciiLines = std::all_of(hits.begin(), hits.end(), [&](const auto &hit) {
-        return std::all_of(all.begin() + static_cast<std::ptrdiff_t>(hit.first),
-                           all.begin() + static_cast<std::ptrdiff_t>(hit.second),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    });
-    const Encoding encoding = marked || asciiLines || isValidUtf8(text) ? Encoding::Utf8 : Encoding::Windows1251;
     std::vector<QString> lines;
     lines.reserve(hits.size());
     for (const auto &[start, end] : hits)
         lines.push_back(decodeText(text.sliced(static_cast<qsizetype>(start), static_cast<qsizetype>(end - start)),
-                                   encoding));
+                                   chosen.encoding, chosen.codec));
     return lines;
 }
 

@@ -11,16 +11,18 @@ namespace mapanalyzer {
 // A file read as plain text lines, outside the XML document. Reading and writing back gives
 // every byte that was not deliberately changed, apart from line ends, which become CR LF.
 struct TextLineFile {
-    enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1251 };
+    // Other: a single-byte code page that Qt's codec of the name `codec` reads and writes.
+    enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1251, Other };
 
     Encoding encoding = Encoding::Utf8;
+    std::string codec; // with Other
     bool byteOrderMark = false;
     std::vector<QString> lines; // without their line ends
 
-    // A byte order mark selects UTF-8, UTF-16LE or UTF-16BE (tested in that order); without
-    // one the bytes are UTF-8 when they are valid UTF-8, otherwise Windows-1251. Lines end at
-    // CR LF, a lone CR or a lone LF; a final line end adds no empty line.
-    // Throws MapError for UTF-16 text with an odd number of bytes.
+    // The encoding is the one the map's XML reading chooses (sniffXmlEncoding): a byte order
+    // mark, else the declaration, else UTF-8. Lines end at CR LF, a lone CR or a lone LF; a
+    // final line end adds no empty line. Throws MapError for UTF-16 text with an odd number of
+    // bytes and for an encoding that cannot be read.
     static TextLineFile decode(const QByteArray &bytes);
     // The encoding read, its byte order mark when it had one, CR LF after every line.
     // Throws MapError for a character the encoding cannot hold.
@@ -41,6 +43,7 @@ struct TextLineFile {
 // encode() gives back every byte that was not deliberately changed.
 struct TextFile {
     TextLineFile::Encoding encoding = TextLineFile::Encoding::Utf8;
+    std::string codec; // with Other
     bool byteOrderMark = false;
     QString text;
 

@@ -50,6 +50,11 @@ void PrintTo(const DecodeCase &c, std::ostream *os)
 }
 
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
+// The encoding comes from the declaration, as the map's XML reading takes it.
+const std::string kDeclared1251 = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
+const std::u16string kDeclared1251Line = u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
+const std::string kDeclaredKoi8 = "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>";
+const std::u16string kDeclaredKoi8Line = u"<?xml version=\"1.0\" encoding=\"KOI8-R\"?>";
 
 const DecodeCase kDecodeCases[] = {
     {"empty file", "", Encoding::Utf8, false, {}, ""},
@@ -64,12 +69,16 @@ const DecodeCase kDecodeCases[] = {
     {"UTF-8 with mark", kUtf8Mark + "Карта\r\nx", Encoding::Utf8, true, {u"Карта", u"x"},
      kUtf8Mark + "Карта\r\nx\r\n"},
     {"UTF-8 mark only", kUtf8Mark, Encoding::Utf8, true, {}, kUtf8Mark},
-    {"Windows-1251", "\xCA\xE0\xF0\xF2\xE0\n", Encoding::Windows1251, false, {u"Карта"},
-     "\xCA\xE0\xF0\xF2\xE0\r\n"},
-    {"Windows-1251 outside the letters", "\xA8\xB8\xB9\x88\x98", Encoding::Windows1251, false,
-     {u"Ёё№€" u"\x0098"}, "\xA8\xB8\xB9\x88\x98\r\n"},
-    {"valid UTF-8 cut short is Windows-1251", "abc\xD0", Encoding::Windows1251, false, {u"abcР"},
+    {"Windows-1251", kDeclared1251 + "\n\xCA\xE0\xF0\xF2\xE0\n", Encoding::Windows1251, false,
+     {kDeclared1251Line, u"Карта"}, kDeclared1251 + "\r\n\xCA\xE0\xF0\xF2\xE0\r\n"},
+    {"Windows-1251 outside the letters", kDeclared1251 + "\n\xA8\xB8\xB9\x88\x98", Encoding::Windows1251, false,
+     {kDeclared1251Line, u"Ёё№€" u"\x0098"}, kDeclared1251 + "\r\n\xA8\xB8\xB9\x88\x98\r\n"},
+    {"undeclared bytes that are not UTF-8 keep their values", "abc\xD0", Encoding::Utf8, false, {u"abc\xDCD0"},
      "abc\xD0\r\n"},
+    {"another code page by its declaration", kDeclaredKoi8 + "\n\xEB\xC1\xD2\xD4\xC1", Encoding::Other, false,
+     {kDeclaredKoi8Line, u"Карта"}, kDeclaredKoi8 + "\r\n\xEB\xC1\xD2\xD4\xC1\r\n"},
+    {"UTF-16 without a mark by its declaration", "<\0?\0\n\0a\0"s, Encoding::Utf16LE, false, {u"<?", u"a"},
+     "<\0?\0\r\0\n\0a\0\r\0\n\0"s},
     {"UTF-16LE", "\xFF\xFE" "a\0\r\0\n\0\x1A\x04"s, Encoding::Utf16LE, true, {u"a", u"К"},
      "\xFF\xFE" "a\0\r\0\n\0\x1A\x04\r\0\n\0"s},
     {"UTF-16BE", "\xFE\xFF\0a\0\n\x04\x1A"s, Encoding::Utf16BE, true, {u"a", u"К"},
@@ -82,7 +91,8 @@ const DecodeCase kDecodeCases[] = {
      {u"a\xDCFF\xDCC3(\xDCED\xDCA0\xDC80\xDCC0\xDCAF\xDCE2\xDC82\xD83D\xDE00\xDC80"},
      kUtf8Mark + "a\xFF\xC3(\xED\xA0\x80\xC0\xAF\xE2\x82\xF0\x9F\x98\x80\x80\r\n"},
     {"NUL in UTF-8", "a\0b\r\n\0"s, Encoding::Utf8, false, {u"a\0b"s, u"\0"s}, "a\0b\r\n\0\r\n"s},
-    {"NUL in Windows-1251", "\0\xFF\n"s, Encoding::Windows1251, false, {u"\0я"s}, "\0\xFF\r\n"s},
+    {"NUL in Windows-1251", kDeclared1251 + "\n\0\xFF\n"s, Encoding::Windows1251, false, {kDeclared1251Line, u"\0я"s},
+     kDeclared1251 + "\r\n\0\xFF\r\n"s},
 };
 
 class TextLineFileDecode : public ::testing::TestWithParam<DecodeCase> {};
@@ -118,13 +128,14 @@ QByteArray everyByteButLineEnds()
 TEST(TextLineFile, EveryWindows1251ByteIsDistinctAndRoundTrips)
 {
     const QByteArray bytes = everyByteButLineEnds();
-    const TextLineFile file = TextLineFile::decode(bytes);
+    const QByteArray declared = bytesOf(kDeclared1251 + "\n");
+    const TextLineFile file = TextLineFile::decode(declared + bytes);
     ASSERT_EQ(file.encoding, Encoding::Windows1251);
-    ASSERT_EQ(file.lines.size(), 1u);
-    const QString &line = file.lines.front();
+    ASSERT_EQ(file.lines.size(), 2u);
+    const QString &line = file.lines.back();
     EXPECT_EQ(std::set<char16_t>(line.utf16(), line.utf16() + line.size()).size(),
               static_cast<std::size_t>(bytes.size()));
-    EXPECT_EQ(stringOf(file.encode()), stringOf(bytes + "\r\n"));
+    EXPECT_EQ(stringOf(file.encode()), kDeclared1251 + "\r\n" + stringOf(bytes + "\r\n"));
 }
 
 TEST(TextLineFile, Windows1251TableMatchesTheCodePage)
@@ -133,7 +144,7 @@ TEST(TextLineFile, Windows1251TableMatchesTheCodePage)
     if (!reference.isValid())
         GTEST_SKIP() << "this Qt has no windows-1251 decoder to compare with";
     const QByteArray bytes = everyByteButLineEnds();
-    const QString ours = TextLineFile::decode(bytes).lines.front();
+    const QString ours = TextLineFile::decode(bytesOf(kDeclared1251 + "\n") + bytes).lines.back();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b == 0x98)
@@ -159,15 +170,18 @@ TEST(TextLineFile, RefusesCharactersTheEncodingCannotHold)
     struct Case {
         Encoding encoding;
         std::u16string line;
+        std::string codec = "";
     };
     const Case cases[] = {
         {Encoding::Windows1251, u"карта 中"},
         {Encoding::Utf8, u"a\xD800"},   // lone high surrogate
         {Encoding::Utf8, u"a\xDC41"},   // low surrogate that stands for no raw byte
+        {Encoding::Other, u"карта 中", "KOI8-R"},
     };
     for (const Case &c : cases) {
         TextLineFile file;
         file.encoding = c.encoding;
+        file.codec = c.codec;
         file.lines = {QString::fromStdU16String(c.line)};
         EXPECT_THROW(file.encode(), MapError);
     }
@@ -235,11 +249,11 @@ TEST_F(TextLineFileOnDisk, ReadFailuresNameTheFileAndTheCause)
 
 TEST_F(TextLineFileOnDisk, UnwritableCharacterLeavesTheFileAlone)
 {
-    put("map.conf", "\xCA\xE0\xF0\xF2\xE0\n");
+    put("map.conf", kDeclared1251 + "\n\xCA\xE0\xF0\xF2\xE0\n");
     TextLineFile file = TextLineFile::read(mapPath("map.conf"));
     file.lines.push_back(QStringLiteral("中"));
     EXPECT_THROW(file.write(mapPath("map.conf")), MapError);
-    EXPECT_EQ(get("map.conf"), "\xCA\xE0\xF0\xF2\xE0\n");
+    EXPECT_EQ(get("map.conf"), kDeclared1251 + "\n\xCA\xE0\xF0\xF2\xE0\n");
 }
 
 } // namespace
