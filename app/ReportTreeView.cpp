@@ -160,8 +160,12 @@ void ReportTreeView::setSearchText(const QString &text)
             expand(indexOfNode(node));
         return;
     }
-    expandAll();
     collectMatches();
+    // The way down to every match opens; what lies below a match stays as the filter left it.
+    for (const NodeId node : matches_) {
+        for (QModelIndex up = indexOfNode(node).parent(); up.isValid() && !isExpanded(up); up = up.parent())
+            expand(up);
+    }
     if (!matches_.empty())
         showMatch(0);
 }

@@ -1,0 +1,101 @@
+#include "ShownWindow.h"
+#include "bench/MapGenerator.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+
+// Large enough that a run takes many turns of the event loop, small enough for every test run.
+QByteArray largeMap()
+{
+    mapanalyzer::bench::MapGenParams params;
+    params.seed = 7;
+    params.primitives = 40000;
+    params.views = 200;
+    params.badAttached = 0.01; // a whole run would write the map
+    const std::string text = mapanalyzer::bench::generateMap(params);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+class MainWindowBackground : public ShownWindow {
+protected:
+    QString writeLargeMap()
+    {
+        static const QByteArray bytes = largeMap();
+        const QString path = dir.filePath(QStringLiteral("large.conf"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return path;
+    }
+    QWidget *progressStrip() const { return form.findChild<QWidget *>(QStringLiteral("runProgress")); }
+};
+
+// While the engine works the window keeps turning its event loop: timers fire, it repaints and
+// follows a resize, the progress strip is up, and every way to start a second action is refused.
+TEST_F(MainWindowBackground, TheWindowStaysLiveAndRefusesASecondAction)
+{
+    const QString large = writeLargeMap();
+    QSignalSpy finished(&form, &MainWindow::actionFinished);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+
+    probe.edtf1->setText(large);
+    QTest::mouseClick(probe.btn3, Qt::LeftButton);
+    ASSERT_TRUE(form.busy());
+    EXPECT_TRUE(progressStrip()->isVisible());
+    EXPECT_FALSE(probe.btn3->isEnabled());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+
+    const int ticksBefore = ticks;
+    QTest::qWait(20);
+    EXPECT_GT(ticks, ticksBefore) << "the event loop turned during the run";
+    form.resize(831, 491);
+    QTest::qWait(5);
+    EXPECT_EQ(probe.tv1->size(), QSize(817, 383)) << "resized during the run";
+    EXPECT_FALSE(form.grab().isNull());
+
+    form.btn3Click();
+    form.btnFIXMapClick();
+    form.btnOPCSignalClick();
+    QTest::keyClick(probe.edtf1, Qt::Key_Return);
+    form.openMap(mapFrom("doors.conf"));
+    EXPECT_EQ(probe.edtf1->text(), large) << "a second action must not even change the path";
+
+    ASSERT_TRUE(probe.waitIdle());
+    QTest::qWait(20);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(progressStrip()->isVisible());
+    EXPECT_TRUE(probe.btn3->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_NE(probe.lblCount->text(), QStringLiteral("0"));
+}
+
+// Closing the window during a run must wait for the engine, never pull the session from under it.
+TEST(MainWindowClosing, DestroyedDuringARunWaitsForTheEngine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.conf"));
+    QFile file(path);
+    const QByteArray bytes = largeMap();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    auto form = std::make_unique<MainWindow>();
+    form->show();
+    form->openMap(path);
+    ASSERT_TRUE(form->busy());
+    form->close();
+    form.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
