@@ -39,9 +39,62 @@ std::optional<std::int32_t> size(const XmlElement &element, const char *name)
 }
 
 
+std::size_t countViews(const pugi::xml_node root)
+{
+    std::size_t count = 1;
+    std::vector<pugi::xml_node> open{root};
+    while (!open.empty()) {
+        const pugi::xml_node view = open.back();
+        open.pop_back();
+        for (pugi::xml_node sub = view.child("Container"); sub; sub = sub.next_sibling("Container")) {
+            ++count;
+            open.push_back(sub);
+        }
+    }
+    return count;
+}
+
+// Walks a loaded map into a MapWalk.
+class MapWalker {
+public:
+    MapWalker(MapWalk &walk, HiddenLog &log, const WalkContext &context)
+        : walk_(walk), registry_(walk.registry), views_(walk.views), log_(log), context_(context)
+    {
+    }
+
+    void walk(const ConfigurationElement &configuration)
+    {
+        // A Configuration without a Container is walked as one empty root view.
+        const ContainerElement root = configuration.GetContainer();
+        if (context_.monitor) {
+            viewTotal_ = countViews(root.node());
+            context_.monitor->advance(0.0);
+        }
+        walkViews(root);
+        if (context_.monitor)
+            context_.monitor->advance(1.0);
+    }
+
+private:
+    void walkViews(const ContainerElement &root);
+    void walkObjects(const ContainerElement &container, const std::string &title, ViewList::Index view);
+    void walkObject(const ObjectElement &object, const std::string &title, const std::string &parentTransform,
+                    ViewList::Index view, std::vector<std::pair<ObjectElement, std::string>> &pending);
+    void AddObject(ObjectRegistry::NewObject &object, const OriginElement &origin, const RectElement &rect);
+    ViewList::Index addView(const ContainerElement &container, const std::string &fullName);
+    SourcePlace placeOf(const XmlElement &element) const;
+
+    MapWalk &walk_;
+    ObjectRegistry &registry_;
+    ViewList &views_;
+    HiddenLog &log_;
+    const WalkContext &context_;
+    std::size_t viewTotal_ = 0;
+};
+
 } // namespace
 
-std::vector<RecIndex> MapWalker::countedReferences() const
+std::vector<RecIndex> MapWalk::countedReferences() const
 {
     std::vector<RecIndex> counted;
     for (const FaultyReference &f : faultyReferences)
@@ -50,11 +103,11 @@ std::vector<RecIndex> MapWalker::countedReferences() const
     return counted;
 }
 
-void MapWalker::walk(const ConfigurationElement &configuration, const MapDocument *source)
+MapWalk WalkMap(const ConfigurationElement &configuration, HiddenLog &log, const WalkContext &context)
 {
-    source_ = source;
-    // A Configuration without a Container is walked as one empty root view.
-    walkViews(configuration.GetContainer());
+    MapWalk walk;
+    MapWalker(walk, log, context).walk(configuration);
+    return walk;
 }
 
 ViewList::Index MapWalker::addView(const ContainerElement &container, const std::string &fullName)
@@ -66,14 +119,15 @@ ViewList::Index MapWalker::addView(const ContainerElement &container, const std:
 
 SourcePlace MapWalker::placeOf(const XmlElement &element) const
 {
-    if (!source_)
+    if (!context_.source)
         return {};
-    const StartTagIndex::Place place = source_->placeOf(element.node());
+    const StartTagIndex::Place place = context_.source->placeOf(element.node());
     return {place.line, place.column};
 }
 
 void MapWalker::walkViews(const ContainerElement &root)
 {
+    StepMonitor *monitor = context_.monitor;
     const std::string rootTitle = root.GetTitle();
     log_.add("    " + rootTitle);
     const ViewList::Index rootView = addView(root, rootTitle);
@@ -100,6 +154,8 @@ void MapWalker::walkViews(const ContainerElement &root)
         const std::string fullName = top.prefix + sub.GetTitle();
         log_.add(std::string(top.indent, ' ') + fullName);
         const ViewList::Index view = addView(sub, fullName);
+        if (monitor)
+            monitor->advance(static_cast<double>(view) / static_cast<double>(viewTotal_));
         views_.at(top.view).subViews.push_back(view);
         walkObjects(sub, fullName, view);
         if (stack.size() >= kMaxViewDepth)
@@ -147,14 +203,14 @@ void MapWalker::walkObject(const ObjectElement &O, const std::string &title, con
     object.typeText = key;
     object.place = placeOf(O);
     AddObject(object, origin, rect);
-    if (signals_)
-        signals_->add(guid, tags, title);
+    if (context_.signalIndex)
+        context_.signalIndex->add(guid, tags, title);
 
     // The repair removes the first Attached and AttachedView of this type: the view the
     // object links to is read as it will be after the repair.
     pugi::xml_node linked = O.node().child("AttachedView");
     if (key == kAttachedRepairKind) {
-        faultyReferences.push_back({O.node(), static_cast<RecIndex>(registry_.recordCount() - 1),
+        walk_.faultyReferences.push_back({O.node(), static_cast<RecIndex>(registry_.recordCount() - 1),
                                     static_cast<bool>(O.node().child("Attached"))});
         linked = linked.next_sibling("AttachedView");
     }

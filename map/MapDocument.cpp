@@ -222,7 +222,7 @@ private:
 // The conforming check of the map file, read anew in pieces, against the bytes the DOM
 // was parsed from (their hash and size).
 std::optional<std::string> checkFile(const QString &path, const std::string &encoding, std::uint64_t hash,
-                                     qsizetype size)
+                                     qsizetype size, std::shared_ptr<const std::atomic<bool>> abandoned)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -230,6 +230,8 @@ std::optional<std::string> checkFile(const QString &path, const std::string &enc
     StreamHash read;
     const std::optional<XmlFault> fault = ConformingXmlReader::check(
         [&](char *buffer, qsizetype capacity) -> qsizetype {
+            if (*abandoned)
+                return -1;
             const qint64 got = file.read(buffer, capacity);
             if (got > 0)
                 read.add(buffer, static_cast<std::size_t>(got));
@@ -301,7 +303,16 @@ bool firstLineEndIsCrlf(const QByteArray &utf8)
 
 MapDocument::MapDocument() = default;
 
-MapDocument::~MapDocument() = default;
+MapDocument::~MapDocument() { abandon(); }
+
+void MapDocument::abandon()
+{
+    if (!pendingCheck_.valid())
+        return;
+    *checkAbandoned_ = true;
+    pendingCheck_.wait();
+    pendingCheck_ = {};
+}
 
 void MapDocument::load(const std::string &mapPath) { load(mapPath, readMapBytes(mapPath)); }
 
@@ -327,8 +338,9 @@ void MapDocument::loadUnconfirmed(const std::string &mapPath, QByteArray bytes)
     }
     // The check reads the file on its own, on the second core, while pugixml parses the
     // bytes in place; the hash ties the two readings to the same content.
+    checkAbandoned_ = std::make_shared<std::atomic<bool>>(false);
     pendingCheck_ = std::async(std::launch::async, checkFile, localPath(mapPath), encoding_.name, hashOf(bytes),
-                               bytes.size());
+                               bytes.size(), checkAbandoned_);
     bytes.clear();
     try {
         parseDecoded(std::move(utf8));

@@ -4,7 +4,9 @@
 #include <pugixml.hpp>
 
 #include <QByteArray>
+#include <atomic>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,6 +42,8 @@ public:
     void loadUnconfirmed(const std::string &mapPath, QByteArray bytes);
     // Waits for the check; throws MapError with the fault when the map is not well-formed.
     void confirmWellFormed();
+    // Stops a check still going on, for a document no longer wanted.
+    void abandon();
     // Parses bytes already in memory.
     void loadBytes(const QByteArray &bytes);
 
@@ -76,6 +80,7 @@ private:
     StartTagIndex startTags_;
     bool crlf_ = false; // the file's first line end is CR LF
     std::future<std::optional<std::string>> pendingCheck_; // the fault's message, if any
+    std::shared_ptr<std::atomic<bool>> checkAbandoned_;
 };
 
 // The file's bytes decoded to UTF-8 by its byte order mark or declared encoding.
