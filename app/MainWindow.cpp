@@ -152,6 +152,9 @@ void MainWindow::createControls()
     progress_ = new RunProgressBar(this);
     connect(progress_, &RunProgressBar::cancelRequested, this, &MainWindow::cancelAction);
     connect(&task_, &BackgroundTask::finished, this, &MainWindow::actionEnded);
+    connect(&task_, &BackgroundTask::progressed, progress_, [this](int phase, double fraction) {
+        progress_->showPhase(static_cast<mapanalyzer::RunPhase>(phase), fraction);
+    });
 }
 
 QAction *MainWindow::addAction(const char *name, const QString &text, const QKeySequence &keys, QWidget *scope)
@@ -302,6 +305,7 @@ void MainWindow::startAction(Action action)
     action_ = action;
     actionResult_.reset();
     actionError_ = nullptr;
+    indexCancelled_ = false;
     fixObjIdBefore_ = btnFIXMap->isEnabled();
     busyCursor_.reset(new CursorHelper(CursorHelper::hourglass(btn3)));
     btnFIXMap->setEnabled(false);
@@ -309,16 +313,22 @@ void MainWindow::startAction(Action action)
     if (action == Action::Run)
         startRun();
     progress_->begin();
-    mapanalyzer::RunOptions options = session_.options();
-    options.writeRepairs = !dryRun_->isChecked();
-    session_.setOptions(options);
-    task_.start([this, action, path = mapPath()](std::stop_token stop) { runAction(action, path, stop); });
+    task_.start([this, action, path = mapPath(), write = !dryRun_->isChecked()](std::stop_token stop) {
+        runAction(action, path, write, stop);
+    });
     updateActions();
 }
 
 // On the task's thread: only the session and the fields read after the end are touched here.
-void MainWindow::runAction(Action action, const std::string &mapPath, std::stop_token)
+void MainWindow::runAction(Action action, const std::string &mapPath, bool writeRepairs, std::stop_token stop)
 {
+    mapanalyzer::RunOptions options = session_.options();
+    options.writeRepairs = writeRepairs;
+    options.stop = stop;
+    options.progress = [this](mapanalyzer::RunPhase phase, double fraction) {
+        task_.report(static_cast<int>(phase), fraction);
+    };
+    session_.setOptions(options);
     try {
         switch (action) {
         case Action::Run:
@@ -330,7 +340,7 @@ void MainWindow::runAction(Action action, const std::string &mapPath, std::stop_
             });
             break;
         case Action::SignalIndex:
-            session_.rebuildSignalIndex(mapPath);
+            indexCancelled_ = !session_.rebuildSignalIndex(mapPath);
             break;
         }
     } catch (...) {
@@ -340,7 +350,7 @@ void MainWindow::runAction(Action action, const std::string &mapPath, std::stop_
 
 bool MainWindow::cancelled() const
 {
-    return false;
+    return indexCancelled_ || (actionResult_ && actionResult_->outcome == RunResult::Outcome::Cancelled);
 }
 
 void MainWindow::actionEnded()

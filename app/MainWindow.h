@@ -88,7 +88,7 @@ private:
 
     // Runs the action off the GUI thread, with the busy cursor and the progress strip.
     void startAction(Action action);
-    void runAction(Action action, const std::string &mapPath, std::stop_token stop);
+    void runAction(Action action, const std::string &mapPath, bool writeRepairs, std::stop_token stop);
     void actionEnded();
     bool cancelled() const;
     // Clears what the previous run showed, keeping it aside for a cancel.
@@ -120,6 +120,7 @@ private:
     bool fixObjIdBefore_ = false;
     std::optional<mapanalyzer::RunResult> actionResult_;
     std::exception_ptr actionError_;
+    bool indexCancelled_ = false;
     std::optional<ShownReport> beforeRun_;
 
     // The run whose report is shown: its file (absolute) and its results without the tree.

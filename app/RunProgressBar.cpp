@@ -8,8 +8,24 @@
 #include <cmath>
 
 namespace {
+
 constexpr int kSteps = 1000;
+
+QString phaseName(mapanalyzer::RunPhase phase)
+{
+    using mapanalyzer::RunPhase;
+    switch (phase) {
+    case RunPhase::Reading: return QStringLiteral("чтение карты");
+    case RunPhase::Walking: return QStringLiteral("обход видов и примитивов");
+    case RunPhase::Repairing: return QStringLiteral("исправление карты");
+    case RunPhase::Inventory: return QStringLiteral("перечень примитивов");
+    case RunPhase::Findings: return QStringLiteral("поиск неточностей");
+    case RunPhase::Scripts: return QStringLiteral("поиск скриптов");
+    }
+    return {};
 }
+
+} // namespace
 
 RunProgressBar::RunProgressBar(QWidget *parent) : QWidget(parent)
 {
@@ -42,14 +58,14 @@ void RunProgressBar::begin()
     raise();
 }
 
-void RunProgressBar::showStep(const QString &step, double fraction)
+void RunProgressBar::showPhase(mapanalyzer::RunPhase phase, double fraction)
 {
     if (!cancel_->isEnabled())
         return; // "cancelling" stays up until the action ends
     const int value = static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * kSteps));
     bar_->setRange(0, kSteps);
     bar_->setValue(value);
-    bar_->setFormat(step + QStringLiteral(": %p %"));
+    bar_->setFormat(phaseName(phase) + QStringLiteral(": %p %"));
 }
 
 void RunProgressBar::showCancelling()

@@ -1,4 +1,6 @@
 #pragma once
+#include "session/AnalysisSession.h"
+
 #include <QWidget>
 
 class QProgressBar;
@@ -13,7 +15,7 @@ public:
 
     // Shown from the start of an action, before it has said anything: a busy bar.
     void begin();
-    void showStep(const QString &step, double fraction);
+    void showPhase(mapanalyzer::RunPhase phase, double fraction);
     // The cancel was asked for; the action ends at its next safe point.
     void showCancelling();
 

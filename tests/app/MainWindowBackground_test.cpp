@@ -1,6 +1,7 @@
 #include "ShownWindow.h"
 #include "bench/MapGenerator.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -78,6 +83,81 @@ TEST_F(MainWindowBackground, TheWindowStaysLiveAndRefusesASecondAction)
     EXPECT_TRUE(probe.btn3->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_NE(probe.lblCount->text(), QStringLiteral("0"));
+}
+
+TEST_F(MainWindowBackground, ProgressNamesThePhaseAndMovesThenGoes)
+{
+    const QString large = writeLargeMap();
+    auto *bar = form.findChild<QProgressBar *>(QStringLiteral("runProgressBar"));
+    ASSERT_NE(bar, nullptr);
+    std::set<int> values;
+    QStringList texts;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        values.insert(value);
+        if (!texts.contains(bar->text()))
+            texts << bar->text();
+    });
+    probe.run(large);
+    EXPECT_GE(values.size(), 3u) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(std::any_of(values.begin(), values.end(), [&](int v) { return v > 0 && v < bar->maximum(); }))
+        << "a fraction between the ends";
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const QString &t) { return t.startsWith(QStringLiteral("обход видов и примитивов: ")); }))
+        << texts.join(" | ").toStdString();
+    EXPECT_FALSE(progressStrip()->isVisible());
+}
+
+// A cancel puts back what was shown before and leaves the map as it was, however it is given.
+TEST_F(MainWindowBackground, ACancelLeavesReportCountersLogAndMapAsTheyWere)
+{
+    const QString large = writeLargeMap();
+    const QByteArray largeBefore = FileBytes(large);
+    struct Cancel {
+        const char *how;
+        bool atFirstProgress; // else at once, before the engine says anything
+        std::function<void()> give;
+    };
+    const Cancel cancels[] = {
+        {"Esc at once", false, [&] { QTest::keyClick(&form, Qt::Key_Escape); }},
+        {"Esc during the run", true, [&] { QTest::keyClick(&form, Qt::Key_Escape); }},
+        {"the cancel button", true,
+         [&] { QTest::mouseClick(form.findChild<QWidget *>(QStringLiteral("runCancel")), Qt::LeftButton); }},
+    };
+    auto *bar = form.findChild<QProgressBar *>(QStringLiteral("runProgressBar"));
+    for (const Cancel &c : cancels) {
+        SCOPED_TRACE(c.how);
+        runQuietly(mapFrom("duplicate_ids.conf")); // FixObjID on, a tree and counters to keep
+        probe.tv1->expand(row({"Обнаруженные неточности", "Дублирование ObjectID - 2 (следует нажать FixObjID)"}));
+        const auto tree = probe.shownTree();
+        const QString count = probe.lblCount->text();
+        const QString nilTag = probe.lblNilTag->text();
+        const QStringList log = probe.logLines();
+
+        probe.edtf1->setText(large);
+        QMetaObject::Connection once;
+        if (c.atFirstProgress)
+            once = QObject::connect(bar, &QProgressBar::valueChanged, [&] {
+                QObject::disconnect(once);
+                c.give();
+            });
+        QTest::mouseClick(probe.btn3, Qt::LeftButton);
+        if (!c.atFirstProgress)
+            c.give();
+        ASSERT_TRUE(probe.waitIdle());
+        QObject::disconnect(once);
+
+        EXPECT_EQ(probe.shownTree(), tree);
+        EXPECT_EQ(probe.lblCount->text(), count);
+        EXPECT_EQ(probe.lblNilTag->text(), nilTag);
+        EXPECT_TRUE(probe.btnFIXMap->isEnabled());
+        EXPECT_EQ(probe.logLines(), log);
+        EXPECT_EQ(FileBytes(large), largeBefore);
+        EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("backup"))).exists());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(probe.btn3->isEnabled());
+    }
+    runQuietly(large);
+    EXPECT_NE(FileBytes(large), largeBefore) << "the same run, not cancelled, repairs the map";
 }
 
 // Closing the window during a run must wait for the engine, never pull the session from under it.
