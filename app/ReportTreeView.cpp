@@ -30,23 +30,34 @@ QModelIndex ReportTreeView::indexOfNode(NodeId node) const
     return searching_ ? filter_->mapFromSource(source) : source;
 }
 
-// Down every expanded line only: what lies inside a closed node is not what the user sees.
-std::vector<ReportTreeView::NodeId> ReportTreeView::expandedNodes() const
+// From the top down, into a node's children only when `open` says so; nodes without
+// children are not asked.
+void ReportTreeView::descend(const std::function<bool(NodeId)> &open) const
 {
     const ReportTree &tree = model_->tree();
-    std::vector<NodeId> open;
     std::vector<NodeId> pending;
     for (NodeId n = tree.firstChild(ReportTree::kNone); n != ReportTree::kNone; n = tree.nextSibling(n))
         pending.push_back(n);
     while (!pending.empty()) {
         const NodeId node = pending.back();
         pending.pop_back();
-        if (tree.firstChild(node) == ReportTree::kNone || !isExpanded(indexOfNode(node)))
+        if (tree.firstChild(node) == ReportTree::kNone || !open(node))
             continue;
-        open.push_back(node);
         for (NodeId c = tree.firstChild(node); c != ReportTree::kNone; c = tree.nextSibling(c))
             pending.push_back(c);
     }
+}
+
+// Down every expanded line only: what lies inside a closed node is not what the user sees.
+std::vector<ReportTreeView::NodeId> ReportTreeView::expandedNodes() const
+{
+    std::vector<NodeId> open;
+    descend([&](NodeId node) {
+        if (!isExpanded(indexOfNode(node)))
+            return false;
+        open.push_back(node);
+        return true;
+    });
     return open;
 }
 
@@ -61,22 +72,13 @@ std::set<std::string> ReportTreeView::expandedPaths() const
 void ReportTreeView::expandAsReported(const std::set<std::string> &paths)
 {
     const ReportTree &tree = model_->tree();
-    std::vector<NodeId> pending;
-    for (NodeId n = tree.firstChild(ReportTree::kNone); n != ReportTree::kNone; n = tree.nextSibling(n))
-        pending.push_back(n);
-    while (!pending.empty()) {
-        const NodeId node = pending.back();
-        pending.pop_back();
-        if (tree.firstChild(node) == ReportTree::kNone)
-            continue;
+    descend([&](NodeId node) {
         const bool open = tree.expanded(node)
                           || (!paths.empty() && paths.count(ReportTreeText::pathKey(tree, node)) > 0);
-        if (!open)
-            continue;
-        expand(indexOfNode(node));
-        for (NodeId c = tree.firstChild(node); c != ReportTree::kNone; c = tree.nextSibling(c))
-            pending.push_back(c);
-    }
+        if (open)
+            expand(indexOfNode(node));
+        return open;
+    });
 }
 
 std::vector<ReportTreeView::NodeId> ReportTreeView::selectedNodes() const

@@ -3,6 +3,7 @@
 
 #include <QTreeView>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ public slots:
     void expandAllBelowCurrent();
 
 private:
+    void descend(const std::function<bool(NodeId)> &open) const;
     void collectMatches();
     void showMatch(int match);
 
