@@ -1,6 +1,7 @@
 #include "RunProgressBar.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -15,12 +16,12 @@ QString phaseName(mapanalyzer::RunPhase phase)
 {
     using mapanalyzer::RunPhase;
     switch (phase) {
-    case RunPhase::Reading: return QStringLiteral("чтение карты");
-    case RunPhase::Walking: return QStringLiteral("обход видов и примитивов");
-    case RunPhase::Repairing: return QStringLiteral("исправление карты");
-    case RunPhase::Inventory: return QStringLiteral("перечень примитивов");
-    case RunPhase::Findings: return QStringLiteral("поиск неточностей");
-    case RunPhase::Scripts: return QStringLiteral("поиск скриптов");
+    case RunPhase::Reading: return QStringLiteral("Чтение карты");
+    case RunPhase::Walking: return QStringLiteral("Обход видов и примитивов");
+    case RunPhase::Repairing: return QStringLiteral("Исправление карты");
+    case RunPhase::Inventory: return QStringLiteral("Перечень примитивов");
+    case RunPhase::Findings: return QStringLiteral("Поиск неточностей");
+    case RunPhase::Scripts: return QStringLiteral("Поиск скриптов");
     }
     return {};
 }
@@ -31,9 +32,18 @@ RunProgressBar::RunProgressBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("runProgress"));
     setAutoFillBackground(true);
+    step_ = new QLabel(this);
+    step_->setObjectName(QStringLiteral("runStep"));
+    // As wide as the longest step, so that the bar does not jump from step to step.
+    int widest = 0;
+    for (int p = 0; p <= static_cast<int>(mapanalyzer::RunPhase::Scripts); ++p)
+        widest = std::max(widest, step_->fontMetrics().horizontalAdvance(
+                                      phaseName(static_cast<mapanalyzer::RunPhase>(p)) + QStringLiteral("…")));
+    step_->setMinimumWidth(widest);
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("runProgressBar"));
     bar_->setTextVisible(true);
+    bar_->setFormat(QStringLiteral("%p %"));
     cancel_ = new QToolButton(this);
     cancel_->setObjectName(QStringLiteral("runCancel"));
     cancel_->setText(QStringLiteral("Отмена"));
@@ -42,18 +52,24 @@ RunProgressBar::RunProgressBar(QWidget *parent) : QWidget(parent)
     connect(cancel_, &QToolButton::clicked, this, &RunProgressBar::cancelRequested);
 
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setContentsMargins(4, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(step_);
     layout->addWidget(bar_, 1);
     layout->addWidget(cancel_);
     hide();
 }
 
+void RunProgressBar::showBusy(const QString &step)
+{
+    step_->setText(step);
+    bar_->setRange(0, 0);
+}
+
 void RunProgressBar::begin()
 {
-    bar_->setRange(0, 0);
-    bar_->setFormat(QStringLiteral("подготовка…"));
     cancel_->setEnabled(true);
+    showBusy(QStringLiteral("Подготовка…"));
     show();
     raise();
 }
@@ -63,14 +79,17 @@ void RunProgressBar::showPhase(mapanalyzer::RunPhase phase, double fraction)
     if (!cancel_->isEnabled())
         return; // "cancelling" stays up until the action ends
     const int value = static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * kSteps));
+    if (value == 0) {
+        showBusy(phaseName(phase) + QStringLiteral("…"));
+        return;
+    }
+    step_->setText(phaseName(phase));
     bar_->setRange(0, kSteps);
     bar_->setValue(value);
-    bar_->setFormat(phaseName(phase) + QStringLiteral(": %p %"));
 }
 
 void RunProgressBar::showCancelling()
 {
     cancel_->setEnabled(false);
-    bar_->setRange(0, 0);
-    bar_->setFormat(QStringLiteral("отмена…"));
+    showBusy(QStringLiteral("Отмена…"));
 }

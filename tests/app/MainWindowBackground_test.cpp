@@ -89,21 +89,26 @@ TEST_F(MainWindowBackground, ProgressNamesThePhaseAndMovesThenGoes)
 {
     const QString large = writeLargeMap();
     auto *bar = form.findChild<QProgressBar *>(QStringLiteral("runProgressBar"));
+    auto *step = form.findChild<QLabel *>(QStringLiteral("runStep"));
     ASSERT_NE(bar, nullptr);
+    ASSERT_NE(step, nullptr);
     std::set<int> values;
-    QStringList texts;
+    QStringList steps;
     QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
-        values.insert(value);
-        if (!texts.contains(bar->text()))
-            texts << bar->text();
+        if (bar->maximum() > 0)
+            values.insert(value);
+        if (!steps.contains(step->text()))
+            steps << step->text();
     });
-    probe.run(large);
-    EXPECT_GE(values.size(), 3u) << texts.join(" | ").toStdString();
+    probe.edtf1->setText(large);
+    QTest::mouseClick(probe.btn3, Qt::LeftButton);
+    EXPECT_EQ(step->text(), QStringLiteral("Подготовка…"));
+    EXPECT_EQ(bar->maximum(), 0) << "a bar that moves by itself until a fraction comes";
+    ASSERT_TRUE(probe.waitIdle());
+    EXPECT_GE(values.size(), 3u) << "the walk's fraction moves";
     EXPECT_TRUE(std::any_of(values.begin(), values.end(), [&](int v) { return v > 0 && v < bar->maximum(); }))
         << "a fraction between the ends";
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                            [](const QString &t) { return t.startsWith(QStringLiteral("обход видов и примитивов: ")); }))
-        << texts.join(" | ").toStdString();
+    EXPECT_TRUE(steps.contains(QStringLiteral("Обход видов и примитивов"))) << steps.join(" | ").toStdString();
     EXPECT_FALSE(progressStrip()->isVisible());
 }
 
