@@ -3,7 +3,8 @@
 #include <QMetaObject>
 
 namespace {
-constexpr auto kReportInterval = std::chrono::milliseconds(50);
+// A percent: a hundred reports a step at the most, however often the work calls.
+constexpr double kReportStep = 0.01;
 }
 
 BackgroundTask::BackgroundTask(QObject *parent) : QObject(parent) {}
@@ -24,7 +25,7 @@ bool BackgroundTask::start(Work work)
         thread_.join(); // already ended: its finish() was queued but not yet delivered
     busy_ = true;
     lastPhase_ = -1;
-    lastReport_ = {};
+    lastFraction_ = 0.0;
     thread_ = std::jthread([this, work = std::move(work)](std::stop_token stop) {
         work(stop);
         // Queued to this object: dropped unharmed when the object is gone by then.
@@ -55,11 +56,10 @@ bool BackgroundTask::stopRequested() const
 
 void BackgroundTask::report(int phase, double fraction)
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (phase == lastPhase_ && now - lastReport_ < kReportInterval && fraction < 1.0)
+    if (phase == lastPhase_ && fraction < lastFraction_ + kReportStep && fraction < 1.0)
         return;
     lastPhase_ = phase;
-    lastReport_ = now;
+    lastFraction_ = fraction;
     QMetaObject::invokeMethod(
         this, [this, phase, fraction] { emit progressed(phase, fraction); }, Qt::QueuedConnection);
 }

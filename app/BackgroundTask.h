@@ -2,7 +2,6 @@
 #include <QObject>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <stop_token>
 #include <thread>
@@ -26,8 +25,9 @@ public:
     void requestStop();
     bool stopRequested() const;
 
-    // Called by the work, on its thread, as often as it likes: passed on when the phase changes
-    // and otherwise a few times a second, so the owner's event queue never floods.
+    // Called by the work, on its thread, as often as it likes: passed on when the phase changes,
+    // when it ends and when the fraction has moved by a percent, so the owner's event queue
+    // never floods.
     void report(int phase, double fraction);
 
 signals:
@@ -42,5 +42,5 @@ private:
     bool busy_ = false;
     // Touched only by the work's thread while it runs; reset before each start.
     int lastPhase_ = -1;
-    std::chrono::steady_clock::time_point lastReport_{};
+    double lastFraction_ = 0.0;
 };
