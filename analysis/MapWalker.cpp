@@ -65,7 +65,9 @@ public:
     void walk(const ConfigurationElement &configuration)
     {
         // A Configuration without a Container is walked as one empty root view.
-        const ContainerElement root = configuration.GetContainer();
+        const ContainerElement root = configuration.rootView();
+        if (context_.source) // its start tags are nearly all objects
+            registry_.reserve(context_.source->startTags().size());
         if (context_.monitor) {
             viewTotal_ = countViews(root.node());
             context_.monitor->advance(0.0);
@@ -112,7 +114,7 @@ MapWalk WalkMap(const ConfigurationElement &configuration, HiddenLog &log, const
 
 ViewList::Index MapWalker::addView(const ContainerElement &container, const std::string &fullName)
 {
-    const ViewList::Index view = views_.add(container.GetTitle(), fullName, container.GetId());
+    const ViewList::Index view = views_.add(container.title(), fullName, container.id());
     views_.at(view).place = placeOf(container);
     return view;
 }
@@ -128,7 +130,7 @@ SourcePlace MapWalker::placeOf(const XmlElement &element) const
 void MapWalker::walkViews(const ContainerElement &root)
 {
     StepMonitor *monitor = context_.monitor;
-    const std::string rootTitle = root.GetTitle();
+    const std::string rootTitle = root.title();
     log_.add("    " + rootTitle);
     const ViewList::Index rootView = addView(root, rootTitle);
     walkObjects(root, rootTitle, rootView);
@@ -151,7 +153,7 @@ void MapWalker::walkViews(const ContainerElement &root)
         }
         const ContainerElement sub(top.next);
         top.next = top.next.next_sibling("Container");
-        const std::string fullName = top.prefix + sub.GetTitle();
+        const std::string fullName = top.prefix + sub.title();
         log_.add(std::string(top.indent, ' ') + fullName);
         const ViewList::Index view = addView(sub, fullName);
         if (monitor)
@@ -185,19 +187,19 @@ void MapWalker::walkObjects(const ContainerElement &container, const std::string
 void MapWalker::walkObject(const ObjectElement &O, const std::string &title, const std::string &parentTransform,
                             ViewList::Index view, std::vector<std::pair<ObjectElement, std::string>> &pending)
 {
-    const std::string type = O.GetType();
+    const std::string type = O.type();
     std::string key;
     std::vector<std::string> tags;
     if (type == kSubtypedKind) {
-        key = O.GetSubtype();
-        tags = ExtractSubtypeTags(key, O.GetTag());
+        key = O.subtype();
+        tags = ExtractSubtypeTags(key, O.tag());
     } else {
         key = type;
-        tags.push_back(O.GetTag());
+        tags.push_back(O.tag());
     }
-    const RectElement rect = O.GetRect();
-    const std::string id = O.GetId();
-    const OriginElement origin = O.GetOrigin();
+    const RectElement rect = O.rect();
+    const std::string id = O.id();
+    const OriginElement origin = O.origin();
     const Guid guid = Guid::fromKey(key);
     ObjectRegistry::NewObject object{guid, tags, title, 0, 0, id, parentTransform};
     object.typeText = key;
@@ -208,20 +210,20 @@ void MapWalker::walkObject(const ObjectElement &O, const std::string &title, con
 
     // The repair removes the first Attached and AttachedView of this type: the view the
     // object links to is read as it will be after the repair.
-    pugi::xml_node linked = O.node().child("AttachedView");
+    pugi::xml_node linked = O.attachedView();
     if (key == kAttachedRepairKind) {
         walk_.faultyReferences.push_back({O.node(), static_cast<RecIndex>(registry_.recordCount() - 1),
-                                    static_cast<bool>(O.node().child("Attached"))});
+                                    static_cast<bool>(O.attached())});
         linked = linked.next_sibling("AttachedView");
     }
     ViewRecord &container = views_.at(view);
     container.objectTypes.push_back(guid);
-    if (O.node().child("Notification"))
+    if (O.notification())
         container.linkedViews.push_back(elementText(linked));
 
     const std::size_t firstNested = pending.size();
     for (pugi::xml_node nested = O.node().child("Object"); nested; nested = nested.next_sibling("Object"))
-        pending.emplace_back(ObjectElement(nested), O.GetTransformation());
+        pending.emplace_back(ObjectElement(nested), O.transformation());
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstNested), pending.end());
 }
 

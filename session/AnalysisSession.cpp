@@ -82,14 +82,14 @@ private:
     {
         LoadedMap loaded;
         monitor(RunPhase::Reading).advance(0.0);
-        QByteArray bytes = readMapBytes(mapPath);
-        loaded.scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
         loaded.document = std::make_unique<MapDocument>();
         MapDocument &document = *loaded.document;
-        document.loadUnconfirmed(mapPath, std::move(bytes));
+        document.loadUnconfirmed(mapPath, [&](const QByteArray &bytes) {
+            loaded.scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
+        });
         StepMonitor walking = monitor(RunPhase::Walking);
         try {
-            loaded.walk = WalkMap(GetConfiguration(document.dom()), log_, {&document, signals_, &walking});
+            loaded.walk = WalkMap(configurationOf(document.dom()), log_, {&document, signals_, &walking});
         } catch (const MapError &) {
             document.confirmWellFormed(); // a map that is not well-formed says so first
             throw;
@@ -112,10 +112,11 @@ private:
         RemoveFaultyReferences(objects);
         const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
         written_ = true;
-        result_.backupPath = CleanUpMap(*loaded.document, mapPath, options_.backupFolder, now);
+        const SavedMap saved = CleanUpMap(*loaded.document, mapPath, options_.backupFolder, now);
+        result_.backupPath = saved.backupPath;
         result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
         result_.repairsWritten = true;
-        loaded.scriptLines = TextLineFile::linesContaining(readMapBytes(mapPath), ScriptUsageReport::keywords());
+        loaded.scriptLines = TextLineFile::linesContaining(saved.bytes, ScriptUsageReport::keywords());
         monitor(RunPhase::Repairing).advance(1.0);
     }
 
@@ -242,7 +243,7 @@ bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
     StepMonitor monitor(std::move(report), options_.stop);
     const std::size_t logLines = log_.size();
     try {
-        WalkMap(GetConfiguration(document.dom()), log_, {nullptr, signals_.get(), &monitor});
+        WalkMap(configurationOf(document.dom()), log_, {nullptr, signals_.get(), &monitor});
     } catch (const StepCancelled &) {
         signals_ = std::move(previous);
         log_.truncate(logLines);

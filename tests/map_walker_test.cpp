@@ -50,7 +50,7 @@ std::unique_ptr<Walked> walk(const std::string &xml)
 {
     auto w = std::make_unique<Walked>();
     w->doc.loadBytes(QByteArray::fromStdString(xml));
-    MapWalk walked = WalkMap(GetConfiguration(w->doc.dom()), w->log);
+    MapWalk walked = WalkMap(configurationOf(w->doc.dom()), w->log);
     w->registry = std::move(walked.registry);
     w->views = std::move(walked.views);
     w->faultyReferenceCount = static_cast<std::uint32_t>(walked.countedReferences().size());

@@ -179,7 +179,7 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
         {
             MapDocument document;
             document.load(mapPath);
-            MapWalk walked = WalkMap(GetConfiguration(document.dom()), log);
+            MapWalk walked = WalkMap(configurationOf(document.dom()), log);
             registry = std::move(walked.registry);
             views = std::move(walked.views);
             repaired = walked.countedReferences();
