@@ -264,14 +264,10 @@ void MainWindow::updateActions()
     findPrevious_->setEnabled(findBar_->isVisible());
 }
 
-std::string MainWindow::mapPath() const
+// The path box may be edited while an action runs; the action keeps the name it started with.
+QString MainWindow::absolutePath(QString mapPath)
 {
-    return edtf1->text().toStdString();
-}
-
-QString MainWindow::absoluteMapPath() const
-{
-    return QFileInfo(QString(edtf1->text()).replace(QLatin1Char('\\'), QLatin1Char('/'))).absoluteFilePath();
+    return QFileInfo(mapPath.replace(QLatin1Char('\\'), QLatin1Char('/'))).absoluteFilePath();
 }
 
 void MainWindow::openMap(const QString &path)
@@ -303,6 +299,7 @@ void MainWindow::startAction(Action action)
         return; // one action at a time: the session serves one caller
     closeFind();
     action_ = action;
+    actionPath_ = edtf1->text();
     actionResult_.reset();
     actionError_ = nullptr;
     indexCancelled_ = false;
@@ -313,7 +310,7 @@ void MainWindow::startAction(Action action)
     if (action == Action::Run)
         startRun();
     progress_->begin();
-    task_.start([this, action, path = mapPath(), write = !dryRun_->isChecked()](std::stop_token stop) {
+    task_.start([this, action, path = actionPath_.toStdString(), write = !dryRun_->isChecked()](std::stop_token stop) {
         runAction(action, path, write, stop);
     });
     updateActions();
@@ -412,10 +409,10 @@ void MainWindow::restoreShownReport()
 
 void MainWindow::showRunResult(RunResult &result)
 {
-    const QString file = absoluteMapPath();
+    const QString file = absolutePath(actionPath_);
     const bool sameFile = file == shownFile_;
     shownFile_ = file;
-    shownFileAsNamed_ = edtf1->text();
+    shownFileAsNamed_ = actionPath_;
     mapanalyzer::ReportTree tree = std::move(result.tree);
     result.tree = {};
     shownResult_ = result;

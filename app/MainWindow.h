@@ -98,8 +98,7 @@ private:
     void showRunResult(mapanalyzer::RunResult &result);
     void showTree(mapanalyzer::ReportTree tree);
     void appendNewLogLines();
-    std::string mapPath() const;
-    QString absoluteMapPath() const;
+    static QString absolutePath(QString mapPath);
 
     // The tree's context menu: one function, so that actions on a node are added in one place.
     void showTreeMenu(const QPoint &at);
@@ -116,6 +115,7 @@ private:
 
     // The action under way and what it has left for the GUI thread; read after it ended.
     Action action_ = Action::Run;
+    QString actionPath_; // the path box's text when the action started
     std::unique_ptr<CursorHelper> busyCursor_;
     bool fixObjIdBefore_ = false;
     std::optional<mapanalyzer::RunResult> actionResult_;

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -67,6 +70,20 @@ TEST_F(ReportSave, EachFormatIsWhatMapcheckWrites)
         EXPECT_EQ(FileBytes(file), mapcheckOutput(QLatin1String(f.mapcheck), map));
     }
     EXPECT_EQ(offered.size(), 4);
+}
+
+// The path box stays editable during a run; the report still names the map the run read.
+TEST_F(ReportSave, TheReportNamesTheMapItRanOnThoughThePathBoxChangedMeanwhile)
+{
+    const QString map = mapFrom("doors.conf");
+    probe.edtf1->setText(map);
+    QTest::mouseClick(probe.btn3, Qt::LeftButton);
+    probe.edtf1->setText(dir.filePath(QStringLiteral("typed-meanwhile.conf")));
+    ASSERT_TRUE(probe.waitIdle());
+
+    const QString file = dir.filePath(QStringLiteral("report.sarif"));
+    saveAs([&] { action("saveReport")->trigger(); }, file, QStringLiteral("SARIF (*.sarif)"));
+    EXPECT_EQ(FileBytes(file), mapcheckOutput(QStringLiteral("sarif"), map));
 }
 
 TEST_F(ReportSave, TheTreesContextMenuOffersIt)
