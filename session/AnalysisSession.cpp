@@ -3,6 +3,7 @@
 #include "analysis/FindingsReport.h"
 #include "analysis/InventoryReport.h"
 #include "analysis/MapWalker.h"
+#include "analysis/ReportBuilder.h"
 #include "analysis/ScriptUsageReport.h"
 #include "map/LocaleCollator.h"
 #include "map/MapDocument.h"
@@ -55,7 +56,7 @@ public:
         loaded.document.reset();
         report(loaded.walk.registry, loaded.walk.views, repaired);
         monitor(RunPhase::Scripts).advance(0.0);
-        ScriptUsageReport(collator_).ListUsedScripts(loaded.scriptLines, result_.tree);
+        ReportBuilder(result_.tree, log_, collator_).addScripts(ScriptUsageReport(collator_).collect(loaded.scriptLines));
         monitor(RunPhase::Scripts).advance(1.0);
     }
 
@@ -89,7 +90,7 @@ private:
         });
         StepMonitor walking = monitor(RunPhase::Walking);
         try {
-            loaded.walk = WalkMap(configurationOf(document.dom()), log_, {&document, signals_, &walking});
+            loaded.walk = walkMap(configurationOf(document.dom()), log_, {&document, signals_, &walking});
         } catch (const MapError &) {
             document.confirmWellFormed(); // a map that is not well-formed says so first
             throw;
@@ -109,10 +110,10 @@ private:
         std::vector<pugi::xml_node> objects;
         for (const FaultyReference &f : loaded.walk.faultyReferences)
             objects.push_back(f.object);
-        RemoveFaultyReferences(objects);
+        removeFaultyReferences(objects);
         const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
         written_ = true;
-        const SavedMap saved = CleanUpMap(*loaded.document, mapPath, options_.backupFolder, now);
+        const SavedMap saved = cleanUpMap(*loaded.document, mapPath, options_.backupFolder, now);
         result_.backupPath = saved.backupPath;
         result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
         result_.repairsWritten = true;
@@ -124,16 +125,16 @@ private:
     {
         ReportTree &tree = result_.tree;
         monitor(RunPhase::Inventory).advance(0.0);
-        const InventoryReport::Outcome inventory = InventoryReport(registry, tree, log_).writeGroups();
+        const Inventory inventory = InventoryReport(registry).take();
         monitor(RunPhase::Inventory).advance(1.0);
         StepMonitor findingsMonitor = monitor(RunPhase::Findings);
         findingsMonitor.advance(0.0);
         const std::int32_t counter = inventory.counted;
-        const ReportTree::NodeId findings = tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
-        const ReportTree::NodeId TN = tree.appendChild(findings, "");
-        FindingsReport::Outcome outcome = FindingsReport(registry, inventory.order, views, tree, collator_)
-                                              .analyse(findings, TN, repaired, result_.repairsWritten, &findingsMonitor);
-        tree.setExpanded(findings, true);
+        FindingsReport::Outcome outcome =
+            FindingsReport(registry, inventory.order, views).analyse(repaired, result_.repairsWritten, &findingsMonitor);
+        ReportBuilder builder(tree, log_, collator_);
+        builder.addInventory(inventory);
+        const ReportTree::NodeId findings = builder.addFindings(outcome.findings, result_.repairsWritten);
         describeSave(tree, findings);
         result_.nilTagCaption = outcome.nilTagCaption;
         result_.findingTotals = outcome.totals;
@@ -218,7 +219,7 @@ RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
         cancelled.firstLogLine = log_.size();
         return cancelled;
     }
-    const ObjectIdRepairResult fixed = FixObjectIds(mapPath, LocaleCollator(), repair);
+    const ObjectIdRepairResult fixed = fixObjectIds(mapPath, LocaleCollator(), repair);
     if (repaired)
         repaired(fixed);
     if (!fixed.written)
@@ -243,7 +244,7 @@ bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
     StepMonitor monitor(std::move(report), options_.stop);
     const std::size_t logLines = log_.size();
     try {
-        WalkMap(configurationOf(document.dom()), log_, {nullptr, signals_.get(), &monitor});
+        walkMap(configurationOf(document.dom()), log_, {nullptr, signals_.get(), &monitor});
     } catch (const StepCancelled &) {
         signals_ = std::move(previous);
         log_.truncate(logLines);

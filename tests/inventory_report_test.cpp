@@ -1,4 +1,6 @@
 #include "analysis/InventoryReport.h"
+#include "analysis/ReportBuilder.h"
+#include "map/LocaleCollator.h"
 #include "analysis/RecordTests.h"
 #include "analysis/SharedTagSort.h"
 #include "support/LiteralReports.h"
@@ -19,7 +21,7 @@ namespace {
 using namespace test;
 using Strings = std::vector<std::string>;
 
-struct Inventory {
+struct Listed {
     ObjectRegistry registry;
     ReportTree tree;
     HiddenLog log;
@@ -27,13 +29,14 @@ struct Inventory {
     RecordOrder order;
 };
 
-std::unique_ptr<Inventory> inventory(const std::vector<Rec> &recs)
+std::unique_ptr<Listed> inventory(const std::vector<Rec> &recs)
 {
-    auto inv = std::make_unique<Inventory>();
+    auto inv = std::make_unique<Listed>();
     addRecords(inv->registry, recs);
-    InventoryReport::Outcome outcome = InventoryReport(inv->registry, inv->tree, inv->log).writeGroups();
-    inv->total = outcome.counted;
-    inv->order = std::move(outcome.order);
+    Inventory taken = InventoryReport(inv->registry).take();
+    ReportBuilder(inv->tree, inv->log, LocaleCollator()).addInventory(taken);
+    inv->total = taken.counted;
+    inv->order = std::move(taken.order);
     return inv;
 }
 
@@ -131,7 +134,7 @@ TEST(SharedTagSort, PivotWithoutEntriesStopsAtItself)
             recs.push_back({.type = kButton, .tags = c.tags[i], .vid = "V" + std::to_string(i + 1)});
         addRecords(registry, recs);
         std::vector<RecIndex> order = registry.groups()[0].records;
-        SortBySharedTag(registry, order);
+        sortBySharedTag(registry, order);
         EXPECT_EQ(viewsOf(registry, order), c.sorted);
     }
 }
@@ -157,7 +160,7 @@ TEST(SharedTagSort, MatchesThePlainQuicksort)
         std::vector<RecIndex> expected = registry.groups()[0].records;
         literal::literalSortBySharedTag(registry, expected);
         std::vector<RecIndex> actual = registry.groups()[0].records;
-        SortBySharedTag(registry, actual);
+        sortBySharedTag(registry, actual);
         ASSERT_EQ(actual, expected) << "round " << round;
     }
 }
