@@ -4,16 +4,32 @@
 #include "CursorHelper.h"
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
+#include "FindBar.h"
+#include "ReportFile.h"
 #include "ReportTreeModel.h"
+#include "ReportTreeView.h"
+#include "RunProgressBar.h"
+#include "map/MapError.h"
 #include "repair/ObjectIdRepair.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
-#include <QTreeView>
+#include <QUrl>
 
 #include <exception>
 #include <optional>
@@ -24,6 +40,7 @@ using mapanalyzer::RunResult;
 namespace {
 
 const QSize kDesignClient(731, 441);
+const QString kTitle = QStringLiteral("Анализ карты ЗОРН.SCADA  ver. 2.3");
 
 // `room` is the distance to the control on the label's right, which it must not run into.
 CaptionLabel *makeLabel(QWidget *parent, const char *name, int x, int y, const QString &text,
@@ -44,9 +61,23 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
     return button;
 }
 
-QString errorText(const std::exception &e)
+QString errorText(std::exception_ptr error)
 {
-    return QString::fromUtf8(e.what());
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("неизвестная ошибка");
+    }
+}
+
+// The one local file a drag carries, or an empty text.
+QString droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile())
+        return {};
+    return data->urls().constFirst().toLocalFile();
 }
 
 } // namespace
@@ -54,16 +85,18 @@ QString errorText(const std::exception &e)
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent), anchors_(kDesignClient)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Анализ карты ЗОРН.SCADA  ver. 2.3"));
+    updateTitle();
     createControls();
+    createActions();
     placeControls();
     chainTabOrder();
     resize(kDesignClient);
     centreOnScreen();
+    setAcceptDrops(true);
     edtf1->setFocus();
 }
 
-// The signal index goes with the session; nothing else needs releasing by hand.
+// The task waits for running work before the session goes; nothing else needs releasing by hand.
 MainWindow::~MainWindow() = default;
 
 void MainWindow::createControls()
@@ -73,6 +106,8 @@ void MainWindow::createControls()
     edtf1 = new FileNameEdit(QStringLiteral("Карта ЗОРН.SCADA (map.conf)"), this);
     edtf1->setObjectName(QStringLiteral("edtf1"));
     edtf1->setText(QStringLiteral("..\\settings\\map.conf"));
+    edtf1->setAcceptDrops(false); // a file dropped here is run like one dropped anywhere else
+    connect(edtf1, &QLineEdit::returnPressed, this, &MainWindow::btn3Click);
 
     btnFIXMap = makeButton(this, "btnFIXMap", QStringLiteral("FixObjID"));
     btnFIXMap->setEnabled(false);
@@ -91,21 +126,83 @@ void MainWindow::createControls()
     connect(btnOPCSignal, &QPushButton::clicked, this, &MainWindow::btnOPCSignalClick);
 
     treeModel_ = new ReportTreeModel(this);
-    tv1 = new QTreeView(this);
+    tv1 = new ReportTreeView(treeModel_, this);
     tv1->setObjectName(QStringLiteral("tv1"));
-    tv1->setModel(treeModel_);
     tv1->setHeaderHidden(true);
     tv1->setIndentation(19);
     tv1->setUniformRowHeights(true);
     tv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tv1->setSortingEnabled(false);
-    tv1->setSelectionMode(QAbstractItemView::SingleSelection);
+    tv1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tv1, &QWidget::customContextMenuRequested, this, &MainWindow::showTreeMenu);
 
     mmo1 = new QPlainTextEdit(this);
     mmo1->setObjectName(QStringLiteral("mmo1"));
     mmo1->hide();
     mmo1->setUndoRedoEnabled(false); // it only ever grows; an undo copy of every run is waste
     appendNewLogLines(); // the log's first line, "mmo1"
+
+    findBar_ = new FindBar(this);
+    connect(findBar_, &FindBar::textChanged, this, [this](const QString &text) {
+        tv1->setSearchText(text);
+        findBar_->showCount(tv1->currentMatch(), tv1->matchCount());
+    });
+    connect(findBar_, &FindBar::closeRequested, this, &MainWindow::closeFind);
+
+    progress_ = new RunProgressBar(this);
+    connect(progress_, &RunProgressBar::cancelRequested, this, &MainWindow::cancelAction);
+    connect(&task_, &BackgroundTask::finished, this, &MainWindow::actionEnded);
+    connect(&task_, &BackgroundTask::progressed, progress_, [this](int phase, double fraction) {
+        progress_->showPhase(static_cast<mapanalyzer::RunPhase>(phase), fraction);
+    });
+}
+
+QAction *MainWindow::addAction(const char *name, const QString &text, const QKeySequence &keys, QWidget *scope)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(keys);
+    // Copy and the like belong to the tree, so that the path box keeps its own Ctrl+C.
+    action->setShortcutContext(scope == this ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
+    scope->addAction(action);
+    return action;
+}
+
+void MainWindow::createActions()
+{
+    copy_ = addAction("copyNodes", QStringLiteral("Копировать"), QKeySequence::Copy, tv1);
+    connect(copy_, &QAction::triggered, tv1, &ReportTreeView::copySelection);
+    copyBranch_ = addAction("copyBranch", QStringLiteral("Копировать ветвь"), {}, tv1);
+    connect(copyBranch_, &QAction::triggered, tv1, &ReportTreeView::copySelectionBranch);
+    expandBelow_ = addAction("expandBelow", QStringLiteral("Развернуть всё ниже"), {}, tv1);
+    connect(expandBelow_, &QAction::triggered, tv1, &ReportTreeView::expandAllBelowCurrent);
+    collapseAll_ = addAction("collapseAll", QStringLiteral("Свернуть всё"), {}, tv1);
+    connect(collapseAll_, &QAction::triggered, tv1, &QTreeView::collapseAll);
+
+    find_ = addAction("find", QStringLiteral("Найти…"), QKeySequence::Find, this);
+    connect(find_, &QAction::triggered, this, &MainWindow::openFind);
+    findNext_ = addAction("findNext", QStringLiteral("Следующее совпадение"), QKeySequence(Qt::Key_F3), this);
+    connect(findNext_, &QAction::triggered, findBar_, &FindBar::nextRequested);
+    findPrevious_ = addAction("findPrevious", QStringLiteral("Предыдущее совпадение"),
+                              QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(findPrevious_, &QAction::triggered, findBar_, &FindBar::previousRequested);
+    const auto step = [this](int by) {
+        tv1->stepToMatch(by);
+        findBar_->showCount(tv1->currentMatch(), tv1->matchCount());
+    };
+    connect(findBar_, &FindBar::nextRequested, this, [step] { step(+1); });
+    connect(findBar_, &FindBar::previousRequested, this, [step] { step(-1); });
+
+    // Esc cancels a running action, or else closes the search.
+    escape_ = addAction("escape", QStringLiteral("Отмена"), QKeySequence(Qt::Key_Escape), this);
+    connect(escape_, &QAction::triggered, this, [this] { busy() ? cancelAction() : closeFind(); });
+
+    saveReport_ = addAction("saveReport", QStringLiteral("Сохранить отчёт как…"), QKeySequence::Save, this);
+    connect(saveReport_, &QAction::triggered, this, &MainWindow::saveReportAs);
+    dryRun_ = addAction("dryRun", QStringLiteral("Анализ без записи в карту"), QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    dryRun_->setCheckable(true);
+    connect(dryRun_, &QAction::toggled, this, &MainWindow::updateTitle);
+    updateActions();
 }
 
 void MainWindow::placeControls()
@@ -117,6 +214,10 @@ void MainWindow::placeControls()
     anchors_.add(btnOPCSignal, QRect(648, 69, 75, 25), A::Left | A::Top);
     anchors_.add(tv1, QRect(8, 100, 717, 333), A::Left | A::Top | A::Right | A::Bottom);
     anchors_.add(mmo1, QRect(8, 322, 605, 111), A::Left | A::Top);
+    // Neither moves a control above: the search sits in the free strip right of the counters,
+    // the progress along the bottom edge inside the tree (which is empty while a run goes on).
+    anchors_.add(findBar_, QRect(330, 66, 395, 30), A::Left | A::Top | A::Right);
+    anchors_.add(progress_, QRect(10, 408, 713, 23), A::Left | A::Right | A::Bottom);
 }
 
 void MainWindow::chainTabOrder()
@@ -144,84 +245,182 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     anchors_.apply(size());
 }
 
-std::string MainWindow::mapPath() const
+void MainWindow::updateTitle()
 {
-    return edtf1->text().toStdString();
+    const bool dryRun = dryRun_ && dryRun_->isChecked();
+    setWindowTitle(dryRun ? kTitle + QStringLiteral(" — анализ без записи") : kTitle);
+}
+
+void MainWindow::updateActions()
+{
+    const bool idle = !busy();
+    const bool hasReport = treeModel_->rowCount() > 0;
+    for (QAction *a : {copy_, copyBranch_, expandBelow_, collapseAll_, find_})
+        a->setEnabled(idle && hasReport);
+    saveReport_->setEnabled(idle && shownResult_ && shownResult_->completed());
+    dryRun_->setEnabled(idle);
+    escape_->setEnabled(!idle || findBar_->isVisible());
+    findNext_->setEnabled(findBar_->isVisible());
+    findPrevious_->setEnabled(findBar_->isVisible());
+}
+
+// The path box may be edited while an action runs; the action keeps the name it started with.
+QString MainWindow::absolutePath(QString mapPath)
+{
+    return QFileInfo(mapPath.replace(QLatin1Char('\\'), QLatin1Char('/'))).absoluteFilePath();
+}
+
+void MainWindow::openMap(const QString &path)
+{
+    if (busy())
+        return;
+    edtf1->setText(QDir::toNativeSeparators(path));
+    btn3Click();
 }
 
 void MainWindow::btn3Click()
 {
-    runAndShow([this] {
-        startRun();
-        return session_.run(mapPath());
-    });
-}
-
-void MainWindow::startRun()
-{
-    btnFIXMap->setEnabled(false);
-    lblCount->setCaption(QStringLiteral("0"));
-    treeModel_->clear();
-}
-
-void MainWindow::runAndShow(const std::function<mapanalyzer::RunResult()> &action)
-{
-    std::optional<QString> failure;
-    {
-        const auto guard = CursorHelper::hourglass(btn3);
-        try {
-            RunResult result = action();
-            appendNewLogLines();
-            showRunResult(result);
-            if (result.outcome == RunResult::Outcome::MapNotFound)
-                ShowErrorBox(this, QStringLiteral("Файл карты не найден"));
-            else if (result.outcome == RunResult::Outcome::Failed)
-                failure = QString::fromStdString(result.error);
-        } catch (const std::exception &e) {
-            appendNewLogLines();
-            failure = errorText(e);
-        }
-    }
-    // Like an error escaping the handler: the guard is gone before the box appears.
-    if (failure)
-        ShowErrorBox(this, *failure);
-}
-
-void MainWindow::showRunResult(RunResult &result)
-{
-    showTree(std::move(result.tree));
-    lblCount->setCaption(QString::fromStdString(result.countCaption));
-    lblNilTag->setCaption(QString::fromStdString(result.nilTagCaption));
-    btnFIXMap->setEnabled(result.fixObjIdEnabled);
-}
-
-void MainWindow::showTree(mapanalyzer::ReportTree tree)
-{
-    treeModel_->setTree(std::move(tree));
-    for (const auto node : treeModel_->expandedNodes())
-        tv1->expand(treeModel_->indexOf(node));
+    startAction(Action::Run);
 }
 
 void MainWindow::btnFIXMapClick()
 {
-    btnFIXMap->setEnabled(false);
-    // A failed repair starts no run: the report shown stays.
-    runAndShow([this] {
-        return session_.fixObjectIdsThenRun(mapPath(), [this](const mapanalyzer::ObjectIdRepairResult &) { startRun(); });
-    });
+    startAction(Action::FixObjectIds);
 }
 
 void MainWindow::btnOPCSignalClick()
 {
-    std::optional<QString> failure;
+    startAction(Action::SignalIndex);
+}
+
+void MainWindow::startAction(Action action)
+{
+    if (busy())
+        return; // one action at a time: the session serves one caller
+    closeFind();
+    action_ = action;
+    actionPath_ = edtf1->text();
+    actionResult_.reset();
+    actionError_ = nullptr;
+    indexCancelled_ = false;
+    fixObjIdBefore_ = btnFIXMap->isEnabled();
+    busyCursor_.reset(new CursorHelper(CursorHelper::hourglass(btn3)));
+    btnFIXMap->setEnabled(false);
+    btnOPCSignal->setEnabled(false);
+    if (action == Action::Run)
+        startRun();
+    progress_->begin();
+    task_.start([this, action, path = actionPath_.toStdString(), write = !dryRun_->isChecked()](std::stop_token stop) {
+        runAction(action, path, write, stop);
+    });
+    updateActions();
+}
+
+// On the task's thread: only the session and the fields read after the end are touched here.
+void MainWindow::runAction(Action action, const std::string &mapPath, bool writeRepairs, std::stop_token stop)
+{
+    mapanalyzer::RunOptions options = session_.options();
+    options.writeRepairs = writeRepairs;
+    options.stop = stop;
+    options.progress = [this](mapanalyzer::RunPhase phase, double fraction) {
+        task_.report(static_cast<int>(phase), fraction);
+    };
+    session_.setOptions(options);
     try {
-        session_.rebuildSignalIndex(mapPath());
-    } catch (const std::exception &e) {
-        failure = errorText(e);
+        switch (action) {
+        case Action::Run:
+            actionResult_ = session_.run(mapPath);
+            break;
+        case Action::FixObjectIds:
+            actionResult_ = session_.fixObjectIdsThenRun(mapPath, [this](const mapanalyzer::ObjectIdRepairResult &) {
+                QMetaObject::invokeMethod(this, &MainWindow::startRun, Qt::QueuedConnection);
+            });
+            break;
+        case Action::SignalIndex:
+            indexCancelled_ = !session_.rebuildSignalIndex(mapPath);
+            break;
+        }
+    } catch (...) {
+        actionError_ = std::current_exception();
     }
+}
+
+bool MainWindow::cancelled() const
+{
+    return indexCancelled_ || (actionResult_ && actionResult_->outcome == RunResult::Outcome::Cancelled);
+}
+
+void MainWindow::actionEnded()
+{
+    progress_->hide();
     appendNewLogLines();
+    std::optional<QString> failure;
+    if (cancelled()) {
+        btnFIXMap->setEnabled(fixObjIdBefore_);
+        restoreShownReport();
+    } else if (actionError_) {
+        failure = errorText(actionError_);
+    } else if (actionResult_) {
+        showRunResult(*actionResult_);
+        if (actionResult_->outcome == RunResult::Outcome::MapNotFound)
+            failure = QStringLiteral("Файл карты не найден");
+        else if (actionResult_->outcome == RunResult::Outcome::Failed)
+            failure = QString::fromStdString(actionResult_->error);
+    }
+    if (action_ == Action::SignalIndex)
+        btnFIXMap->setEnabled(fixObjIdBefore_); // the index leaves the report as it was
+    beforeRun_.reset();
+    actionResult_.reset();
+    btnOPCSignal->setEnabled(true);
+    // Like an error escaping the handler: the cursor and the button are back before the box.
+    busyCursor_.reset();
+    updateActions();
     if (failure)
         ShowErrorBox(this, *failure);
+    emit actionFinished();
+}
+
+void MainWindow::startRun()
+{
+    if (!beforeRun_) {
+        expandedBeforeRun_ = tv1->expandedPaths();
+        ShownReport shown;
+        shown.expanded = tv1->expandedNodes();
+        shown.count = lblCount->text();
+        shown.fixObjId = fixObjIdBefore_;
+        shown.tree = treeModel_->takeTree();
+        beforeRun_ = std::move(shown);
+    }
+    btnFIXMap->setEnabled(false);
+    lblCount->setCaption(QStringLiteral("0"));
+    updateActions();
+}
+
+void MainWindow::restoreShownReport()
+{
+    if (!beforeRun_)
+        return;
+    treeModel_->setTree(std::move(beforeRun_->tree));
+    for (const ReportTreeModel::NodeId node : beforeRun_->expanded)
+        tv1->expand(tv1->indexOfNode(node));
+    lblCount->setCaption(beforeRun_->count);
+    btnFIXMap->setEnabled(beforeRun_->fixObjId);
+}
+
+void MainWindow::showRunResult(RunResult &result)
+{
+    const QString file = absolutePath(actionPath_);
+    const bool sameFile = file == shownFile_;
+    shownFile_ = file;
+    shownFileAsNamed_ = actionPath_;
+    mapanalyzer::ReportTree tree = std::move(result.tree);
+    result.tree = {};
+    shownResult_ = result;
+    treeModel_->setTree(std::move(tree));
+    tv1->expandAsReported(sameFile ? expandedBeforeRun_ : std::set<std::string>{});
+    lblCount->setCaption(QString::fromStdString(result.countCaption));
+    lblNilTag->setCaption(QString::fromStdString(result.nilTagCaption));
+    btnFIXMap->setEnabled(result.fixObjIdEnabled);
 }
 
 void MainWindow::appendNewLogLines()
@@ -236,3 +435,110 @@ void MainWindow::appendNewLogLines()
     mmo1->appendPlainText(added.join(QLatin1Char('\n')));
     shownLogLines_ = lines.size();
 }
+
+void MainWindow::cancelAction()
+{
+    if (!busy() || task_.stopRequested())
+        return;
+    task_.requestStop();
+    progress_->showCancelling();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The window goes at once; the task waits on destruction for the engine's next safe point
+    // (a save under way is finished, never cut short).
+    cancelAction();
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::openFind()
+{
+    if (busy() || treeModel_->rowCount() == 0)
+        return;
+    tv1->beginSearch();
+    findBar_->open();
+    tv1->setSearchText(findBar_->edit()->text());
+    findBar_->showCount(tv1->currentMatch(), tv1->matchCount());
+    updateActions();
+}
+
+void MainWindow::closeFind()
+{
+    if (!findBar_->isVisible())
+        return;
+    const bool hadFocus = findBar_->isAncestorOf(QApplication::focusWidget());
+    findBar_->hide();
+    tv1->endSearch();
+    if (hadFocus)
+        tv1->setFocus();
+    updateActions();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!busy() && !droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString file = droppedFile(event->mimeData());
+    if (busy() || file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openMap(file);
+}
+
+void MainWindow::saveReportAs()
+{
+    if (busy() || !shownResult_ || !shownResult_->completed())
+        return;
+    QFileDialog dialog(this, QStringLiteral("Сохранить отчёт"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog); // like the browse dialog of the path box
+    QStringList filters;
+    for (const ReportFileType &type : ReportFileTypes())
+        filters << type.filter;
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(ReportFileTypes().front().suffix);
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog](const QString &filter) { dialog.setDefaultSuffix(ReportFileTypeOf(filter).suffix); });
+    dialog.setDirectory(QFileInfo(shownFile_).absolutePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+
+    mapanalyzer::MapReport report;
+    report.file = shownFileAsNamed_.toStdString();
+    report.result = *shownResult_;
+    report.result.tree = treeModel_->tree();
+    try {
+        SaveReportFile(dialog.selectedFiles().constFirst(), std::move(report),
+                       ReportFileTypeOf(dialog.selectedNameFilter()).format);
+    } catch (const std::exception &e) {
+        ShowErrorBox(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void MainWindow::showTreeMenu(const QPoint &at)
+{
+    QMenu menu(this);
+    fillTreeMenu(menu, tv1->nodeAt(tv1->indexAt(at)));
+    menu.exec(tv1->viewport()->mapToGlobal(at));
+}
+
+void MainWindow::fillTreeMenu(QMenu &menu, ReportTreeModel::NodeId node)
+{
+    menu.addAction(copy_);
+    menu.addAction(copyBranch_);
+    menu.addSeparator();
+    menu.addAction(expandBelow_);
+    menu.addAction(collapseAll_);
+    menu.addAction(find_);
+    menu.addSeparator();
+    addNodeActions(menu, node);
+    menu.addAction(saveReport_);
+    menu.addAction(dryRun_);
+}
+
+void MainWindow::addNodeActions(QMenu &, ReportTreeModel::NodeId) {}

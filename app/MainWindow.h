@@ -1,22 +1,33 @@
 #pragma once
 #include "Anchors.h"
+#include "BackgroundTask.h"
+#include "ReportTreeModel.h"
 #include "session/AnalysisSession.h"
 
 #include <QWidget>
 
 #include <cstddef>
-#include <functional>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 class CaptionLabel;
+class CursorHelper;
 class FileNameEdit;
+class FindBar;
+class QAction;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QTreeView;
-class ReportTreeModel;
+class ReportTreeView;
+class RunProgressBar;
 
 // The main window: the map file to analyse, the run and repair commands, the two counters
-// and the report tree. The engine does the work; the window shows what a run returns.
+// and the report tree. The engine does the work on a thread of its own; the window shows what
+// an action returns and stays live meanwhile.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -24,7 +35,10 @@ public:
     ~MainWindow() override;
 
     // The engine state kept across runs: the hidden log and, once built, the signal index.
+    // Only to be read while no action runs.
     const mapanalyzer::AnalysisSession &session() const { return session_; }
+    // An action ("Выполнить", FixObjID, the signal index) is running.
+    bool busy() const { return task_.busy(); }
 
 public slots:
     // "Выполнить": one run of the analysis on the file named in edtf1.
@@ -33,30 +47,87 @@ public slots:
     void btnFIXMapClick();
     // Hidden "OPC Signal": rebuilds the signal index from the map file.
     void btnOPCSignalClick();
+    // Puts the path in edtf1 and runs on it (a path given at start-up, a dropped file).
+    void openMap(const QString &path);
+    // Ends the running action at its next safe point; what the window shows stays as before it.
+    void cancelAction();
+    void openFind();
+    void closeFind();
+    // Saves the shown report in a format the user picks in a file dialog.
+    void saveReportAs();
+
+signals:
+    // An action has ended and the window shows its outcome (after any message box).
+    void actionFinished();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    enum class Action { Run, FixObjectIds, SignalIndex };
+
+    // What the tree and the counters showed before a run cleared them, to put back on a cancel.
+    struct ShownReport {
+        mapanalyzer::ReportTree tree;
+        std::vector<ReportTreeModel::NodeId> expanded;
+        QString count;
+        bool fixObjId = false;
+    };
+
     void createControls();
+    void createActions();
     void placeControls();
     void chainTabOrder();
     void centreOnScreen();
+    QAction *addAction(const char *name, const QString &text, const QKeySequence &keys, QWidget *scope);
+    void updateTitle();
+    void updateActions();
 
-    // Runs `action` with the busy cursor and shows its result or its error.
-    void runAndShow(const std::function<mapanalyzer::RunResult()> &action);
-    // Clears what the previous run showed.
+    // Runs the action off the GUI thread, with the busy cursor and the progress strip.
+    void startAction(Action action);
+    void runAction(Action action, const std::string &mapPath, bool writeRepairs, std::stop_token stop);
+    void actionEnded();
+    bool cancelled() const;
+    // Clears what the previous run showed, keeping it aside for a cancel.
     void startRun();
+    void restoreShownReport();
     // Takes the report tree out of the result.
     void showRunResult(mapanalyzer::RunResult &result);
     void showTree(mapanalyzer::ReportTree tree);
     void appendNewLogLines();
-    std::string mapPath() const;
+    static QString absolutePath(QString mapPath);
+
+    // The tree's context menu: one function, so that actions on a node are added in one place.
+    void showTreeMenu(const QPoint &at);
+    void fillTreeMenu(QMenu &menu, ReportTreeModel::NodeId node);
+    // Actions on what a node names (its primitives, its tag); a node of the report offers none yet.
+    void addNodeActions(QMenu &menu, ReportTreeModel::NodeId node);
 
     mapanalyzer::AnalysisSession session_;
+    // Declared after the session: on destruction it waits for running work, which uses the session.
+    BackgroundTask task_;
     Anchors anchors_;
     ReportTreeModel *treeModel_ = nullptr;
     std::size_t shownLogLines_ = 0;
+
+    // The action under way and what it has left for the GUI thread; read after it ended.
+    Action action_ = Action::Run;
+    QString actionPath_; // the path box's text when the action started
+    std::unique_ptr<CursorHelper> busyCursor_;
+    bool fixObjIdBefore_ = false;
+    std::optional<mapanalyzer::RunResult> actionResult_;
+    std::exception_ptr actionError_;
+    bool indexCancelled_ = false;
+    std::optional<ShownReport> beforeRun_;
+
+    // The run whose report is shown: its file (absolute) and its results without the tree.
+    QString shownFile_;
+    std::set<std::string> expandedBeforeRun_;
+    std::optional<mapanalyzer::RunResult> shownResult_;
+    QString shownFileAsNamed_;
 
     CaptionLabel *lbl1 = nullptr;
     FileNameEdit *edtf1 = nullptr;
@@ -67,6 +138,19 @@ private:
     CaptionLabel *lbl3 = nullptr;
     CaptionLabel *lblNilTag = nullptr;
     QPushButton *btnOPCSignal = nullptr;
-    QTreeView *tv1 = nullptr;
+    ReportTreeView *tv1 = nullptr;
     QPlainTextEdit *mmo1 = nullptr;
+    FindBar *findBar_ = nullptr;
+    RunProgressBar *progress_ = nullptr;
+
+    QAction *copy_ = nullptr;
+    QAction *copyBranch_ = nullptr;
+    QAction *expandBelow_ = nullptr;
+    QAction *collapseAll_ = nullptr;
+    QAction *find_ = nullptr;
+    QAction *findNext_ = nullptr;
+    QAction *findPrevious_ = nullptr;
+    QAction *escape_ = nullptr;
+    QAction *saveReport_ = nullptr;
+    QAction *dryRun_ = nullptr;
 };

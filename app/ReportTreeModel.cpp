@@ -1,5 +1,7 @@
 #include "ReportTreeModel.h"
 
+#include <QAbstractProxyModel>
+
 #include <utility>
 
 using mapanalyzer::ReportTree;
@@ -20,6 +22,16 @@ void ReportTreeModel::setTree(ReportTree tree)
 void ReportTreeModel::clear()
 {
     setTree(ReportTree{});
+}
+
+ReportTree ReportTreeModel::takeTree()
+{
+    beginResetModel();
+    ReportTree taken = std::move(tree_);
+    tree_ = ReportTree{};
+    buildRowTables();
+    endResetModel();
+    return taken;
 }
 
 void ReportTreeModel::buildRowTables()
@@ -63,7 +75,14 @@ QModelIndex ReportTreeModel::indexOf(NodeId node) const
 
 ReportTreeModel::NodeId ReportTreeModel::nodeOf(const QModelIndex &index) const
 {
-    return index.isValid() ? static_cast<NodeId>(index.internalId()) : ReportTree::kNone;
+    if (!index.isValid())
+        return ReportTree::kNone;
+    if (index.model() != this) {
+        // An index of a filtering or sorting view over this model: its own ids mean nothing here.
+        const auto *proxy = qobject_cast<const QAbstractProxyModel *>(index.model());
+        return proxy ? nodeOf(proxy->mapToSource(index)) : ReportTree::kNone;
+    }
+    return static_cast<NodeId>(index.internalId());
 }
 
 std::vector<ReportTreeModel::NodeId> ReportTreeModel::expandedNodes() const

@@ -18,9 +18,12 @@ public:
 
     void setTree(mapanalyzer::ReportTree tree);
     void clear();
+    // Hands the tree over and leaves the model empty.
+    mapanalyzer::ReportTree takeTree();
     const mapanalyzer::ReportTree &tree() const { return tree_; }
 
     QModelIndex indexOf(NodeId node) const;
+    // Also takes the indexes of a proxy model over this one.
     NodeId nodeOf(const QModelIndex &index) const;
     // Nodes the report wants shown expanded one level, parents before children.
     std::vector<NodeId> expandedNodes() const;

@@ -1,4 +1,6 @@
 #include "MainWindow.h"
+#include "QtTranslations.h"
+#include "StartUp.h"
 #include "VisualStyle.h"
 
 #include <QApplication>
@@ -6,8 +8,10 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    InstallQtTranslations(app);
     ApplyVisualStyle(app);
     MainWindow form;
     form.show();
+    OpenMapFromCommandLine(form, QCoreApplication::arguments());
     return app.exec();
 }

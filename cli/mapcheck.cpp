@@ -1,6 +1,7 @@
 // mapcheck: the analysis run of the window on one or more maps, printed for people or machines.
 #include "analysis/OpcSignalIndex.h"
 #include "cli/CommandLine.h"
+#include "cli/ConsoleProgress.h"
 #include "cli/ConsoleSetup.h"
 #include "map/AtomicFile.h"
 #include "map/MapError.h"
@@ -92,7 +93,8 @@ void reportIdRepair(std::ostream &err, const std::string &file, const ObjectIdRe
     }
 }
 
-MapJob analyseMap(const std::string &file, const CommandLine &options, const StandardInputMap &input)
+MapJob analyseMap(const std::string &file, const CommandLine &options, const StandardInputMap &input,
+                  ConsoleProgress &progress)
 {
     MapJob job;
     MapReport &report = job.report;
@@ -104,6 +106,7 @@ MapJob analyseMap(const std::string &file, const CommandLine &options, const Sta
 
     RunOptions runOptions;
     runOptions.writeRepairs = !options.dryRun && !fromInput;
+    runOptions.progress = progress.reporter(report.file);
     AnalysisSession session(runOptions);
     if (options.fixIds) {
         try {
@@ -140,14 +143,14 @@ MapJob analyseMap(const std::string &file, const CommandLine &options, const Sta
 }
 
 // Each map on its own session, as many at once as there are cores; results in argument order.
-std::vector<MapJob> analyseMaps(const CommandLine &options, const StandardInputMap &input)
+std::vector<MapJob> analyseMaps(const CommandLine &options, const StandardInputMap &input, ConsoleProgress &progress)
 {
     std::vector<MapJob> jobs(options.files.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             try {
-                jobs[i] = analyseMap(options.files[i], options, input);
+                jobs[i] = analyseMap(options.files[i], options, input, progress);
             } catch (const std::exception &e) { // one map's failure must not end the others
                 jobs[i].report.file = options.files[i];
                 jobs[i].report.disabled = options.disabled;
@@ -163,6 +166,7 @@ std::vector<MapJob> analyseMaps(const CommandLine &options, const StandardInputM
     work();
     for (std::thread &thread : pool)
         thread.join();
+    progress.clear();
     return jobs;
 }
 
@@ -183,14 +187,18 @@ int fail(const std::string &file, const std::string &message)
     return 2;
 }
 
-int printSignals(const CommandLine &options, const StandardInputMap &input)
+int printSignals(const CommandLine &options, const StandardInputMap &input, ConsoleProgress &progress)
 {
     const std::string &file = options.files.front();
     const std::string path = file == "-" ? input.path() : file;
-    AnalysisSession session;
+    RunOptions runOptions;
+    runOptions.progress = progress.reporter(file == "-" ? kStandardInputName : file);
+    AnalysisSession session(runOptions);
     try {
         session.rebuildSignalIndex(path);
+        progress.clear();
     } catch (const MapError &e) {
+        progress.clear();
         return fail(file == "-" ? kStandardInputName : file, replaceAll(e.what(), path, kStandardInputName));
     }
     if (options.format == OutputFormat::Json)
@@ -247,10 +255,12 @@ int main(int argc, char **argv)
         return 2;
     try {
         const StandardInputMap input(options);
+        // Standard error carries the progress only for a person at a terminal.
+        ConsoleProgress progress(ConsoleProgress::standardErrorIsTerminal());
         if (options.signalsWanted)
-            return printSignals(options, input);
+            return printSignals(options, input, progress);
 
-        std::vector<MapJob> jobs = analyseMaps(options, input);
+        std::vector<MapJob> jobs = analyseMaps(options, input, progress);
         std::vector<MapReport> reports;
         int status = 0;
         for (MapJob &job : jobs) {

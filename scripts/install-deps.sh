@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev libgl1-mesa-dev libpugixml-dev libexpat1-dev
+  qt6-base-dev qt6-translations-l10n libgl1-mesa-dev libpugixml-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-wine libxml2-utils time

@@ -10,7 +10,7 @@ version=$(sed -n 's/^project(mapanalyzer VERSION \([0-9.]*\).*/\1/p' "$win_root/
 dist=$build/dist
 stage=$dist/stage/mapanalyzer
 rm -rf "$dist"
-mkdir -p "$stage/platforms" "$stage/styles"
+mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
 
 strip_into() { x86_64-w64-mingw32-strip -o "$2/$(basename "$1")" "$1"; }
 strip_into "$build/app/mapanalyzer.exe" "$stage"
@@ -18,6 +18,8 @@ strip_into "$build/cli/mapcheck.exe" "$stage"
 for dll in Qt6Core Qt6Gui Qt6Widgets; do cp "$win_qt/bin/$dll.dll" "$stage/"; done
 cp "$win_qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$win_qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+# Qt's own texts in Russian: Debian's translations of the same Qt version, looked up beside the program.
+cp /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
 for dll in $(win_runtime_dlls); do cp "$dll" "$stage/"; done
 sed "s/@VERSION@/$version/" "$win_root/packaging/windows/README.txt" | sed 's/$/\r/' >"$stage/README.txt"
 

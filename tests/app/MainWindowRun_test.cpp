@@ -275,7 +275,7 @@ TEST_F(MainWindowRun, DefaultPathFindsTheMapBesideTheWorkingFolder)
     mapFrom("doors.conf");
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("work"))));
-    const auto boxes = CloseMessageBoxes([&] { QTest::mouseClick(probe.btn3, Qt::LeftButton); });
+    const auto boxes = CloseMessageBoxes([&] { probe.click(probe.btn3); });
     QDir::setCurrent(previous);
 
     EXPECT_TRUE(boxes.empty());
@@ -290,7 +290,7 @@ TEST_F(MainWindowRun, FixObjIdRepairsTheMapAndRunsAgain)
     ASSERT_TRUE(probe.btnFIXMap->isEnabled());
     const QByteArray before = readAll(path);
 
-    const auto boxes = CloseMessageBoxes([&] { QTest::mouseClick(probe.btnFIXMap, Qt::LeftButton); });
+    const auto boxes = CloseMessageBoxes([&] { probe.click(probe.btnFIXMap); });
     EXPECT_TRUE(boxes.empty());
     EXPECT_NE(readAll(path), before);
 
@@ -310,7 +310,7 @@ TEST_F(MainWindowRun, FixObjIdFailureShowsTheErrorAndStartsNoRun)
     const auto shown = probe.shownTree();
     ASSERT_TRUE(QFile::remove(path));
 
-    const auto boxes = CloseMessageBoxes([&] { QTest::mouseClick(probe.btnFIXMap, Qt::LeftButton); });
+    const auto boxes = CloseMessageBoxes([&] { probe.click(probe.btnFIXMap); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text, QStringLiteral("Файл карты не найден")) << "no new run was started";
     EXPECT_FALSE(boxes[0].text.isEmpty());
@@ -324,12 +324,12 @@ TEST_F(MainWindowRun, OpcSignalBuildsTheIndexAndReportsErrors)
     const QString path = mapFrom("doors.conf");
     ASSERT_EQ(form.session().signalIndex(), nullptr);
 
-    auto boxes = CloseMessageBoxes([&] { probe.edtf1->setText(path); probe.btnOPCSignal->click(); });
+    auto boxes = CloseMessageBoxes([&] { probe.edtf1->setText(path); probe.btnOPCSignal->click(); probe.waitIdle(); });
     EXPECT_TRUE(boxes.empty());
     EXPECT_NE(form.session().signalIndex(), nullptr);
     EXPECT_EQ(probe.logLines(), toQStringList(form.session().log().lines()));
 
-    boxes = CloseMessageBoxes([&] { probe.edtf1->setText(mapFrom("not_xml.conf")); probe.btnOPCSignal->click(); });
+    boxes = CloseMessageBoxes([&] { probe.edtf1->setText(mapFrom("not_xml.conf")); probe.btnOPCSignal->click(); probe.waitIdle(); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(boxes[0].text.isEmpty());

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +102,25 @@ TEST(ReportTreeModel, NewTreeArrivesInOneResetAndClearEmptiesIt)
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_TRUE(model.expandedNodes().empty());
+}
+
+// Views may show the report through a filter; an index of the filter, or of any unrelated
+// model, must never be read as one of this model's node ids.
+TEST(ReportTreeModel, NodeOfTakesProxyIndexesAndRefusesForeignOnes)
+{
+    ReportTreeModel model;
+    model.setTree(interleavedTree());
+    QSortFilterProxyModel filter;
+    filter.setSourceModel(&model);
+    filter.setRecursiveFilteringEnabled(true);
+    filter.setFilterFixedString(QStringLiteral("A1x"));
+    const QModelIndex shown = filter.index(0, 0, filter.index(0, 0, filter.index(0, 0)));
+    ASSERT_EQ(shown.data().toString(), QStringLiteral("A1x"));
+    EXPECT_EQ(model.tree().text(model.nodeOf(shown)), "A1x");
+
+    QStandardItemModel other;
+    other.appendRow(new QStandardItem(QStringLiteral("x")));
+    EXPECT_EQ(model.nodeOf(other.index(0, 0)), ReportTree::kNone);
 }
 
 } // namespace

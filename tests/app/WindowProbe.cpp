@@ -67,7 +67,18 @@ WindowProbe::WindowProbe(MainWindow &f)
 void WindowProbe::run(const QString &mapPath) const
 {
     edtf1->setText(mapPath);
-    QTest::mouseClick(btn3, Qt::LeftButton);
+    click(btn3);
+}
+
+void WindowProbe::click(QPushButton *button) const
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    waitIdle();
+}
+
+bool WindowProbe::waitIdle() const
+{
+    return QTest::qWaitFor([this] { return !form.busy(); }, 60000);
 }
 
 std::vector<std::string> WindowProbe::shownTree() const

@@ -17,8 +17,12 @@ class MainWindow;
 struct WindowProbe {
     explicit WindowProbe(MainWindow &form);
 
-    // Types the map path and clicks "Выполнить" with the mouse.
+    // Types the map path, clicks "Выполнить" with the mouse and waits for the run to end.
     void run(const QString &mapPath) const;
+    // Clicks the button with the mouse and waits for the action it started to end.
+    void click(QPushButton *button) const;
+    // Waits until no action runs (a minute at most); false when one still does.
+    bool waitIdle() const;
     // One line per tree row, parents first: two blanks per level, the text, " [+]" when expanded.
     std::vector<std::string> shownTree() const;
     QStringList logLines() const;

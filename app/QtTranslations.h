@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QCoreApplication;
+
+// Qt's own texts (standard buttons, the file dialog, the line edit's menu) in Russian, like the
+// rest of the window, whatever the system's language.
+// Folders looked in, in order: "translations" beside the program (as the Windows package ships
+// them), then Qt's own translations folder.
+QStringList QtTranslationFolders();
+// Installs Qt's Russian translation from the first folder that has it; false when none has it
+// (the texts then stay English).
+bool InstallQtTranslations(QCoreApplication &app);

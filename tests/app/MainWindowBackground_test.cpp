@@ -1,0 +1,186 @@
+#include "ShownWindow.h"
+#include "bench/MapGenerator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace {
+
+// Large enough that a run takes many turns of the event loop, small enough for every test run.
+QByteArray largeMap()
+{
+    mapanalyzer::bench::MapGenParams params;
+    params.seed = 7;
+    params.primitives = 40000;
+    params.views = 200;
+    params.badAttached = 0.01; // a whole run would write the map
+    const std::string text = mapanalyzer::bench::generateMap(params);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+class MainWindowBackground : public ShownWindow {
+protected:
+    QString writeLargeMap()
+    {
+        static const QByteArray bytes = largeMap();
+        const QString path = dir.filePath(QStringLiteral("large.conf"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return path;
+    }
+    QWidget *progressStrip() const { return form.findChild<QWidget *>(QStringLiteral("runProgress")); }
+};
+
+// While the engine works the window keeps turning its event loop: timers fire, it repaints and
+// follows a resize, the progress strip is up, and every way to start a second action is refused.
+TEST_F(MainWindowBackground, TheWindowStaysLiveAndRefusesASecondAction)
+{
+    const QString large = writeLargeMap();
+    QSignalSpy finished(&form, &MainWindow::actionFinished);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+
+    probe.edtf1->setText(large);
+    QTest::mouseClick(probe.btn3, Qt::LeftButton);
+    ASSERT_TRUE(form.busy());
+    EXPECT_TRUE(progressStrip()->isVisible());
+    EXPECT_FALSE(probe.btn3->isEnabled());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+
+    const int ticksBefore = ticks;
+    QTest::qWait(20);
+    EXPECT_GT(ticks, ticksBefore) << "the event loop turned during the run";
+    form.resize(831, 491);
+    QTest::qWait(5);
+    EXPECT_EQ(probe.tv1->size(), QSize(817, 383)) << "resized during the run";
+    EXPECT_FALSE(form.grab().isNull());
+
+    form.btn3Click();
+    form.btnFIXMapClick();
+    form.btnOPCSignalClick();
+    QTest::keyClick(probe.edtf1, Qt::Key_Return);
+    form.openMap(mapFrom("doors.conf"));
+    EXPECT_EQ(probe.edtf1->text(), large) << "a second action must not even change the path";
+
+    ASSERT_TRUE(probe.waitIdle());
+    QTest::qWait(20);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(progressStrip()->isVisible());
+    EXPECT_TRUE(probe.btn3->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_NE(probe.lblCount->text(), QStringLiteral("0"));
+}
+
+TEST_F(MainWindowBackground, ProgressNamesThePhaseAndMovesThenGoes)
+{
+    const QString large = writeLargeMap();
+    auto *bar = form.findChild<QProgressBar *>(QStringLiteral("runProgressBar"));
+    auto *step = form.findChild<QLabel *>(QStringLiteral("runStep"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(step, nullptr);
+    std::set<int> values;
+    QStringList steps;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        if (bar->maximum() > 0)
+            values.insert(value);
+        if (!steps.contains(step->text()))
+            steps << step->text();
+    });
+    probe.edtf1->setText(large);
+    QTest::mouseClick(probe.btn3, Qt::LeftButton);
+    EXPECT_EQ(step->text(), QStringLiteral("Подготовка…"));
+    EXPECT_EQ(bar->maximum(), 0) << "a bar that moves by itself until a fraction comes";
+    ASSERT_TRUE(probe.waitIdle());
+    EXPECT_GE(values.size(), 3u) << "the walk's fraction moves";
+    EXPECT_TRUE(std::any_of(values.begin(), values.end(), [&](int v) { return v > 0 && v < bar->maximum(); }))
+        << "a fraction between the ends";
+    EXPECT_TRUE(steps.contains(QStringLiteral("Обход видов и примитивов"))) << steps.join(" | ").toStdString();
+    EXPECT_FALSE(progressStrip()->isVisible());
+}
+
+// A cancel puts back what was shown before and leaves the map as it was, however it is given.
+TEST_F(MainWindowBackground, ACancelLeavesReportCountersLogAndMapAsTheyWere)
+{
+    const QString large = writeLargeMap();
+    const QByteArray largeBefore = FileBytes(large);
+    struct Cancel {
+        const char *how;
+        bool atFirstProgress; // else at once, before the engine says anything
+        std::function<void()> give;
+    };
+    const Cancel cancels[] = {
+        {"Esc at once", false, [&] { QTest::keyClick(&form, Qt::Key_Escape); }},
+        {"Esc during the run", true, [&] { QTest::keyClick(&form, Qt::Key_Escape); }},
+        {"the cancel button", true,
+         [&] { QTest::mouseClick(form.findChild<QWidget *>(QStringLiteral("runCancel")), Qt::LeftButton); }},
+    };
+    auto *bar = form.findChild<QProgressBar *>(QStringLiteral("runProgressBar"));
+    for (const Cancel &c : cancels) {
+        SCOPED_TRACE(c.how);
+        runQuietly(mapFrom("duplicate_ids.conf")); // FixObjID on, a tree and counters to keep
+        probe.tv1->expand(row({"Обнаруженные неточности", "Дублирование ObjectID - 2 (следует нажать FixObjID)"}));
+        const auto tree = probe.shownTree();
+        const QString count = probe.lblCount->text();
+        const QString nilTag = probe.lblNilTag->text();
+        const QStringList log = probe.logLines();
+
+        probe.edtf1->setText(large);
+        QMetaObject::Connection once;
+        if (c.atFirstProgress)
+            once = QObject::connect(bar, &QProgressBar::valueChanged, [&] {
+                QObject::disconnect(once);
+                c.give();
+            });
+        QTest::mouseClick(probe.btn3, Qt::LeftButton);
+        if (!c.atFirstProgress)
+            c.give();
+        ASSERT_TRUE(probe.waitIdle());
+        QObject::disconnect(once);
+
+        EXPECT_EQ(probe.shownTree(), tree);
+        EXPECT_EQ(probe.lblCount->text(), count);
+        EXPECT_EQ(probe.lblNilTag->text(), nilTag);
+        EXPECT_TRUE(probe.btnFIXMap->isEnabled());
+        EXPECT_EQ(probe.logLines(), log);
+        EXPECT_EQ(FileBytes(large), largeBefore);
+        EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("backup"))).exists());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(probe.btn3->isEnabled());
+    }
+    runQuietly(large);
+    EXPECT_NE(FileBytes(large), largeBefore) << "the same run, not cancelled, repairs the map";
+}
+
+// Closing the window during a run must wait for the engine, never pull the session from under it.
+TEST(MainWindowClosing, DestroyedDuringARunWaitsForTheEngine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.conf"));
+    QFile file(path);
+    const QByteArray bytes = largeMap();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    auto form = std::make_unique<MainWindow>();
+    form->show();
+    form->openMap(path);
+    ASSERT_TRUE(form->busy());
+    form->close();
+    form.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace

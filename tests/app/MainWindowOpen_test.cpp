@@ -1,0 +1,141 @@
+#include "QtTranslations.h"
+#include "ShownWindow.h"
+#include "StartUp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QTranslator>
+#include <QTreeView>
+#include <QUrl>
+
+namespace {
+
+class MainWindowOpen : public ShownWindow {
+protected:
+    // Drags the files onto the window and drops them; true when the window took the drop.
+    bool drop(const QList<QUrl> &urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPointF at = probe.tv1->geometry().center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &dropped);
+        probe.waitIdle();
+        return dropped.isAccepted();
+    }
+};
+
+TEST(MapPathArgument, IsTheFirstArgumentAfterTheProgram)
+{
+    EXPECT_EQ(MapPathArgument({}), QString());
+    EXPECT_EQ(MapPathArgument({"mapanalyzer"}), QString());
+    EXPECT_EQ(MapPathArgument({"mapanalyzer", "D:/карты/map.conf"}), QStringLiteral("D:/карты/map.conf"));
+    EXPECT_EQ(MapPathArgument({"mapanalyzer", "a.conf", "b.conf"}), QStringLiteral("a.conf"));
+}
+
+TEST_F(MainWindowOpen, APathOnTheCommandLineIsRunAtOnce)
+{
+    const QString path = mapFrom("doors.conf");
+    OpenMapFromCommandLine(form, {QStringLiteral("mapanalyzer"), path});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.lblCount->text() == QStringLiteral("4"); }, 10000));
+    ASSERT_TRUE(probe.waitIdle());
+    EXPECT_EQ(probe.edtf1->text(), QDir::toNativeSeparators(path));
+    EXPECT_EQ(probe.tv1->model()->rowCount(), 3);
+}
+
+TEST_F(MainWindowOpen, ADroppedMapIsRunAndOtherDragsAreRefused)
+{
+    const QString map = mapFrom("doors.conf");
+    const QString other = mapFrom("duplicate_ids.conf", QStringLiteral("other.conf"));
+    struct Drag {
+        const char *what;
+        QList<QUrl> urls;
+        bool runs;
+    };
+    const Drag drags[] = {
+        {"two files", {QUrl::fromLocalFile(map), QUrl::fromLocalFile(other)}, false},
+        {"a web address", {QUrl(QStringLiteral("https://example.org/map.conf"))}, false},
+        {"one local file", {QUrl::fromLocalFile(map)}, true},
+    };
+    for (const Drag &d : drags) {
+        SCOPED_TRACE(d.what);
+        EXPECT_EQ(drop(d.urls), d.runs);
+        EXPECT_EQ(probe.lblCount->text(), d.runs ? QStringLiteral("4") : QStringLiteral("0"));
+    }
+    EXPECT_EQ(probe.edtf1->text(), QDir::toNativeSeparators(map));
+}
+
+TEST_F(MainWindowOpen, ReturnInThePathBoxRuns)
+{
+    probe.edtf1->setText(mapFrom("doors.conf"));
+    QTest::keyClick(probe.edtf1, Qt::Key_Return);
+    ASSERT_TRUE(probe.waitIdle());
+    EXPECT_EQ(probe.lblCount->text(), QStringLiteral("4"));
+}
+
+// The user's expansion survives a run on the same file, wherever the same node is found again.
+TEST_F(MainWindowOpen, ExpandedNodesOpenAgainAfterARunOnTheSameFileOnly)
+{
+    const QStringList door = {"Примитивы на карте", "Дискретные датчики - 3", "Дверь - 3"};
+    const QString map = mapFrom("doors.conf");
+    const QString copy = mapFrom("doors.conf", QStringLiteral("copy.conf"));
+    struct Rerun {
+        const char *what;
+        QString path;
+        bool reopened;
+    };
+    for (const Rerun &r : {Rerun{"the same file", map, true}, Rerun{"another file", copy, false}}) {
+        SCOPED_TRACE(r.what);
+        runQuietly(map);
+        probe.tv1->expand(row(door.mid(0, 2)));
+        probe.tv1->expand(row(door));
+        runQuietly(r.path);
+        EXPECT_EQ(probe.tv1->isExpanded(row(door.mid(0, 2))), r.reopened);
+        EXPECT_EQ(probe.tv1->isExpanded(row(door)), r.reopened);
+        EXPECT_TRUE(probe.tv1->isExpanded(row({"Обнаруженные неточности"}))) << "as the report opens it";
+    }
+}
+
+TEST_F(MainWindowOpen, AnAnalysisWithoutWritingLeavesTheMapAndSaysSoInTheTitle)
+{
+    const QString title = form.windowTitle();
+    const QString map = mapFrom("faulty_reference.conf");
+    const QByteArray before = FileBytes(map);
+
+    QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(action("dryRun")->isChecked());
+    EXPECT_NE(form.windowTitle(), title);
+    EXPECT_TRUE(form.windowTitle().startsWith(title));
+    runQuietly(map);
+    EXPECT_EQ(FileBytes(map), before);
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("backup"))).exists());
+
+    QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(form.windowTitle(), title);
+    runQuietly(map);
+    EXPECT_NE(FileBytes(map), before) << "writing again once it is off";
+}
+
+TEST(QtTranslations, QtsOwnTextsSpeakRussian)
+{
+    ASSERT_TRUE(InstallQtTranslations(*qApp)) << QtTranslationFolders().join(", ").toStdString();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Имя файла:"));
+    for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
+
+} // namespace
