@@ -4,10 +4,19 @@
 #include "CursorHelper.h"
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
+#include "FindingPlaces.h"
 #include "ReportTreeModel.h"
+#include "ViewWindow.h"
+#include "WhereUsedWindow.h"
+#include "analysis/MapSnapshot.h"
+#include "analysis/SignalSearch.h"
 #include "repair/ObjectIdRepair.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QShortcut>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -100,6 +109,11 @@ void MainWindow::createControls()
     tv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tv1->setSortingEnabled(false);
     tv1->setSelectionMode(QAbstractItemView::SingleSelection);
+    tv1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tv1, &QTreeView::customContextMenuRequested, this, &MainWindow::treeMenu);
+    connect(tv1, &QTreeView::doubleClicked, this, &MainWindow::showOnView);
+    auto *whereUsed = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
+    connect(whereUsed, &QShortcut::activated, this, [this] { showWhereUsed(); });
 
     mmo1 = new QPlainTextEdit(this);
     mmo1->setObjectName(QStringLiteral("mmo1"));
@@ -162,6 +176,7 @@ void MainWindow::startRun()
     btnFIXMap->setEnabled(false);
     lblCount->setCaption(QStringLiteral("0"));
     treeModel_->clear();
+    snapshot_.reset();
 }
 
 void MainWindow::runAndShow(const std::function<mapanalyzer::RunResult()> &action)
@@ -190,6 +205,9 @@ void MainWindow::runAndShow(const std::function<mapanalyzer::RunResult()> &actio
 void MainWindow::showRunResult(RunResult &result)
 {
     showTree(std::move(result.tree));
+    snapshot_ = result.snapshot;
+    snapshotFile_ = QFileInfo(edtf1->text()).fileName();
+    treeModel_->setPlaces(std::make_shared<const FindingPlaces>(treeModel_->tree(), std::move(result.findings), snapshotFile_));
     lblCount->setCaption(QString::fromStdString(result.countCaption));
     lblNilTag->setCaption(QString::fromStdString(result.nilTagCaption));
     btnFIXMap->setEnabled(result.fixObjIdEnabled);
@@ -235,4 +253,100 @@ void MainWindow::appendNewLogLines()
         added << QString::fromStdString(lines[i]);
     mmo1->appendPlainText(added.join(QLatin1Char('\n')));
     shownLogLines_ = lines.size();
+}
+
+void MainWindow::treeMenu(const QPoint &pos)
+{
+    QMenu menu(this);
+    addViewActions(menu, tv1->indexAt(pos));
+    menu.exec(tv1->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::addViewActions(QMenu &menu, const QModelIndex &index)
+{
+    const FindingPlaces *places = treeModel_->places();
+    const auto node = treeModel_->nodeOf(index);
+    const bool located = places && !places->locationsAt(treeModel_->tree(), node).empty();
+    QAction *show = menu.addAction(QStringLiteral("Показать на виде"), this, [this, index] { showOnView(index); });
+    show->setEnabled(located && snapshot_);
+    const QString tag = places ? places->tagAt(treeModel_->tree(), node) : QString();
+    const QString whereUsed = tag.isEmpty() ? QStringLiteral("Где используется…")
+                                            : QStringLiteral("Где используется «%1»").arg(tag);
+    menu.addAction(whereUsed, this, [this, tag] { showWhereUsed(tag); });
+}
+
+ViewWindow *MainWindow::showOnView(const QModelIndex &index)
+{
+    const FindingPlaces *places = treeModel_->places();
+    if (!places || !snapshot_)
+        return nullptr;
+    std::vector<mapanalyzer::FindingLocation> locations = places->locationsAt(treeModel_->tree(), treeModel_->nodeOf(index));
+    if (locations.empty())
+        return nullptr;
+    return openViewWindow(std::move(locations), index.data(Qt::DisplayRole).toString());
+}
+
+ViewWindow *MainWindow::openViewWindow(std::vector<mapanalyzer::FindingLocation> locations, const QString &caption)
+{
+    if (!snapshot_) {
+        ShowErrorBox(this, QStringLiteral("Вид строится по результатам анализа: выполните анализ карты"));
+        return nullptr;
+    }
+    auto *window = new ViewWindow(snapshot_, std::move(locations), caption, snapshotFile_, this);
+    if (!window->hasView()) {
+        delete window;
+        ShowErrorBox(this, QStringLiteral("Вида нет в результатах последнего анализа: выполните анализ заново"));
+        return nullptr;
+    }
+    window->show();
+    return window;
+}
+
+void MainWindow::showLocation(const mapanalyzer::FindingLocation &location)
+{
+    const QString caption = QString::fromStdString(location.typeName.empty() ? location.typeGuid : location.typeName)
+        + QStringLiteral(" · Тег: ") + QString::fromStdString(location.tag);
+    openViewWindow({location}, caption);
+}
+
+WhereUsedWindow *MainWindow::showWhereUsed(const QString &tag)
+{
+    if (!whereUsed_) {
+        whereUsed_ = new WhereUsedWindow(
+            [this](const QString &text, mapanalyzer::SignalMatch match) {
+                const mapanalyzer::OpcSignalIndex *index = signalIndexForSearch();
+                return index ? mapanalyzer::findSignalUses(*index, text.toStdString(), match)
+                             : std::vector<mapanalyzer::SignalHit>{};
+            },
+            this);
+        connect(whereUsed_, &WhereUsedWindow::showRequested, this, &MainWindow::showLocation);
+    }
+    whereUsed_->show();
+    whereUsed_->raise();
+    whereUsed_->activateWindow();
+    if (!tag.isEmpty())
+        whereUsed_->findTag(tag);
+    return whereUsed_;
+}
+
+const mapanalyzer::OpcSignalIndex *MainWindow::signalIndexForSearch()
+{
+    // Built here, on the GUI thread, behind the busy cursor, the one time it is missing.
+    if (!session_.signalIndex()) {
+        std::optional<QString> failure;
+        {
+            const auto guard = CursorHelper::hourglass(btn3);
+            try {
+                session_.rebuildSignalIndex(mapPath());
+            } catch (const std::exception &e) {
+                failure = errorText(e);
+            }
+            appendNewLogLines();
+        }
+        if (failure) {
+            ShowErrorBox(this, *failure);
+            return nullptr;
+        }
+    }
+    return session_.signalIndex();
 }

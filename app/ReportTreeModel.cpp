@@ -13,6 +13,7 @@ void ReportTreeModel::setTree(ReportTree tree)
 {
     beginResetModel();
     tree_ = std::move(tree);
+    places_.reset(); // they belong to the tree replaced
     buildRowTables();
     endResetModel();
 }
@@ -113,6 +114,10 @@ QVariant ReportTreeModel::data(const QModelIndex &index, int role) const
         return QString::fromStdString(tree_.text(nodeOf(index)));
     if (role == Qt::ToolTipRole && !tree_.toolTip(nodeOf(index)).empty())
         return QString::fromStdString(tree_.toolTip(nodeOf(index)));
+    if (role == Qt::ToolTipRole && places_) {
+        const QString places = places_->toolTip(tree_, nodeOf(index));
+        return places.isEmpty() ? QVariant() : QVariant(places);
+    }
     return {};
 }
 

@@ -1,9 +1,11 @@
 #pragma once
+#include "FindingPlaces.h"
 #include "analysis/ReportTree.h"
 
 #include <QAbstractItemModel>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Read-only item model over the engine's report tree. A whole report is handed over in one
@@ -19,6 +21,9 @@ public:
     void setTree(mapanalyzer::ReportTree tree);
     void clear();
     const mapanalyzer::ReportTree &tree() const { return tree_; }
+    // The run's findings for the tree shown; they give the places in lines' tooltips.
+    void setPlaces(std::shared_ptr<const FindingPlaces> places) { places_ = std::move(places); }
+    const FindingPlaces *places() const { return places_.get(); }
 
     QModelIndex indexOf(NodeId node) const;
     NodeId nodeOf(const QModelIndex &index) const;
@@ -38,6 +43,7 @@ private:
     int childCount(NodeId parent) const;
 
     mapanalyzer::ReportTree tree_;
+    std::shared_ptr<const FindingPlaces> places_;
     // Children of node n (0 = top level) are children_[childStart_[n] .. childStart_[n + 1]).
     std::vector<std::uint32_t> childStart_;
     std::vector<NodeId> children_;

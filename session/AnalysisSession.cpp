@@ -2,6 +2,7 @@
 
 #include "analysis/FindingsReport.h"
 #include "analysis/InventoryReport.h"
+#include "analysis/MapSnapshot.h"
 #include "analysis/MapWalker.h"
 #include "analysis/ScriptUsageReport.h"
 #include "map/LocaleCollator.h"
@@ -50,6 +51,7 @@ public:
         std::vector<RecIndex> repaired;
         std::vector<QString> scriptLines = loadWalkAndRepair(mapPath, registry, views, repaired);
         report(registry, views, repaired, nilTagCaption);
+        result_.snapshot = std::make_shared<const MapSnapshot>(makeMapSnapshot(registry, views));
         ScriptUsageReport(collator_).ListUsedScripts(scriptLines, result_.tree);
     }
 
@@ -182,7 +184,7 @@ void AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
     // starts from empty ones.
     ObjectRegistry registry;
     ViewList views;
-    MapWalker(registry, views, log_, signals_.get()).walk(GetConfiguration(document.dom()));
+    MapWalker(registry, views, log_, signals_.get()).walk(GetConfiguration(document.dom()), &document);
 }
 
 } // namespace mapanalyzer
