@@ -11,22 +11,20 @@ using mapanalyzer::MapSnapshot;
 
 namespace {
 
-QString labelOf(const MapSnapshot &snapshot, const MapSnapshot::Primitive &p)
+QString labelOf(const mapanalyzer::FindingLocation &at, const std::vector<std::string_view> &tags)
 {
-    const std::string_view name = snapshot.typeName(p);
-    QString label = name.empty() ? QString::fromUtf8(snapshot.text(p.typeText)) : QString::fromUtf8(name);
-    const auto tags = snapshot.tags(p);
+    QString label = QString::fromStdString(at.typeName.empty() ? at.typeGuid : at.typeName);
     for (std::string_view tag : tags)
         if (!tag.empty())
-            label += QStringLiteral(" · ") + QString::fromUtf8(tag);
+            label += QStringLiteral(" · ") + QString::fromUtf8(tag.data(), static_cast<qsizetype>(tag.size()));
     return label;
 }
 
 // The drawn box before stacking: the Rect's size, or none for a marker.
-QRectF boxOf(const MapSnapshot::Primitive &p)
+QRectF boxOf(const mapanalyzer::FindingLocation &at)
 {
-    const bool sized = p.hasWidth && p.hasHeight && p.width > 0 && p.height > 0;
-    return QRectF(p.x, p.y, sized ? p.width : 0, sized ? p.height : 0);
+    const bool sized = at.width.value_or(0) > 0 && at.height.value_or(0) > 0;
+    return QRectF(at.x, at.y, sized ? *at.width : 0, sized ? *at.height : 0);
 }
 
 } // namespace
@@ -48,7 +46,9 @@ ViewPicture makeViewPicture(const MapSnapshot &snapshot, std::size_t view,
 {
     ViewPicture picture;
     picture.viewName = QString::fromUtf8(snapshot.viewName(view));
-    const auto primitives = snapshot.primitives(view);
+    std::vector<mapanalyzer::FindingLocation> primitives;
+    for (std::size_t i = 0; i < snapshot.primitiveCount(view); ++i)
+        primitives.push_back(snapshot.location(view, i));
 
     std::vector<bool> marked(primitives.size(), false);
     for (const auto &at : highlighted)
@@ -84,8 +84,8 @@ ViewPicture makeViewPicture(const MapSnapshot &snapshot, std::size_t view,
                               2 * picture.markerRadius);
         item.box.translate(depth * stackStep, depth * stackStep);
         item.highlighted = marked[i];
-        item.label = labelOf(snapshot, p);
-        item.details = FindingPlaces::placeText(snapshot.location(view, i), mapFile);
+        item.label = labelOf(p, snapshot.tags(view, i));
+        item.details = FindingPlaces::placeText(p, mapFile);
         picture.highlightedCount += item.highlighted;
         if (atSpot[spot] > 1) {
             PictureStack &stack = stacks[spot];

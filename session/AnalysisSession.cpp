@@ -51,7 +51,7 @@ public:
         std::vector<RecIndex> repaired;
         std::vector<QString> scriptLines = loadWalkAndRepair(mapPath, registry, views, repaired);
         report(registry, views, repaired, nilTagCaption);
-        result_.snapshot = std::make_shared<const MapSnapshot>(makeMapSnapshot(registry, views));
+        result_.snapshot = std::make_shared<const MapSnapshot>(std::move(registry), views);
         ScriptUsageReport(collator_).ListUsedScripts(scriptLines, result_.tree);
     }
 

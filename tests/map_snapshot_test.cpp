@@ -81,11 +81,11 @@ TEST_F(PlacedMap, SnapshotHoldsEveryViewsPrimitivesWithTheirPlaces)
     const MapSnapshot &snapshot = *result.snapshot;
     std::vector<Place> places;
     for (std::size_t v = 0; v < snapshot.viewCount(); ++v)
-        for (std::size_t i = 0; i < snapshot.primitives(v).size(); ++i)
+        for (std::size_t i = 0; i < snapshot.primitiveCount(v); ++i)
             places.push_back(placeOf(snapshot.location(v, i)));
     EXPECT_EQ(places, kPlaces);
     const std::size_t pump = snapshot.findView("Root : Насосная").value();
-    EXPECT_EQ(snapshot.typeName(snapshot.primitives(pump)[0]), "Упр1.(Лампа)");
+    EXPECT_EQ(snapshot.location(pump, 0).typeName, "Упр1.(Лампа)");
     EXPECT_FALSE(snapshot.findView("Насосная"));
 }
 
