@@ -502,16 +502,25 @@ void FindingsReport::writeSections(ReportTree::NodeId parentNode, ReportTree::No
 }
 
 FindingsReport::Outcome FindingsReport::analyse(ReportTree::NodeId parentNode, ReportTree::NodeId TN,
-                                                      std::span<const RecIndex> repaired, bool repairsWritten)
+                                                std::span<const RecIndex> repaired, bool repairsWritten,
+                                                StepMonitor *monitor)
 {
+    StepMonitor silent;
+    StepMonitor &progress = monitor ? *monitor : silent;
     Outcome out;
     buildIndexes();
+    progress.advance(0.2);
     duplicateTags(out.findings);
+    progress.advance(0.4);
     unboundTags(out.findings);
+    progress.advance(0.55);
     stackedPrimitives(out.findings);
+    progress.advance(0.7);
     duplicateObjectIds(out.findings);
+    progress.advance(0.85);
     repairedReferences(repaired, repairsWritten, out.findings);
     unlinkedViews(out.findings);
+    progress.advance(0.9);
 
     for (const Finding &f : out.findings)
         ++out.totals[static_cast<std::size_t>(f.rule)];

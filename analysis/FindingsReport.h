@@ -3,6 +3,7 @@
 #include "analysis/InventoryReport.h"
 #include "analysis/ObjectRegistry.h"
 #include "analysis/ReportTree.h"
+#include "analysis/StepMonitor.h"
 #include "analysis/ViewList.h"
 
 #include <array>
@@ -42,8 +43,9 @@ public:
     // first child of `parentNode`) becomes section 1 and the others are appended.
     // `repaired`: the records whose faulty view references the walk removed; `repairsWritten`
     // false: they were not saved, so section 5 claims no repair.
+    // `monitor` hears how far the sections are and may stop them.
     Outcome analyse(ReportTree::NodeId parentNode, ReportTree::NodeId TN, std::span<const RecIndex> repaired,
-                          bool repairsWritten = true);
+                    bool repairsWritten = true, StepMonitor *monitor = nullptr);
 
     // The three searches: each marks and lists every unmarked record it matches, in report
     // order, and says whether it listed any. The marks are this report's own; each section

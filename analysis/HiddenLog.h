@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ public:
     void add(std::string line) { lines_.push_back(std::move(line)); }
     const std::vector<std::string> &lines() const { return lines_; }
     std::size_t size() const { return lines_.size(); }
+    // Takes back the lines from `size` on: a run that was cancelled leaves none.
+    void truncate(std::size_t size) { lines_.resize(std::min(size, lines_.size())); }
 
 private:
     std::vector<std::string> lines_;

@@ -39,9 +39,62 @@ std::optional<std::int32_t> size(const XmlElement &element, const char *name)
 }
 
 
+std::size_t countViews(const pugi::xml_node root)
+{
+    std::size_t count = 1;
+    std::vector<pugi::xml_node> open{root};
+    while (!open.empty()) {
+        const pugi::xml_node view = open.back();
+        open.pop_back();
+        for (pugi::xml_node sub = view.child("Container"); sub; sub = sub.next_sibling("Container")) {
+            ++count;
+            open.push_back(sub);
+        }
+    }
+    return count;
+}
+
+// Walks a loaded map into a MapWalk.
+class MapWalker {
+public:
+    MapWalker(MapWalk &walk, HiddenLog &log, const WalkContext &context)
+        : walk_(walk), registry_(walk.registry), views_(walk.views), log_(log), context_(context)
+    {
+    }
+
+    void walk(const ConfigurationElement &configuration)
+    {
+        // A Configuration without a Container is walked as one empty root view.
+        const ContainerElement root = configuration.rootView();
+        if (context_.monitor) {
+            viewTotal_ = countViews(root.node());
+            context_.monitor->advance(0.0);
+        }
+        walkViews(root);
+        if (context_.monitor)
+            context_.monitor->advance(1.0);
+    }
+
+private:
+    void walkViews(const ContainerElement &root);
+    void walkObjects(const ContainerElement &container, const std::string &title, ViewList::Index view);
+    void walkObject(const ObjectElement &object, const std::string &title, const std::string &parentTransform,
+                    ViewList::Index view, std::vector<std::pair<ObjectElement, std::string>> &pending);
+    void AddObject(ObjectRegistry::NewObject &object, const OriginElement &origin, const RectElement &rect);
+    ViewList::Index addView(const ContainerElement &container, const std::string &fullName);
+    SourcePlace placeOf(const XmlElement &element) const;
+
+    MapWalk &walk_;
+    ObjectRegistry &registry_;
+    ViewList &views_;
+    HiddenLog &log_;
+    const WalkContext &context_;
+    std::size_t viewTotal_ = 0;
+};
+
 } // namespace
 
-std::vector<RecIndex> MapWalker::countedReferences() const
+std::vector<RecIndex> MapWalk::countedReferences() const
 {
     std::vector<RecIndex> counted;
     for (const FaultyReference &f : faultyReferences)
@@ -50,31 +103,32 @@ std::vector<RecIndex> MapWalker::countedReferences() const
     return counted;
 }
 
-void MapWalker::walk(const ConfigurationElement &configuration, const MapDocument *source)
+MapWalk WalkMap(const ConfigurationElement &configuration, HiddenLog &log, const WalkContext &context)
 {
-    source_ = source;
-    // A Configuration without a Container is walked as one empty root view.
-    walkViews(configuration.GetContainer());
+    MapWalk walk;
+    MapWalker(walk, log, context).walk(configuration);
+    return walk;
 }
 
 ViewList::Index MapWalker::addView(const ContainerElement &container, const std::string &fullName)
 {
-    const ViewList::Index view = views_.add(container.GetTitle(), fullName, container.GetId());
+    const ViewList::Index view = views_.add(container.title(), fullName, container.id());
     views_.at(view).place = placeOf(container);
     return view;
 }
 
 SourcePlace MapWalker::placeOf(const XmlElement &element) const
 {
-    if (!source_)
+    if (!context_.source)
         return {};
-    const StartTagIndex::Place place = source_->placeOf(element.node());
+    const StartTagIndex::Place place = context_.source->placeOf(element.node());
     return {place.line, place.column};
 }
 
 void MapWalker::walkViews(const ContainerElement &root)
 {
-    const std::string rootTitle = root.GetTitle();
+    StepMonitor *monitor = context_.monitor;
+    const std::string rootTitle = root.title();
     log_.add("    " + rootTitle);
     const ViewList::Index rootView = addView(root, rootTitle);
     walkObjects(root, rootTitle, rootView);
@@ -97,9 +151,11 @@ void MapWalker::walkViews(const ContainerElement &root)
         }
         const ContainerElement sub(top.next);
         top.next = top.next.next_sibling("Container");
-        const std::string fullName = top.prefix + sub.GetTitle();
+        const std::string fullName = top.prefix + sub.title();
         log_.add(std::string(top.indent, ' ') + fullName);
         const ViewList::Index view = addView(sub, fullName);
+        if (monitor)
+            monitor->advance(static_cast<double>(view) / static_cast<double>(viewTotal_));
         views_.at(top.view).subViews.push_back(view);
         walkObjects(sub, fullName, view);
         if (stack.size() >= kMaxViewDepth)
@@ -129,43 +185,43 @@ void MapWalker::walkObjects(const ContainerElement &container, const std::string
 void MapWalker::walkObject(const ObjectElement &O, const std::string &title, const std::string &parentTransform,
                             ViewList::Index view, std::vector<std::pair<ObjectElement, std::string>> &pending)
 {
-    const std::string type = O.GetType();
+    const std::string type = O.type();
     std::string key;
     std::vector<std::string> tags;
     if (type == kSubtypedKind) {
-        key = O.GetSubtype();
-        tags = ExtractSubtypeTags(key, O.GetTag());
+        key = O.subtype();
+        tags = ExtractSubtypeTags(key, O.tag());
     } else {
         key = type;
-        tags.push_back(O.GetTag());
+        tags.push_back(O.tag());
     }
-    const RectElement rect = O.GetRect();
-    const std::string id = O.GetId();
-    const OriginElement origin = O.GetOrigin();
+    const RectElement rect = O.rect();
+    const std::string id = O.id();
+    const OriginElement origin = O.origin();
     const Guid guid = Guid::fromKey(key);
     ObjectRegistry::NewObject object{guid, tags, title, 0, 0, id, parentTransform};
     object.typeText = key;
     object.place = placeOf(O);
     AddObject(object, origin, rect);
-    if (signals_)
-        signals_->add(guid, tags, title, {object.id, object.x, object.y, object.place});
+    if (context_.signalIndex)
+        context_.signalIndex->add(guid, tags, title, {object.id, object.x, object.y, object.place});
 
     // The repair removes the first Attached and AttachedView of this type: the view the
     // object links to is read as it will be after the repair.
-    pugi::xml_node linked = O.node().child("AttachedView");
+    pugi::xml_node linked = O.attachedView();
     if (key == kAttachedRepairKind) {
-        faultyReferences.push_back({O.node(), static_cast<RecIndex>(registry_.recordCount() - 1),
-                                    static_cast<bool>(O.node().child("Attached"))});
+        walk_.faultyReferences.push_back({O.node(), static_cast<RecIndex>(registry_.recordCount() - 1),
+                                    static_cast<bool>(O.attached())});
         linked = linked.next_sibling("AttachedView");
     }
     ViewRecord &container = views_.at(view);
     container.objectTypes.push_back(guid);
-    if (O.node().child("Notification"))
+    if (O.notification())
         container.linkedViews.push_back(elementText(linked));
 
     const std::size_t firstNested = pending.size();
     for (pugi::xml_node nested = O.node().child("Object"); nested; nested = nested.next_sibling("Object"))
-        pending.emplace_back(ObjectElement(nested), O.GetTransformation());
+        pending.emplace_back(ObjectElement(nested), O.transformation());
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstNested), pending.end());
 }
 

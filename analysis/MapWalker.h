@@ -1,6 +1,7 @@
 #pragma once
 #include "analysis/HiddenLog.h"
 #include "analysis/ObjectRegistry.h"
+#include "analysis/StepMonitor.h"
 #include "analysis/ViewList.h"
 #include "map/MapBinding.h"
 
@@ -25,37 +26,25 @@ struct FaultyReference {
     bool attached;
 };
 
-// Walks a loaded map into the view list and the object registry, and finds the faulty view
-// references. The document is only read.
-class MapWalker {
-public:
-    MapWalker(ObjectRegistry &registry, ViewList &views, HiddenLog &log, OpcSignalIndex *signalIndex = nullptr)
-        : registry_(registry), views_(views), log_(log), signals_(signalIndex)
-    {
-    }
-
-    // Walks from the root view of the Configuration element; `source`, when given, is the
-    // document it belongs to and tells where each start tag stands.
-    void walk(const ConfigurationElement &configuration, const MapDocument *source = nullptr);
-
+// What a walk of a map found: every primitive, every view, and the faulty view references.
+struct MapWalk {
+    ObjectRegistry registry;
+    ViewList views;
     std::vector<FaultyReference> faultyReferences; // in document order
     // The counted ones: records with an Attached element.
     std::vector<RecIndex> countedReferences() const;
-
-private:
-    void walkViews(const ContainerElement &root);
-    void walkObjects(const ContainerElement &container, const std::string &title, ViewList::Index view);
-    void walkObject(const ObjectElement &object, const std::string &title, const std::string &parentTransform,
-                     ViewList::Index view, std::vector<std::pair<ObjectElement, std::string>> &pending);
-    void AddObject(ObjectRegistry::NewObject &object, const OriginElement &origin, const RectElement &rect);
-    ViewList::Index addView(const ContainerElement &container, const std::string &fullName);
-    SourcePlace placeOf(const XmlElement &element) const;
-
-    ObjectRegistry &registry_;
-    ViewList &views_;
-    HiddenLog &log_;
-    OpcSignalIndex *signals_;
-    const MapDocument *source_ = nullptr;
 };
+
+// What a walk may use besides the map: where each start tag stands, the signal index to
+// fill, and whom to tell how far it has come (it stops with StepCancelled when asked).
+struct WalkContext {
+    const MapDocument *source = nullptr;
+    OpcSignalIndex *signalIndex = nullptr;
+    StepMonitor *monitor = nullptr;
+};
+
+// Walks from the root view of the Configuration element, appending the views' log lines.
+// The document is only read.
+MapWalk WalkMap(const ConfigurationElement &configuration, HiddenLog &log, const WalkContext &context = {});
 
 } // namespace mapanalyzer

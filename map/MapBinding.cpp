@@ -1,22 +1,41 @@
 #include "map/MapBinding.h"
 
 #include "map/MapError.h"
-#include "map/MapNumbers.h"
 
 #include <cstring>
-#include <sstream>
 
 namespace mapanalyzer {
+namespace {
 
 // Blanks alone are kept in the document, so that a save gives them back, but they are
 // read as no text, as the map's reader always has.
-static bool isBlankText(const char *text)
+bool isBlankText(const char *text)
 {
     for (; *text; ++text)
         if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
             return false;
     return true;
 }
+
+bool isTextNode(pugi::xml_node n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
+
+// A lone text child may be stored as the element's own value (see MapDocument).
+bool hasSingleTextOrNothing(pugi::xml_node element)
+{
+    const pugi::xml_node first = element.first_child();
+    if (*element.value() != '\0')
+        return !first;
+    return !first || (isTextNode(first) && !first.next_sibling());
+}
+
+// Keeps the first child of a name.
+void keepFirst(pugi::xml_node &slot, pugi::xml_node child)
+{
+    if (!slot)
+        slot = child;
+}
+
+} // namespace
 
 bool XmlElement::isEmptyElement() const
 {
@@ -30,104 +49,69 @@ bool XmlElement::isEmptyElement() const
     return first.type() == pugi::node_pcdata && !first.next_sibling() && isBlankText(first.value());
 }
 
-std::string XmlElement::xmlText() const
-{
-    if (!node_)
-        return {};
-    std::ostringstream out;
-    node_.print(out, "", pugi::format_raw);
-    return out.str();
-}
-
-std::string XmlElement::attrText(const char *name) const { return node_.attribute(name).value(); }
-
-void XmlElement::setAttrText(const char *name, std::string_view value)
-{
-    pugi::xml_attribute attr = node_.attribute(name);
-    if (!attr)
-        attr = node_.append_attribute(name);
-    attr.set_value(std::string(value).c_str());
-}
-
-std::string XmlElement::childText(const char *name) const { return elementText(node_.child(name)); }
-
-void XmlElement::setChildText(const char *name, std::string_view value)
-{
-    pugi::xml_node child = node_.child(name);
-    if (!child)
-        child = node_.append_child(name);
-    setElementText(child, value);
-}
-
-std::int32_t XmlElement::attrInt(const char *name) const { return ParseMapInteger(attrText(name)); }
-
-std::int32_t XmlElement::childInt(const char *name) const { return ParseMapInteger(childText(name)); }
-
-double XmlElement::attrFloat(const char *name) const
-{
-    const std::string text = attrText(name);
-    if (text.empty())
-        throw MapError("Could not convert variant of type (Null) into type (Double)");
-    return ParseMapFloat(text);
-}
-
-void XmlElement::setAttrFloat(const char *name, double value) { setAttrText(name, FormatMapFloat(value)); }
-
-static bool isTextNode(pugi::xml_node n)
-{
-    return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
-}
-
-// A lone text child may be stored as the element's own value (see MapDocument).
-static bool hasSingleTextOrNothing(pugi::xml_node element)
-{
-    const pugi::xml_node first = element.first_child();
-    if (*element.value() != '\0')
-        return !first;
-    return !first || (isTextNode(first) && !first.next_sibling());
-}
-
-[[noreturn]] static void throwTextNodeError(pugi::xml_node element)
-{
-    throw MapError(std::string("Element \"") + element.name() + "\" does not contain a single text node");
-}
-
 std::string elementText(pugi::xml_node element)
 {
     if (!element)
         return {};
     if (!hasSingleTextOrNothing(element))
-        throwTextNodeError(element);
+        throw MapError(std::string("Element \"") + element.name() + "\" does not contain a single text node");
     const pugi::xml_node first = element.first_child();
     const char *text = first ? first.value() : element.value();
-    if (first && first.type() == pugi::node_pcdata && isBlankText(text))
-        return {};
-    if (!first && isBlankText(text))
+    if ((!first || first.type() == pugi::node_pcdata) && isBlankText(text))
         return {};
     return text;
 }
 
-void setElementText(pugi::xml_node element, std::string_view value)
+ObjectElement::ObjectElement(pugi::xml_node node) : XmlElement(node)
 {
-    if (!hasSingleTextOrNothing(element))
-        throwTextNodeError(element);
-    element.text().set(std::string(value).c_str());
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const char *name = child.name();
+        switch (name[0]) {
+        case 'T':
+            if (std::strcmp(name, "Tag") == 0)
+                keepFirst(tag_, child);
+            else if (std::strcmp(name, "Transformation") == 0)
+                keepFirst(transformation_, child);
+            break;
+        case 'D':
+            if (std::strcmp(name, "DSetJSON") == 0)
+                keepFirst(dataSet_, child);
+            break;
+        case 'O':
+            if (std::strcmp(name, "Origin") == 0)
+                keepFirst(origin_, child);
+            break;
+        case 'R':
+            if (std::strcmp(name, "Rect") == 0)
+                keepFirst(rect_, child);
+            break;
+        case 'A':
+            if (std::strcmp(name, "AttachedView") == 0)
+                keepFirst(attachedView_, child);
+            else if (std::strcmp(name, "Attached") == 0)
+                keepFirst(attached_, child);
+            break;
+        case 'N':
+            if (std::strcmp(name, "Notification") == 0)
+                keepFirst(notification_, child);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
-void throwListIndexError(int index)
+std::string ObjectElement::tag() const
 {
-    throw MapError("List index out of bounds (" + std::to_string(index) + ")");
-}
-
-std::string ObjectElement::GetTag() const
-{
-    std::string tag = childText("Tag");
+    std::string tag = elementText(tag_);
     if (!tag.empty())
         return tag;
-    return childText("DSetJSON");
+    return elementText(dataSet_);
 }
 
-ConfigurationElement GetConfiguration(const pugi::xml_document &document)
+ConfigurationElement configurationOf(const pugi::xml_document &document)
 {
     const pugi::xml_node root = document.document_element();
     if (!root || std::strcmp(root.name(), "Configuration") != 0)

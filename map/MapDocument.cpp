@@ -219,30 +219,51 @@ private:
     std::uint64_t total_ = 0;
 };
 
-// The conforming check of the map file, read anew in pieces, against the bytes the DOM
-// was parsed from (their hash and size).
-std::optional<std::string> checkFile(const QString &path, const std::string &encoding, std::uint64_t hash,
-                                     qsizetype size)
+constexpr qsizetype kCheckPiece = 1 << 20;
+
+MapDocument::FileCheck checkFile(const QString &path, std::shared_ptr<const std::atomic<bool>> abandoned)
 {
+    MapDocument::FileCheck check;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString();
+    if (!file.open(QIODevice::ReadOnly)) {
+        check.fault = "cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString();
+        return check;
+    }
+    // The encoding comes from the file's start, as the document's does.
+    QByteArray first = file.read(kCheckPiece);
+    try {
+        check.encoding = sniffXmlEncoding(first).name;
+    } catch (const MapError &e) {
+        check.fault = e.what();
+        return check;
+    }
     StreamHash read;
+    qsizetype firstAt = 0;
     const std::optional<XmlFault> fault = ConformingXmlReader::check(
         [&](char *buffer, qsizetype capacity) -> qsizetype {
-            const qint64 got = file.read(buffer, capacity);
-            if (got > 0)
+            if (*abandoned)
+                return -1;
+            qint64 got;
+            if (firstAt < first.size()) {
+                got = std::min(capacity, first.size() - firstAt);
+                std::memcpy(buffer, first.constData() + firstAt, static_cast<std::size_t>(got));
+                firstAt += got;
+            } else {
+                got = file.read(buffer, capacity);
+            }
+            if (got > 0) {
                 read.add(buffer, static_cast<std::size_t>(got));
+                check.size += got;
+            }
             return got;
         },
-        encoding);
+        check.encoding);
     if (fault && file.error() != QFileDevice::NoError)
-        return "cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString();
-    if (fault)
-        return fault->message();
-    if (file.size() != size || read.value() != hash)
-        return std::string("the file changed while it was read; nothing was analysed");
-    return std::nullopt;
+        check.fault = "cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString();
+    else if (fault)
+        check.fault = fault->message();
+    check.hash = read.value();
+    return check;
 }
 
 std::uint64_t hashOf(const QByteArray &bytes)
@@ -301,34 +322,47 @@ bool firstLineEndIsCrlf(const QByteArray &utf8)
 
 MapDocument::MapDocument() = default;
 
-MapDocument::~MapDocument() = default;
+MapDocument::~MapDocument() { abandon(); }
 
-void MapDocument::load(const std::string &mapPath) { load(mapPath, readMapBytes(mapPath)); }
-
-void MapDocument::load(const std::string &mapPath, QByteArray bytes)
+void MapDocument::abandon()
 {
-    loadUnconfirmed(mapPath, std::move(bytes));
+    if (!pendingCheck_.valid())
+        return;
+    *checkAbandoned_ = true;
+    pendingCheck_.wait();
+    pendingCheck_ = {};
+}
+
+void MapDocument::load(const std::string &mapPath)
+{
+    loadUnconfirmed(mapPath);
     confirmWellFormed();
 }
 
-void MapDocument::loadUnconfirmed(const std::string &mapPath, QByteArray bytes)
+void MapDocument::loadUnconfirmed(const std::string &mapPath, const std::function<void(const QByteArray &)> &inspect)
 {
-    pendingCheck_ = {};
+    abandon();
     doc_.reset();
     buffer_.clear();
     startTags_.clear();
+    // The check reads the file on its own, on the second core, from before this read to
+    // after the parse; the hash ties the two readings to the same content.
+    checkAbandoned_ = std::make_shared<std::atomic<bool>>(false);
+    pendingCheck_ = std::async(std::launch::async, checkFile, localPath(mapPath), checkAbandoned_);
+    QByteArray bytes = readMapBytes(mapPath);
     encoding_ = sniffXmlEncoding(bytes);
+    if (inspect)
+        inspect(bytes);
     QByteArray utf8 = decodeXmlBytes(bytes, encoding_);
     if (hasInternalSubset(utf8)) {
+        abandon(); // expat reads it anyway
         crlf_ = firstLineEndIsCrlf(utf8);
         utf8.clear();
         buildConforming(bytes);
         return;
     }
-    // The check reads the file on its own, on the second core, while pugixml parses the
-    // bytes in place; the hash ties the two readings to the same content.
-    pendingCheck_ = std::async(std::launch::async, checkFile, localPath(mapPath), encoding_.name, hashOf(bytes),
-                               bytes.size());
+    expectedHash_ = hashOf(bytes);
+    expectedSize_ = bytes.size();
     bytes.clear();
     try {
         parseDecoded(std::move(utf8));
@@ -346,7 +380,10 @@ void MapDocument::confirmWellFormed()
 {
     if (!pendingCheck_.valid())
         return;
-    const std::optional<std::string> fault = pendingCheck_.get();
+    const FileCheck check = pendingCheck_.get();
+    std::optional<std::string> fault = check.fault;
+    if (!fault && (check.encoding != encoding_.name || check.size != expectedSize_ || check.hash != expectedHash_))
+        fault = "the file changed while it was read; nothing was analysed";
     if (!fault)
         return;
     doc_.reset();
@@ -356,7 +393,7 @@ void MapDocument::confirmWellFormed()
 
 void MapDocument::loadBytes(const QByteArray &bytes)
 {
-    pendingCheck_ = {};
+    abandon();
     doc_.reset();
     buffer_.clear();
     startTags_.clear();

@@ -4,7 +4,11 @@
 #include <pugixml.hpp>
 
 #include <QByteArray>
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,14 +36,15 @@ public:
     // Reads and parses the file; throws MapError naming the file and, for XML errors,
     // the line and column.
     void load(const std::string &mapPath);
-    // The same with the file's bytes already read; they are parsed in place, without a copy.
-    void load(const std::string &mapPath, QByteArray bytes);
     // As load(), but the conforming check of the file goes on on a second thread after
     // this returns: nothing may be written or reported from the document before
-    // confirmWellFormed() has returned.
-    void loadUnconfirmed(const std::string &mapPath, QByteArray bytes);
+    // confirmWellFormed() has returned. `inspect` sees the file's bytes as read, before the
+    // parse changes them in place.
+    void loadUnconfirmed(const std::string &mapPath, const std::function<void(const QByteArray &)> &inspect = {});
     // Waits for the check; throws MapError with the fault when the map is not well-formed.
     void confirmWellFormed();
+    // Stops a check still going on, for a document no longer wanted.
+    void abandon();
     // Parses bytes already in memory.
     void loadBytes(const QByteArray &bytes);
 
@@ -55,6 +60,15 @@ public:
     // the line ends the file used (CR LF or LF). Texts keep every character: a carriage
     // return that came from a character reference is written as one.
     QByteArray serialize();
+
+    // What the conforming check of the file, read on its own, found: the fault, or the
+    // encoding, size and hash of the bytes it read, which must be those the DOM came from.
+    struct FileCheck {
+        std::optional<std::string> fault;
+        std::string encoding;
+        qint64 size = 0;
+        std::uint64_t hash = 0;
+    };
 
 private:
     struct ParseFailure {
@@ -75,7 +89,10 @@ private:
     XmlEncoding encoding_;
     StartTagIndex startTags_;
     bool crlf_ = false; // the file's first line end is CR LF
-    std::future<std::optional<std::string>> pendingCheck_; // the fault's message, if any
+    std::future<FileCheck> pendingCheck_;
+    std::shared_ptr<std::atomic<bool>> checkAbandoned_;
+    std::uint64_t expectedHash_ = 0; // of the bytes parsed, for the check to match
+    qsizetype expectedSize_ = 0;
 };
 
 // The file's bytes decoded to UTF-8 by its byte order mark or declared encoding.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "map/AtomicFile.h"
 #include "map/MapError.h"
@@ -440,22 +441,36 @@ std::vector<QString> TextLineFile::linesContaining(const QByteArray &bytes,
     // In UTF-8 and Windows-1251 an ASCII byte is always that ASCII character, so keywords
     // and line ends can be found in the bytes themselves.
     const QByteArrayView text = QByteArrayView(bytes).sliced(marked ? 3 : 0);
-    const Encoding encoding = marked || isValidUtf8(text) ? Encoding::Utf8 : Encoding::Windows1251;
     const std::string_view all(text.data(), static_cast<std::size_t>(text.size()));
     std::vector<std::pair<std::size_t, std::size_t>> hits; // line start and end
-    for (std::string_view keyword : keywords)
-        for (std::size_t at = all.find(keyword); at != std::string_view::npos; at = all.find(keyword, at + 1)) {
-            std::size_t start = at;
+    for (std::string_view keyword : keywords) {
+        // The keywords are long and the map is large: a skipping search reads a fraction of it.
+        const std::boyer_moore_horspool_searcher search(keyword.begin(), keyword.end());
+        for (auto at = all.begin();;) {
+            at = std::search(at, all.end(), search);
+            if (at == all.end())
+                break;
+            const std::size_t found = static_cast<std::size_t>(at - all.begin());
+            std::size_t start = found;
+            std::size_t end = found;
             while (start > 0 && !isLineEnd(all[start - 1]))
                 --start;
-            std::size_t end = at;
             while (end < all.size() && !isLineEnd(all[end]))
                 ++end;
             hits.emplace_back(start, end);
-            at = end;
+            at = all.begin() + static_cast<std::ptrdiff_t>(std::max(end, found + 1));
         }
+    }
     std::sort(hits.begin(), hits.end());
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+    // Lines of ASCII alone read the same in both encodings: only a line with other bytes
+    // needs the whole file's verdict.
+    const bool asciiLines = std::all_of(hits.begin(), hits.end(), [&](const auto &hit) {
+        return std::all_of(all.begin() + static_cast<std::ptrdiff_t>(hit.first),
+                           all.begin() + static_cast<std::ptrdiff_t>(hit.second),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    });
+    const Encoding encoding = marked || asciiLines || isValidUtf8(text) ? Encoding::Utf8 : Encoding::Windows1251;
     std::vector<QString> lines;
     lines.reserve(hits.size());
     for (const auto &[start, end] : hits)

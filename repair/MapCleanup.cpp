@@ -157,13 +157,15 @@ std::string WriteBackup(const QByteArray &bytes, const std::string &backupFolder
     backupFailed(first, QStringLiteral("every name for this second is taken"));
 }
 
-std::string CleanUpMap(MapDocument &document, const std::string &mapPath, const std::string &backupFolder,
-                       const QDateTime &when)
+SavedMap CleanUpMap(MapDocument &document, const std::string &mapPath, const std::string &backupFolder,
+                    const QDateTime &when)
 {
-    const std::string backup = BackUpMap(mapPath, BackupFolderFor(mapPath, backupFolder), when);
+    SavedMap saved;
+    saved.backupPath = BackUpMap(mapPath, BackupFolderFor(mapPath, backupFolder), when);
     PruneEmptyNodes(document.dom().document_element());
-    writeFileAtomically(localPath(mapPath), document.serialize());
-    return backup;
+    saved.bytes = document.serialize();
+    writeFileAtomically(localPath(mapPath), saved.bytes);
+    return saved;
 }
 
 } // namespace mapanalyzer

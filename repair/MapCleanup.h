@@ -32,8 +32,12 @@ std::string WriteBackup(const QByteArray &mapBytes, const std::string &backupFol
 // Saves the repaired document over the map file: first a byte-for-byte backup of the file as
 // it is on disk (BackUpMap, into BackupFolderFor), then the pruned document, written
 // atomically. Nothing is written to the map unless the backup is complete. Returns the
-// backup's path; throws MapError naming the file.
-std::string CleanUpMap(MapDocument &document, const std::string &mapPath, const std::string &backupFolder,
+// backup's path and the bytes saved; throws MapError naming the file.
+struct SavedMap {
+    std::string backupPath;
+    QByteArray bytes; // the map file as it now is
+};
+SavedMap CleanUpMap(MapDocument &document, const std::string &mapPath, const std::string &backupFolder,
                        const QDateTime &when = QDateTime::currentDateTime());
 
 } // namespace mapanalyzer

@@ -14,10 +14,12 @@
 #include "repair/ObjectIdRepair.h"
 #include "repair/ReferenceRepair.h"
 #include "analysis/OpcSignalIndex.h"
+#include "analysis/StepMonitor.h"
 
 #include <QFileInfo>
 
 #include <new>
+#include <utility>
 
 namespace mapanalyzer {
 
@@ -44,65 +46,98 @@ public:
 
     // load → walk → repair → inventory → findings → scripts; each stage reads what the
     // earlier ones returned.
-    void execute(const std::string &mapPath, std::string &nilTagCaption)
+    void execute(const std::string &mapPath)
     {
-        ObjectRegistry registry;
-        ViewList views;
-        std::vector<RecIndex> repaired;
-        std::vector<QString> scriptLines = loadWalkAndRepair(mapPath, registry, views, repaired);
-        report(registry, views, repaired, nilTagCaption);
-        result_.snapshot = std::make_shared<const MapSnapshot>(std::move(registry), views);
-        ScriptUsageReport(collator_).ListUsedScripts(scriptLines, result_.tree);
+        LoadedMap loaded = loadAndWalk(mapPath);
+        std::vector<RecIndex> repaired = loaded.walk.countedReferences();
+        result_.faultyReferenceCount = static_cast<std::uint32_t>(repaired.size());
+        if (!repaired.empty() && options_.writeRepairs)
+            repair(mapPath, loaded);
+        loaded.document.reset();
+        report(loaded.walk.registry, loaded.walk.views, repaired);
+        result_.snapshot = std::make_shared<const MapSnapshot>(std::move(loaded.walk.registry), loaded.walk.views);
+        monitor(RunPhase::Scripts).advance(0.0);
+        ScriptUsageReport(collator_).ListUsedScripts(loaded.scriptLines, result_.tree);
+        monitor(RunPhase::Scripts).advance(1.0);
     }
 
 private:
-    // The document lives only for the walk and the repair; the reports need the registries.
-    // Gives the file's script reference lines as the file is after the repair: they are
-    // taken from the bytes read for the document, and read anew only when the map was saved.
-    std::vector<QString> loadWalkAndRepair(const std::string &mapPath, ObjectRegistry &registry, ViewList &views,
-                                           std::vector<RecIndex> &repaired)
+    struct LoadedMap {
+        std::unique_ptr<MapDocument> document;
+        MapWalk walk;
+        std::vector<QString> scriptLines;
+    };
+
+    // Tells the caller how far `phase` is, and stops the run when asked, until a write has
+    // begun: from then on the run completes.
+    StepMonitor monitor(RunPhase phase) const
     {
-        QByteArray bytes = readMapBytes(mapPath);
-        std::vector<QString> scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
-        MapDocument document;
-        document.loadUnconfirmed(mapPath, std::move(bytes));
-        MapWalker walker(registry, views, log_, signals_);
+        StepMonitor::Report report;
+        if (options_.progress)
+            report = [this, phase](double fraction) { options_.progress(phase, fraction); };
+        return StepMonitor(std::move(report), written_ ? std::stop_token() : options_.stop);
+    }
+
+    // The document lives only for the walk and the repair; the reports need the walk's
+    // registries. The script reference lines are taken from the bytes read for the document.
+    LoadedMap loadAndWalk(const std::string &mapPath)
+    {
+        LoadedMap loaded;
+        monitor(RunPhase::Reading).advance(0.0);
+        loaded.document = std::make_unique<MapDocument>();
+        MapDocument &document = *loaded.document;
+        document.loadUnconfirmed(mapPath, [&](const QByteArray &bytes) {
+            loaded.scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
+        });
+        StepMonitor walking = monitor(RunPhase::Walking);
         try {
-            walker.walk(GetConfiguration(document.dom()), &document);
+            loaded.walk = WalkMap(configurationOf(document.dom()), log_, {&document, signals_, &walking});
         } catch (const MapError &) {
             document.confirmWellFormed(); // a map that is not well-formed says so first
             throw;
+        } catch (const StepCancelled &) {
+            document.abandon();
+            throw;
         }
         document.confirmWellFormed();
-        repaired = walker.countedReferences();
-        result_.faultyReferenceCount = static_cast<std::uint32_t>(repaired.size());
-        if (!repaired.empty() && options_.writeRepairs) {
-            std::vector<pugi::xml_node> objects;
-            for (const FaultyReference &f : walker.faultyReferences)
-                objects.push_back(f.object);
-            RemoveFaultyReferences(objects);
-            const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
-            result_.backupPath = CleanUpMap(document, mapPath, options_.backupFolder, now);
-            result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
-            result_.repairsWritten = true;
-            scriptLines = TextLineFile::linesContaining(readMapBytes(mapPath), ScriptUsageReport::keywords());
-        }
-        return scriptLines;
+        return loaded;
     }
 
-    void report(const ObjectRegistry &registry, const ViewList &views, const std::vector<RecIndex> &repaired,
-                std::string &nilTagCaption)
+    // Removes the faulty references, backs the map up and saves it; the script lines are
+    // then those of the saved map.
+    void repair(const std::string &mapPath, LoadedMap &loaded)
+    {
+        monitor(RunPhase::Repairing).advance(0.0);
+        std::vector<pugi::xml_node> objects;
+        for (const FaultyReference &f : loaded.walk.faultyReferences)
+            objects.push_back(f.object);
+        RemoveFaultyReferences(objects);
+        const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
+        written_ = true;
+        const SavedMap saved = CleanUpMap(*loaded.document, mapPath, options_.backupFolder, now);
+        result_.backupPath = saved.backupPath;
+        result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
+        result_.repairsWritten = true;
+        loaded.scriptLines = TextLineFile::linesContaining(saved.bytes, ScriptUsageReport::keywords());
+        monitor(RunPhase::Repairing).advance(1.0);
+    }
+
+    void report(const ObjectRegistry &registry, const ViewList &views, const std::vector<RecIndex> &repaired)
     {
         ReportTree &tree = result_.tree;
+        monitor(RunPhase::Inventory).advance(0.0);
         const InventoryReport::Outcome inventory = InventoryReport(registry, tree, log_).writeGroups();
+        monitor(RunPhase::Inventory).advance(1.0);
+        StepMonitor findingsMonitor = monitor(RunPhase::Findings);
+        findingsMonitor.advance(0.0);
         const std::int32_t counter = inventory.counted;
         const ReportTree::NodeId findings = tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
         const ReportTree::NodeId TN = tree.appendChild(findings, "");
         FindingsReport::Outcome outcome = FindingsReport(registry, inventory.order, views, tree, collator_)
-                                              .analyse(findings, TN, repaired, result_.repairsWritten);
+                                              .analyse(findings, TN, repaired, result_.repairsWritten, &findingsMonitor);
         tree.setExpanded(findings, true);
         describeSave(tree, findings);
-        nilTagCaption = result_.nilTagCaption = outcome.nilTagCaption;
+        result_.nilTagCaption = outcome.nilTagCaption;
         result_.findingTotals = outcome.totals;
         result_.fixObjIdEnabled = outcome.fixObjIdEnabled;
         result_.findings = std::move(outcome.findings);
@@ -128,6 +163,7 @@ private:
     }
 
     const RunOptions &options_;
+    bool written_ = false; // a write has begun: the run is no longer stopped
     HiddenLog &log_;
     OpcSignalIndex *signals_;
     RunResult &result_;
@@ -147,8 +183,16 @@ RunResult AnalysisSession::run(const std::string &mapPath)
         return result;
     }
     try {
-        Run(options_, log_, signals_.get(), result).execute(mapPath, nilTagCaption_);
+        Run(options_, log_, signals_.get(), result).execute(mapPath);
         result.outcome = RunResult::Outcome::Completed;
+        nilTagCaption_ = result.nilTagCaption;
+    } catch (const StepCancelled &) {
+        log_.truncate(result.firstLogLine);
+        RunResult cancelled;
+        cancelled.outcome = RunResult::Outcome::Cancelled;
+        cancelled.nilTagCaption = nilTagCaption_;
+        cancelled.firstLogLine = result.firstLogLine;
+        return cancelled;
     } catch (const MapError &e) {
         result.outcome = RunResult::Outcome::Failed;
         result.error = mapPath + ": " + e.what();
@@ -169,22 +213,45 @@ RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
     repair.backupFolder = options_.backupFolder;
     if (options_.clock)
         repair.when = options_.clock();
+    if (options_.stop.stop_requested()) {
+        RunResult cancelled;
+        cancelled.outcome = RunResult::Outcome::Cancelled;
+        cancelled.nilTagCaption = nilTagCaption_;
+        cancelled.firstLogLine = log_.size();
+        return cancelled;
+    }
     const ObjectIdRepairResult fixed = FixObjectIds(mapPath, LocaleCollator(), repair);
     if (repaired)
         repaired(fixed);
-    return run(mapPath);
+    if (!fixed.written)
+        return run(mapPath);
+    // The map was changed: the run that shows it is not stopped half-way.
+    const std::stop_token stop = std::exchange(options_.stop, {});
+    RunResult result = run(mapPath);
+    options_.stop = stop;
+    return result;
 }
 
-void AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
+bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
 {
-    signals_ = std::make_unique<OpcSignalIndex>();
+    std::unique_ptr<OpcSignalIndex> previous = std::exchange(signals_, std::make_unique<OpcSignalIndex>());
     MapDocument document;
     document.load(mapPath);
     // The registry and view list of this walk are released with it, so the next run
     // starts from empty ones.
-    ObjectRegistry registry;
-    ViewList views;
-    MapWalker(registry, views, log_, signals_.get()).walk(GetConfiguration(document.dom()), &document);
+    StepMonitor::Report report;
+    if (options_.progress)
+        report = [this](double fraction) { options_.progress(RunPhase::Walking, fraction); };
+    StepMonitor monitor(std::move(report), options_.stop);
+    const std::size_t logLines = log_.size();
+    try {
+        WalkMap(configurationOf(document.dom()), log_, {&document, signals_.get(), &monitor});
+    } catch (const StepCancelled &) {
+        signals_ = std::move(previous);
+        log_.truncate(logLines);
+        return false;
+    }
+    return true;
 }
 
 } // namespace mapanalyzer

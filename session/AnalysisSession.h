@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,11 @@ class MapSnapshot;
 class OpcSignalIndex;
 struct ObjectIdRepairResult;
 
-// Where a run may write, and whether it may.
+// The stages of a run, in the order they come, as progress names them.
+enum class RunPhase { Reading, Walking, Repairing, Inventory, Findings, Scripts };
+
+// Where a run may write, and whether it may; whom it tells how far it has come, and what
+// tells it to stop.
 struct RunOptions {
     // Clean-up backups go here, relative to the current directory like the map path; empty:
     // the folder "backup" beside the map file.
@@ -27,11 +32,16 @@ struct RunOptions {
     std::function<QDateTime()> clock{};
     // False: analyse only; the clean-up (backup and save) is skipped and the report says so.
     bool writeRepairs = true;
+    // Called on the thread that runs the action: the phase and how far it is (0..1).
+    std::function<void(RunPhase phase, double fraction)> progress{};
+    // A stop requested here ends the action as Cancelled with nothing written, unless a
+    // write has begun: a write is never interrupted, and the action then completes.
+    std::stop_token stop{};
 };
 
 // Everything one run shows: the report tree, the two counters, FixObjID's state.
 struct RunResult {
-    enum class Outcome { Completed, MapNotFound, Failed };
+    enum class Outcome { Completed, MapNotFound, Failed, Cancelled };
     Outcome outcome = Outcome::Failed;
     std::string error;                 // the failure's message when outcome is Failed, led by the map's name
     ReportTree tree;                   // what the tree view shows (partial after a failure)
@@ -74,7 +84,8 @@ public:
 
     // Null until rebuildSignalIndex has run; later walks keep filling it.
     const OpcSignalIndex *signalIndex() const { return signals_.get(); }
-    void rebuildSignalIndex(const std::string &mapPath);
+    // False when the options' stop ended it: the index is then as it was.
+    bool rebuildSignalIndex(const std::string &mapPath);
 
 private:
     RunOptions options_;

@@ -52,46 +52,46 @@ TEST(MapBinding, ReadingAbsentNodesCreatesNothing)
     const std::string before = m->markup();
     const ObjectElement o(m->root());
 
-    EXPECT_EQ(o.GetId(), "");
-    EXPECT_EQ(o.GetSubtype(), "");
-    EXPECT_EQ(o.GetTag(), "");
-    EXPECT_EQ(o.GetLabel(), "");
-    EXPECT_EQ(o.GetAttachedView(), "");
-    EXPECT_EQ(o.GetTransformation(), "");
-    EXPECT_EQ(o.GetSoundFile(), "");
-    EXPECT_TRUE(o.GetOrigin().isNull());
-    EXPECT_TRUE(o.GetRect().isNull());
-    EXPECT_TRUE(o.GetOrigin().isEmptyElement());
-    EXPECT_EQ(o.GetObject_().count(), 0);
-    EXPECT_EQ(o.GetFont().GetHeight(), "");
-    EXPECT_EQ(o.GetFont().GetFaceName(), "");
-    EXPECT_EQ(o.GetNotification().GetPen(), "");
-    EXPECT_EQ(o.GetNotification().GetDelta1().GetX(), "");
-    EXPECT_EQ(o.GetPoints().count(), 0);
-    EXPECT_EQ(o.GetPen().GetColor(), "");
-    // Failing reads create nothing either.
-    EXPECT_NE(errorOf([&] { o.GetOrigin().GetX(); }), "");
-    EXPECT_NE(errorOf([&] { o.GetSensorType(); }), "");
-    EXPECT_NE(errorOf([&] { o.GetRadius().GetX(); }), "");
+    EXPECT_EQ(o.id(), "");
+    EXPECT_EQ(o.subtype(), "");
+    EXPECT_EQ(o.tag(), "");
+    EXPECT_EQ(o.transformation(), "");
+    EXPECT_TRUE(o.origin().isNull());
+    EXPECT_TRUE(o.rect().isNull());
+    EXPECT_TRUE(o.origin().isEmptyElement());
+    EXPECT_FALSE(o.attachedView());
+    EXPECT_FALSE(o.attached());
+    EXPECT_TRUE(o.notification());
 
     EXPECT_EQ(m->markup(), before);
 }
 
-TEST(MapBinding, EmptyElementsAndTheirXmlText)
+TEST(MapBinding, EmptyElements)
 {
     auto m = load("<Object><Origin/><Rect x=\"1\" y=\"2\"/></Object>");
     const ObjectElement o(m->root());
-    EXPECT_TRUE(o.GetOrigin().isEmptyElement());
-    EXPECT_EQ(o.GetOrigin().xmlText(), "<Origin/>");
-    EXPECT_FALSE(o.GetRect().isEmptyElement());
-    EXPECT_EQ(o.GetRect().GetY(), 2.0);
+    EXPECT_TRUE(o.origin().isEmptyElement());
+    EXPECT_FALSE(o.rect().isEmptyElement());
 
     for (const char *origin : {"<Origin><!--moved--></Origin>", "<Origin>5</Origin>", "<Origin><![CDATA[]]></Origin>"}) {
         auto c = load(std::string("<Object>") + origin + "</Object>");
-        const OriginElement o = ObjectElement(c->root()).GetOrigin();
-        EXPECT_FALSE(o.isEmptyElement()) << origin;
-        EXPECT_NE(o.xmlText(), "<Origin/>") << origin;
+        EXPECT_FALSE(ObjectElement(c->root()).origin().isEmptyElement()) << origin;
     }
+}
+
+// The children are found in one pass: each accessor gives the first child of its name,
+// whatever stands around it.
+TEST(MapBinding, FirstChildOfEachName)
+{
+    auto m = load("<Object><Tag>a</Tag><!--c--><Rect x=\"1\"/><Object><Tag>nested</Tag></Object>"
+                  "<Transformation>t1</Transformation><Tag>b</Tag><Rect x=\"2\"/><AttachedView>v1</AttachedView>"
+                  "<Attached/><AttachedView>v2</AttachedView><Transformation>t2</Transformation></Object>");
+    const ObjectElement o(m->root());
+    EXPECT_EQ(o.tag(), "a");
+    EXPECT_STREQ(o.rect().node().attribute("x").value(), "1");
+    EXPECT_EQ(o.transformation(), "t1");
+    EXPECT_EQ(elementText(o.attachedView()), "v1");
+    EXPECT_TRUE(o.attached());
 }
 
 struct TextCase {
@@ -127,12 +127,11 @@ TEST_P(ElementText, FollowsTheSingleTextNodeRule)
 {
     const TextCase &c = GetParam();
     auto m = load(std::string("<Object>") + c.tagElement + "</Object>");
-    ObjectElement o(m->root());
+    const ObjectElement o(m->root());
     if (c.fails) {
-        EXPECT_EQ(errorOf([&] { o.GetTag(); }), c.expected);
-        EXPECT_EQ(errorOf([&] { o.SetTag("x"); }), c.expected) << "a setter checks the same rule";
+        EXPECT_EQ(errorOf([&] { o.tag(); }), c.expected);
     } else {
-        EXPECT_EQ(o.GetTag(), c.expected);
+        EXPECT_EQ(o.tag(), c.expected);
     }
 }
 
@@ -141,14 +140,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ElementText, testing::ValuesIn(kTextCases),
 
 TEST(MapBinding, ErrorNamesTheElementRead)
 {
-    auto m = load("<Object><Label><b/></Label><Font><FaceName><x/></FaceName></Font></Object>");
-    const ObjectElement o(m->root());
-    EXPECT_EQ(errorOf([&] { o.GetLabel(); }), "Element \"Label\" does not contain a single text node");
-    EXPECT_EQ(errorOf([&] { o.GetFont().GetFaceName(); }),
-              "Element \"FaceName\" does not contain a single text node");
+    auto m = load("<Object><Transformation><b/></Transformation></Object>");
+    EXPECT_EQ(errorOf([&] { ObjectElement(m->root()).transformation(); }),
+              "Element \"Transformation\" does not contain a single text node");
 }
 
-TEST(MapBinding, GetTagFallsBackToDSetJSON)
+TEST(MapBinding, TagFallsBackToDSetJSON)
 {
     struct Case {
         const char *children;
@@ -165,194 +162,25 @@ TEST(MapBinding, GetTagFallsBackToDSetJSON)
     for (const Case &c : cases) {
         auto m = load(std::string("<Object>") + c.children + "</Object>");
         const std::string before = m->markup();
-        EXPECT_EQ(ObjectElement(m->root()).GetTag(), c.expected) << c.children;
+        EXPECT_EQ(ObjectElement(m->root()).tag(), c.expected) << c.children;
         EXPECT_EQ(m->markup(), before) << c.children;
     }
     // A Tag holding an element fails even when DSetJSON has text: the Tag read comes first.
     auto m = load("<Object><Tag><x/></Tag><DSetJSON>X</DSetJSON></Object>");
-    EXPECT_EQ(errorOf([&] { ObjectElement(m->root()).GetTag(); }), kNoSingleText);
+    EXPECT_EQ(errorOf([&] { ObjectElement(m->root()).tag(); }), kNoSingleText);
     // An empty Tag hands over to a DSetJSON holding an element, whose error names DSetJSON.
     auto d = load("<Object><Tag/><DSetJSON><x/></DSetJSON></Object>");
-    EXPECT_EQ(errorOf([&] { ObjectElement(d->root()).GetTag(); }),
+    EXPECT_EQ(errorOf([&] { ObjectElement(d->root()).tag(); }),
               "Element \"DSetJSON\" does not contain a single text node");
-}
-
-TEST(MapBinding, IntegerGetters)
-{
-    const std::string nullError = "Could not convert variant of type (Null) into type (Integer)";
-    const std::string stringError = "Could not convert variant of type (String) into type (Integer)";
-    struct Case {
-        const char *text; // nullptr: the node is absent
-        std::int32_t value;
-        std::string error;
-    } cases[] = {
-        {"700", 700, ""},
-        {"-5", -5, ""},
-        {"0", 0, ""},
-        {"2147483647", 2147483647, ""},
-        {"-2147483648", -2147483647 - 1, ""},
-        {nullptr, 0, nullError},
-        {"", 0, nullError},
-        {"2147483648", 0, stringError},
-        {"12.5", 0, stringError},
-        {"12,5", 0, stringError},
-        {"abc", 0, stringError},
-        {"7x", 0, stringError},
-    };
-    for (const Case &c : cases) {
-        const std::string value = c.text ? c.text : "";
-        const std::string xy = c.text ? " x=\"" + value + "\" y=\"" + value + "\"" : "";
-        const std::string rowsCols = c.text ? " rows=\"" + value + "\" cols=\"" + value + "\"" : "";
-        const std::string child = c.text ? "<Weight>" + value + "</Weight>" : "";
-        auto m = load("<Object><Point" + xy + "/><Font>" + child + "</Font><Notification" + rowsCols + "/></Object>");
-        const ObjectElement o(m->root());
-        const PointElement point(m->root().child("Point"));
-        const std::string label = c.text ? c.text : "(absent)";
-        if (c.error.empty()) {
-            EXPECT_EQ(point.GetX(), c.value) << label;
-            EXPECT_EQ(o.GetFont().GetWeight(), c.value) << label;
-            EXPECT_EQ(o.GetNotification().GetRows(), c.value) << label;
-        } else {
-            EXPECT_EQ(errorOf([&] { point.GetY(); }), c.error) << label;
-            EXPECT_EQ(errorOf([&] { o.GetFont().GetWeight(); }), c.error) << label;
-            EXPECT_EQ(errorOf([&] { o.GetNotification().GetCols(); }), c.error) << label;
-        }
-    }
-}
-
-TEST(MapBinding, FloatGettersTakeCommaOrPoint)
-{
-    const std::string nullError = "Could not convert variant of type (Null) into type (Double)";
-    struct Case {
-        const char *text;
-        double value;
-        std::string error;
-    } cases[] = {
-        {"12,5", 12.5, ""},
-        {"12.5", 12.5, ""},
-        {"-3,25", -3.25, ""},
-        {"40", 40, ""},
-        {"", 0, nullError},
-        {"1,2.5", 0, "'1.2.5' is not a valid floating point value"},
-        {"1.234,5", 0, "'1.234.5' is not a valid floating point value"},
-        {"1,,5", 0, "'1..5' is not a valid floating point value"},
-        {"abc", 0, "'abc' is not a valid floating point value"},
-    };
-    for (const Case &c : cases) {
-        auto m = load(std::string("<Object><Origin x=\"") + c.text + "\"/><Rect x=\"0\" y=\"0\" Width=\"" + c.text
-                      + "\" Height=\"" + c.text + "\"/></Object>");
-        const ObjectElement o(m->root());
-        if (c.error.empty()) {
-            EXPECT_EQ(o.GetOrigin().GetX(), c.value) << c.text;
-            EXPECT_EQ(o.GetRect().GetWidth(), c.value) << c.text;
-            EXPECT_EQ(o.GetRect().GetHeight(), c.value) << c.text;
-        } else {
-            EXPECT_EQ(errorOf([&] { o.GetOrigin().GetX(); }), c.error) << c.text;
-            EXPECT_EQ(errorOf([&] { o.GetRect().GetHeight(); }), c.error) << c.text;
-        }
-    }
-    auto m = load("<Object><Origin x=\"1\"/></Object>");
-    EXPECT_EQ(errorOf([&] { ObjectElement(m->root()).GetOrigin().GetY(); }), nullError) << "absent attribute";
-}
-
-TEST(MapBinding, TextValuedNodesStayUnconverted)
-{
-    auto m = load("<Object><Font color=\"#FF\"><Height>-12</Height></Font>"
-                  "<Notification><Pen width=\"3\" color=\"1\"/><Delta1 x=\"1,5\" y=\"abc\"/><Delta2 x=\"-\"/>"
-                  "<Brush color=\"red\"/></Notification><Pen width=\"2\" color=\"blue\"/></Object>");
-    const ObjectElement o(m->root());
-    EXPECT_EQ(o.GetFont().GetHeight(), "-12");
-    EXPECT_EQ(o.GetFont().GetColor(), "#FF");
-    EXPECT_EQ(o.GetNotification().GetPen(), "") << "Pen under Notification is text; attributes do not count";
-    EXPECT_EQ(o.GetNotification().GetDelta1().GetX(), "1,5");
-    EXPECT_EQ(o.GetNotification().GetDelta1().GetY(), "abc");
-    EXPECT_EQ(o.GetNotification().GetDelta2().GetX(), "-");
-    EXPECT_EQ(o.GetNotification().GetBrush().GetColor(), "red");
-    EXPECT_EQ(o.GetPen().GetWidth(), 2) << "Pen under Object is an element";
-    EXPECT_EQ(o.GetPen().GetColor(), "blue");
-}
-
-TEST(MapBinding, ListsCountDirectChildrenOnly)
-{
-    auto m = load("<Container><Object id=\"a\"><Object id=\"a1\"/><Object id=\"a2\"/></Object>"
-                  "<Grid/><Object id=\"b\"/><Container title=\"s\"><Object id=\"s1\"/></Container>"
-                  "<Points><Point x=\"1\" y=\"2\"/><Other/><Point x=\"3\" y=\"4\"/></Points></Container>");
-    const std::string before = m->markup();
-    const ContainerElement c(m->root());
-    ASSERT_EQ(c.GetObject_().count(), 2);
-    EXPECT_EQ(c.GetObject_().GetItem(0).GetId(), "a");
-    EXPECT_EQ(c.GetObject_().GetItem(1).GetId(), "b");
-    EXPECT_EQ(c.GetObject_().GetItem(0).GetObject_().count(), 2);
-    EXPECT_EQ(c.GetObject_().GetItem(0).GetObject_().GetItem(1).GetId(), "a2");
-    EXPECT_EQ(c.GetContainer().count(), 1);
-    EXPECT_EQ(c.GetContainer().GetItem(0).GetTitle(), "s");
-    EXPECT_EQ(c.GetContainer().GetItem(0).GetContainer().count(), 0);
-
-    const PointsElement points(m->root().child("Points"));
-    ASSERT_EQ(points.count(), 2);
-    EXPECT_EQ(points.GetItem(1).GetY(), 4);
-
-    EXPECT_EQ(errorOf([&] { c.GetObject_().GetItem(2); }), "List index out of bounds (2)");
-    EXPECT_EQ(errorOf([&] { c.GetObject_().GetItem(-1); }), "List index out of bounds (-1)");
-    EXPECT_EQ(errorOf([&] { points.GetItem(5); }), "List index out of bounds (5)");
-    EXPECT_EQ(m->markup(), before);
-}
-
-TEST(MapBinding, ListsFollowTheirElement)
-{
-    auto m = load("<Container><Grid/><Object id=\"a\"/></Container>");
-    ContainerElement c(m->root());
-    ObjectElementList objects = c.GetObject_();
-    objects.AppendItem().SetId("b");
-    EXPECT_EQ(c.GetObject_().count(), 2);
-    objects.InsertItem(0).SetId("first");
-    EXPECT_EQ(m->markup(), "<Container><Object id=\"first\"/><Grid/><Object id=\"a\"/><Object id=\"b\"/></Container>");
-    EXPECT_EQ(objects.remove(objects.GetItem(1)), 1);
-    objects.deleteAt(0);
-    EXPECT_EQ(m->markup(), "<Container><Grid/><Object id=\"b\"/></Container>");
-    objects.clear();
-    EXPECT_EQ(objects.count(), 0);
-    EXPECT_EQ(m->markup(), "<Container><Grid/></Container>");
-}
-
-TEST(MapBinding, SettersWriteAtOnce)
-{
-    auto m = load("<Object><Tag/></Object>");
-    ObjectElement o(m->root());
-    o.SetId("X1");
-    o.SetTag("DA.A");
-    o.SetLabel("Метка");
-    o.SetPriority(-3);
-    EXPECT_EQ(o.GetTag(), "DA.A");
-    EXPECT_EQ(o.GetPriority(), -3);
-    EXPECT_EQ(m->markup(), "<Object id=\"X1\"><Tag>DA.A</Tag><Label>Метка</Label><Priority>-3</Priority></Object>");
-
-    auto t = load("<Object><Tag>old</Tag><Tag><![CDATA[cdata]]></Tag></Object>");
-    ObjectElement replaced(t->root());
-    replaced.SetTag("new");
-    EXPECT_EQ(replaced.GetTag(), "new");
-    EXPECT_EQ(t->markup(), "<Object><Tag>new</Tag><Tag><![CDATA[cdata]]></Tag></Object>");
-
-    auto d = load("<Object><DSetJSON>J</DSetJSON></Object>");
-    ObjectElement withJson(d->root());
-    withJson.SetTag("T");
-    EXPECT_EQ(d->markup(), "<Object><DSetJSON>J</DSetJSON><Tag>T</Tag></Object>") << "SetTag writes Tag only";
-
-    auto r = load("<Rect/>");
-    RectElement rect(r->root());
-    rect.SetX(12.5);
-    rect.SetWidth(3);
-    EXPECT_EQ(rect.GetX(), 12.5);
-    EXPECT_EQ(r->markup(), "<Rect x=\"12.5\" Width=\"3\"/>");
 }
 
 struct RootCase {
     const char *xml;
     const char *error;     // "" when it succeeds
-    const char *rootTitle; // title reached through GetContainer
+    const char *rootTitle; // the root view's title
 };
 
-TEST(MapBinding, GetConfiguration)
+TEST(MapBinding, ConfigurationRoot)
 {
     const RootCase cases[] = {
         {"<Configuration><Container title=\"first\"/><Container title=\"second\"/></Configuration>", "", "first"},
@@ -365,14 +193,14 @@ TEST(MapBinding, GetConfiguration)
     for (const RootCase &c : cases) {
         auto m = load(c.xml);
         if (*c.error) {
-            EXPECT_EQ(errorOf([&] { GetConfiguration(m->doc.dom()); }), c.error) << c.xml;
+            EXPECT_EQ(errorOf([&] { configurationOf(m->doc.dom()); }), c.error) << c.xml;
             continue;
         }
-        const ConfigurationElement config = GetConfiguration(m->doc.dom());
-        EXPECT_EQ(config.GetContainer().GetTitle(), c.rootTitle) << c.xml;
+        const ConfigurationElement config = configurationOf(m->doc.dom());
+        EXPECT_EQ(config.rootView().title(), c.rootTitle) << c.xml;
     }
     auto empty = load("<Configuration/>");
-    EXPECT_TRUE(GetConfiguration(empty->doc.dom()).GetContainer().isNull());
+    EXPECT_TRUE(configurationOf(empty->doc.dom()).rootView().isNull());
     EXPECT_EQ(empty->markup(), "<Configuration/>") << "no Container is planted";
 }
 

@@ -485,7 +485,7 @@ TEST(CleanupFailure, BackupNameTakenByAFolderGoesToTheNextNumber)
 
     MapDocument document;
     document.load(inst.mapFile().toStdString());
-    const std::string backup = CleanUpMap(document, inst.mapFile().toStdString(), folder, when);
+    const std::string backup = CleanUpMap(document, inst.mapFile().toStdString(), folder, when).backupPath;
     EXPECT_TRUE(QFileInfo(taken).isDir());
     EXPECT_TRUE(backup.ends_with("map_prefixed_tavel_210203040506_2.conf")) << backup;
     EXPECT_EQ(fileBytes(QString::fromStdString(backup)), original);

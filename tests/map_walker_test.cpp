@@ -50,10 +50,11 @@ std::unique_ptr<Walked> walk(const std::string &xml)
 {
     auto w = std::make_unique<Walked>();
     w->doc.loadBytes(QByteArray::fromStdString(xml));
-    MapWalker walker(w->registry, w->views, w->log);
-    walker.walk(GetConfiguration(w->doc.dom()));
-    w->faultyReferenceCount = static_cast<std::uint32_t>(walker.countedReferences().size());
-    for (const FaultyReference &f : walker.faultyReferences)
+    MapWalk walked = WalkMap(configurationOf(w->doc.dom()), w->log);
+    w->registry = std::move(walked.registry);
+    w->views = std::move(walked.views);
+    w->faultyReferenceCount = static_cast<std::uint32_t>(walked.countedReferences().size());
+    for (const FaultyReference &f : walked.faultyReferences)
         w->faulty.push_back(f.object);
     return w;
 }

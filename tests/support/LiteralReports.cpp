@@ -179,9 +179,10 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
         {
             MapDocument document;
             document.load(mapPath);
-            MapWalker walker(registry, views, log);
-            walker.walk(GetConfiguration(document.dom()));
-            repaired = walker.countedReferences();
+            MapWalk walked = WalkMap(configurationOf(document.dom()), log);
+            registry = std::move(walked.registry);
+            views = std::move(walked.views);
+            repaired = walked.countedReferences();
             result.faultyReferenceCount = static_cast<std::uint32_t>(repaired.size());
         }
         const LocaleCollator collator;
