@@ -4,6 +4,7 @@
 #include "analysis/MapSnapshot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -37,8 +38,10 @@ QRectF ViewPicture::badgeBox(const PictureStack &stack) const
 
 QRectF ViewPicture::ringBox(const PictureItem &item) const
 {
+    // Around the item, so that a large one is circled too, not covered.
     const QPointF c = item.box.center();
-    return QRectF(c.x() - ringRadius, c.y() - ringRadius, 2 * ringRadius, 2 * ringRadius);
+    const double r = std::max(ringRadius, std::hypot(item.box.width(), item.box.height()) / 2 + ringRadius / 3);
+    return QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r);
 }
 
 ViewPicture makeViewPicture(const MapSnapshot &snapshot, std::size_t view,
