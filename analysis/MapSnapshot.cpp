@@ -1,6 +1,7 @@
 #include "analysis/MapSnapshot.h"
 
 #include "analysis/PrimCatalogue.h"
+#include "analysis/PrimitiveLocation.h"
 
 #include <limits>
 #include <unordered_map>
@@ -59,20 +60,8 @@ FindingLocation MapSnapshot::location(std::size_t view, std::size_t index) const
 {
     const RecIndex i = record(view, index);
     const ObjectRecord &r = registry_.rec(i);
-    const RecordOrigin &origin = registry_.origin(i);
-    FindingLocation at;
-    at.kind = FindingLocation::Kind::Primitive;
-    at.viewPath = registry_.text(r.view);
-    at.objectId = registry_.text(r.id);
-    at.typeGuid = registry_.text(origin.typeText);
-    at.typeName = typeNames_[origin.group];
-    at.tag = registry_.firstTag(r);
-    at.x = r.x;
-    at.y = r.y;
-    at.width = origin.width;
-    at.height = origin.height;
-    at.place = origin.place;
-    return at;
+    const TextId firstTag = r.tagCount ? registry_.tags(r).front() : TextPool::kEmpty;
+    return primitiveLocation(registry_, i, firstTag, typeNames_[registry_.origin(i).group]);
 }
 
 std::vector<std::string_view> MapSnapshot::tags(std::size_t view, std::size_t index) const
