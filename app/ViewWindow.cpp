@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,8 +33,26 @@ ViewWindow::ViewWindow(std::shared_ptr<const mapanalyzer::MapSnapshot> snapshot,
                 views_.push_back(*view);
     buildControls(caption);
     resize(900, 640);
-    if (hasView())
-        showView(0);
+    if (hasView()) {
+        const int first = firstToShow();
+        const QSignalBlocker quiet(viewChoice_);
+        viewChoice_->setCurrentIndex(first);
+        showView(first);
+    }
+}
+
+int ViewWindow::firstToShow() const
+{
+    // A view with something to draw: one a location names a primitive on, else any with
+    // primitives (a view named as a whole, like an unlinked one, may hold none itself).
+    for (std::size_t k = 0; k < views_.size(); ++k)
+        for (const FindingLocation &at : highlighted_)
+            if (at.kind == FindingLocation::Kind::Primitive && snapshot_->viewName(views_[k]) == at.viewPath)
+                return static_cast<int>(k);
+    for (std::size_t k = 0; k < views_.size(); ++k)
+        if (snapshot_->primitiveCount(views_[k]) > 0)
+            return static_cast<int>(k);
+    return 0;
 }
 
 ViewWindow::~ViewWindow() = default;

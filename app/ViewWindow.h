@@ -43,6 +43,7 @@ private slots:
 
 private:
     void buildControls(const QString &caption);
+    int firstToShow() const;
     QString askFile(const QString &filter, const QString &suffix);
 
     std::shared_ptr<const mapanalyzer::MapSnapshot> snapshot_;

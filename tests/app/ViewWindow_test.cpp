@@ -13,6 +13,7 @@
 #include "session/AnalysisSession.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,8 +37,10 @@ using mapanalyzer::FindingRule;
 // A double-click as a hand makes it: the item view acts only on the item pressed first.
 void doubleClick(QAbstractItemView *view, const QModelIndex &index)
 {
-    view->scrollTo(index);
+    view->scrollTo(index); // expands the parents; the rows are laid out anew later
+    QApplication::processEvents();
     const QPoint at = view->visualRect(index).center();
+    ASSERT_EQ(view->indexAt(at), index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
 }
@@ -238,13 +241,28 @@ TEST_F(WindowOnPlacedMap, TooltipGivesThePlacesOfTheLinesPrimitives)
 
 TEST_F(WindowOnPlacedMap, DoubleClickOnAFindingOpensItsViewHighlighted)
 {
-    doubleClick(probe.tv1, lineWithText("(X:100,Y:100) Объект"));
-    auto *window = form.findChild<ViewWindow *>(QStringLiteral("viewWindow"));
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Вид — Объект"));
-    EXPECT_EQ(window->scene()->picture().highlightedCount, 2);
-    window->close();
+    struct OpenCase {
+        const char *line;
+        const char *title;
+        int highlighted;
+        int views; // offered in the view choice
+    };
+    const OpenCase cases[] = {
+        {"(X:100,Y:100) Объект", "Вид — Объект", 2, 1},
+        {"DA.Дверь.1", "Вид — Объект", 1, 2},
+        {"Объект с подвидом Этаж 1", "Вид — Объект", 0, 2},
+    };
+    for (const OpenCase &c : cases) {
+        SCOPED_TRACE(c.line);
+        doubleClick(probe.tv1, lineWithText(c.line));
+        auto *window = form.findChild<ViewWindow *>(QStringLiteral("viewWindow"));
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(window->scene()->picture().highlightedCount, c.highlighted);
+        EXPECT_EQ(window->findChild<QComboBox *>(QStringLiteral("viewChoice"))->count(), c.views);
+        delete window;
+    }
 }
 
 TEST_F(WindowOnPlacedMap, MenuOffersViewAndWhereUsedWhereTheLineAllows)
@@ -285,7 +303,7 @@ TEST_F(WindowOnPlacedMap, WhereUsedListsTheTagsPrimitivesAndShowsOneOnItsView)
     };
     ASSERT_EQ(rows->rowCount(), 2);
     EXPECT_EQ(row(0), QStringLiteral("DA.Дверь.1|Объект|Дверь|D1|100|100|4"));
-    EXPECT_EQ(row(1), QStringLiteral("DA.Дверь.1|Объект : Этаж 1|Упр1.(Лампа)|L1|20|20|9"));
+    EXPECT_EQ(row(1), QStringLiteral("DA.Дверь.1|Объект : Этаж 1|Дискр2.(Пожар)|L1|20|20|9"));
 
     whereUsed->queryEdit()->setText(QStringLiteral("дверь."));
     QTest::keyClick(whereUsed->queryEdit(), Qt::Key_Return);
