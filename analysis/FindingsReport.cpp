@@ -3,7 +3,6 @@
 #include "analysis/PrimCatalogue.h"
 #include "analysis/PrimitiveLocation.h"
 #include "analysis/RecordTests.h"
-#include "analysis/TreePathBuilder.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -11,14 +10,6 @@
 
 namespace mapanalyzer {
 namespace {
-
-std::string sectionText(const std::string &label, std::int64_t count, const char *advice)
-{
-    std::string text = label + std::to_string(count);
-    if (count > 0)
-        text += advice;
-    return text;
-}
 
 } // namespace
 
@@ -110,9 +101,8 @@ struct FindingsReport::SearchIndexes {
 };
 
 
-FindingsReport::FindingsReport(const ObjectRegistry &registry, const RecordOrder &order, const ViewList &views,
-                               ReportTree &tree, const LocaleCollator &collator)
-    : registry_(registry), order_(order), views_(views), tree_(tree), collator_(collator),
+FindingsReport::FindingsReport(const ObjectRegistry &registry, const RecordOrder &order, const ViewList &views)
+    : registry_(registry), order_(order), views_(views),
       indexes_(std::make_unique<SearchIndexes>()), marks_(registry.recordCount(), 0)
 {
     for (const TypeGroup &group : registry_.groups()) {
@@ -214,11 +204,6 @@ bool FindingsReport::findById(RecIndex p, std::vector<Candidate> &found)
     if (!indexes_->byId.shared(P.id))
         return false;
     return indexes_->byId.takeUnmarked(marks_, P.id, [&](const Candidate &c) { found.push_back(c); });
-}
-
-void FindingsReport::addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent)
-{
-    AddPathsToTree(tree_, paths, parent, collator_);
 }
 
 FindingLocation FindingsReport::primitive(RecIndex i, TextId tag) const
@@ -345,9 +330,7 @@ void FindingsReport::duplicateObjectIds(std::vector<Finding> &out)
     }
 }
 
-namespace {
-
-std::string attachedLine(std::size_t count, bool repairsWritten)
+std::string repairedReferencesLine(std::size_t count, bool repairsWritten)
 {
     std::string line = "AttachedView - " + std::to_string(count);
     if (count > 0 && repairsWritten)
@@ -355,13 +338,11 @@ std::string attachedLine(std::size_t count, bool repairsWritten)
     return line;
 }
 
-} // namespace
-
 void FindingsReport::repairedReferences(std::span<const RecIndex> repaired, bool repairsWritten,
                                         std::vector<Finding> &out) const
 {
     // Saved, the repair is done and only worth a note; unsaved, the map still holds them.
-    const std::string line = attachedLine(repaired.size(), repairsWritten);
+    const std::string line = repairedReferencesLine(repaired.size(), repairsWritten);
     for (RecIndex i : repaired) {
         Finding f = warning(FindingRule::RepairedViewReference, line, "", 0,
                             primitive(i, firstTagId(registry_, registry_.rec(i))));
@@ -427,69 +408,7 @@ void FindingsReport::unlinkedViews(std::vector<Finding> &out) const
     }
 }
 
-void FindingsReport::appendGroups(ReportTree::NodeId parent, std::span<const Finding> findings)
-{
-    ReportTree::NodeId node = ReportTree::kNone;
-    std::uint32_t group = 0;
-    for (const Finding &f : findings) {
-        if (node == ReportTree::kNone || f.group != group) {
-            node = tree_.appendChild(parent, f.context);
-            group = f.group;
-        }
-        tree_.appendChild(node, f.message);
-    }
-}
-
-void FindingsReport::appendPaths(ReportTree::NodeId parent, std::span<const Finding> findings)
-{
-    std::vector<std::string> paths;
-    paths.reserve(findings.size());
-    for (const Finding &f : findings)
-        paths.push_back(f.context + "~" + f.message);
-    addPaths(paths, parent);
-}
-
-void FindingsReport::writeSections(ReportTree::NodeId parentNode, ReportTree::NodeId TN,
-                                   const std::vector<Finding> &findings, bool repairsWritten)
-{
-    // The findings come section by section, in the order of the rules.
-    const auto of = [&](FindingRule rule) {
-        const auto first = std::find_if(findings.begin(), findings.end(), [&](const Finding &f) { return f.rule == rule; });
-        const auto last = std::find_if(first, findings.end(), [&](const Finding &f) { return f.rule != rule; });
-        return std::span<const Finding>(first, last);
-    };
-    const auto count = [](std::span<const Finding> s) { return static_cast<std::int64_t>(s.size()); };
-
-    const auto duplicates = of(FindingRule::DuplicateTag);
-    tree_.setText(TN, sectionText("Дублирование тегов - ", count(duplicates), " (следует уточнить в SCADA)"));
-    appendGroups(TN, duplicates);
-
-    const auto unbound = of(FindingRule::UnboundTag);
-    appendPaths(tree_.appendChild(parentNode, sectionText("Непривязанные теги - ", count(unbound),
-                                                          " (следует исправить в SCADA)")),
-                unbound);
-
-    const auto stacked = of(FindingRule::StackedPrimitives);
-    appendGroups(tree_.appendChild(parentNode, sectionText("Сдвоенные примитивы - ", count(stacked),
-                                                           " (следует исправить в SCADA)")),
-                 stacked);
-
-    const auto ids = of(FindingRule::DuplicateObjectId);
-    appendPaths(tree_.appendChild(parentNode, sectionText("Дублирование ObjectID - ", count(ids),
-                                                          " (следует нажать FixObjID)")),
-                ids);
-
-    tree_.appendChild(parentNode, attachedLine(of(FindingRule::RepairedViewReference).size(), repairsWritten));
-
-    const auto unlinked = of(FindingRule::UnlinkedView);
-    const ReportTree::NodeId section = tree_.appendChild(
-        parentNode, sectionText("Отстутвие связей между Видами - ", count(unlinked), " (следует исправить в SCADA)"));
-    for (const Finding &f : unlinked)
-        tree_.appendChild(section, f.message);
-}
-
-FindingsReport::Outcome FindingsReport::analyse(ReportTree::NodeId parentNode, ReportTree::NodeId TN,
-                                                std::span<const RecIndex> repaired, bool repairsWritten,
+FindingsReport::Outcome FindingsReport::analyse(std::span<const RecIndex> repaired, bool repairsWritten,
                                                 StepMonitor *monitor)
 {
     StepMonitor silent;
@@ -513,7 +432,6 @@ FindingsReport::Outcome FindingsReport::analyse(ReportTree::NodeId parentNode, R
         ++out.totals[static_cast<std::size_t>(f.rule)];
     out.nilTagCaption = std::to_string(out.totals[1]);
     out.fixObjIdEnabled = out.totals[3] > 0;
-    writeSections(parentNode, TN, out.findings, repairsWritten);
     return out;
 }
 

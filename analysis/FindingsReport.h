@@ -2,7 +2,6 @@
 #include "analysis/Finding.h"
 #include "analysis/InventoryReport.h"
 #include "analysis/ObjectRegistry.h"
-#include "analysis/ReportTree.h"
 #include "analysis/StepMonitor.h"
 #include "analysis/ViewList.h"
 
@@ -14,8 +13,6 @@
 #include <vector>
 
 namespace mapanalyzer {
-
-class LocaleCollator;
 
 // The six sections of "Обнаруженные неточности": duplicate tags, unbound tags, stacked
 // primitives, duplicate object ids, repaired view references, unlinked sub-views.
@@ -35,17 +32,14 @@ public:
     };
 
     // `order`: the records of each registry group in the order the inventory listed them.
-    FindingsReport(const ObjectRegistry &registry, const RecordOrder &order, const ViewList &views, ReportTree &tree,
-                   const LocaleCollator &collator);
+    FindingsReport(const ObjectRegistry &registry, const RecordOrder &order, const ViewList &views);
     virtual ~FindingsReport();
 
-    // Finds what the six sections list, then writes them from the findings: `TN` (an empty
-    // first child of `parentNode`) becomes section 1 and the others are appended.
+    // Finds what the six sections list, section by section in the order of the rules.
     // `repaired`: the records whose faulty view references the walk removed; `repairsWritten`
     // false: they were not saved, so section 5 claims no repair.
     // `monitor` hears how far the sections are and may stop them.
-    Outcome analyse(ReportTree::NodeId parentNode, ReportTree::NodeId TN, std::span<const RecIndex> repaired,
-                    bool repairsWritten = true, StepMonitor *monitor = nullptr);
+    Outcome analyse(std::span<const RecIndex> repaired, bool repairsWritten = true, StepMonitor *monitor = nullptr);
 
     // The three searches: each marks and lists every unmarked record it matches, in report
     // order, and says whether it listed any. The marks are this report's own; each section
@@ -58,8 +52,6 @@ public:
     std::vector<std::pair<ViewList::Index, ViewList::Index>> unlinkedViewPairs() const;
 
 protected:
-    // Hangs tree paths below a section node.
-    virtual void addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent);
     // The catalogue name of each registry group ("" when the catalogue has none).
     const std::string &groupName(std::size_t group) const { return groupNames_[group]; }
     bool searchesTags(std::size_t group) const { return searchesTags_[group]; }
@@ -71,8 +63,6 @@ protected:
     const ObjectRegistry &registry_;
     const RecordOrder &order_;
     const ViewList &views_;
-    ReportTree &tree_;
-    const LocaleCollator &collator_;
 
 private:
     class Postings;
@@ -88,11 +78,6 @@ private:
     std::vector<bool> viewsWithSignals() const;
     FindingLocation primitive(RecIndex i, TextId tag) const;
     FindingLocation view(ViewList::Index v) const;
-    // The report's sections, written from the findings alone.
-    void writeSections(ReportTree::NodeId parentNode, ReportTree::NodeId TN, const std::vector<Finding> &findings,
-                       bool repairsWritten);
-    void appendGroups(ReportTree::NodeId parent, std::span<const Finding> findings);
-    void appendPaths(ReportTree::NodeId parent, std::span<const Finding> findings);
 
     std::vector<std::uint8_t> marks_; // one per record: listed in the current section
     std::vector<std::string> groupNames_;
@@ -100,5 +85,8 @@ private:
     std::unique_ptr<SearchIndexes> indexes_;
     bool built_ = false; // the indexes follow the registry order of their last build
 };
+
+// The line of section 5: "AttachedView - N", with " (исправлено)" when repairs were saved.
+std::string repairedReferencesLine(std::size_t count, bool repairsWritten);
 
 } // namespace mapanalyzer

@@ -9,15 +9,15 @@
 namespace mapanalyzer {
 namespace {
 
-struct InventoryGroup {
+struct GroupKind {
     const char *logHeading;
     std::vector<CatalogueArray> arrays;
-    const char *nodeText;
+    const char *caption;
 };
 
-const std::vector<InventoryGroup> &inventoryGroups()
+const std::vector<GroupKind> &groupKinds()
 {
-    static const std::vector<InventoryGroup> groups = {
+    static const std::vector<GroupKind> kinds = {
         {" --== Переговорные устройства", {PrimIntercom}, "Переговорные устройства - "},
         {" --== Дискретные сигналы", {PrimDiscrete}, "Дискретные датчики - "},
         {" --== Каналы управления", {PrimControl}, "Каналы управления - "},
@@ -26,30 +26,23 @@ const std::vector<InventoryGroup> &inventoryGroups()
         {" --== Видео ITV", {PrimVideo}, "Видео - "},
         {" --== Дополнительно", {PrimExtra, PrimTagless}, "Дополнительные примитивы - "},
     };
-    return groups;
+    return kinds;
 }
 
 } // namespace
 
-InventoryReport::Outcome InventoryReport::writeGroups()
+Inventory InventoryReport::take()
 {
-    std::int32_t PosN = 1;
-    std::int32_t Counter = 0;
-    const ReportTree::NodeId root = tree_.appendChild(ReportTree::kNone, "Примитивы на карте");
-    bool first = true;
-    for (const InventoryGroup &group : inventoryGroups()) {
-        const ReportTree::NodeId TN = tree_.appendChild(root, "");
-        if (!first)
-            log_.add("");
-        first = false;
-        log_.add(group.logHeading);
-        const std::int32_t before = Counter;
-        for (CatalogueArray prim : group.arrays)
-            listArray(prim, TN, PosN, Counter);
-        tree_.setText(TN, group.nodeText + std::to_string(Counter - before));
+    Inventory inventory;
+    for (const GroupKind &kind : groupKinds()) {
+        InventoryGroup group{kind.logHeading, kind.caption, 0, {}};
+        for (CatalogueArray prim : kind.arrays)
+            listArray(prim, group);
+        inventory.counted += group.count;
+        inventory.groups.push_back(std::move(group));
     }
-    tree_.setExpanded(root, true);
-    return {Counter, std::move(order_)};
+    inventory.order = std::move(order_);
+    return inventory;
 }
 
 void InventoryReport::sortRecords(std::vector<RecIndex> &recs) { SortBySharedTag(registry_, recs); }
@@ -63,7 +56,7 @@ std::vector<RecIndex> *InventoryReport::findGroup(const Guid &type)
     return nullptr;
 }
 
-void InventoryReport::listArray(CatalogueArray prim, ReportTree::NodeId TN, std::int32_t &PosN, std::int32_t &Counter)
+void InventoryReport::listArray(CatalogueArray prim, InventoryGroup &group)
 {
     for (const CatalogueEntry &row : prim) {
         // A type that sits in two arrays (the ITV video type) is listed and counted once.
@@ -72,51 +65,37 @@ void InventoryReport::listArray(CatalogueArray prim, ReportTree::NodeId TN, std:
         std::vector<RecIndex> *recs = findGroup(row.type);
         if (!recs)
             continue;
-        const std::size_t n = recs->size();
-        ReportTree::NodeId typeNode = TN;
-        if (prim.size() > 1)
-            typeNode = tree_.appendChild(TN, std::string(row.name) + " - " + std::to_string(n));
-        log_.add(std::to_string(PosN) + ". " + row.name);
-        log_.add("Общее число: " + std::to_string(n));
-        Counter += static_cast<std::int32_t>(n);
+        InventoryEntry entry;
+        entry.name = row.name;
+        entry.count = static_cast<std::int32_t>(recs->size());
+        entry.ownNode = prim.size() > 1;
         if (!IsTaglessType(row.type))
-            listUnbound(*recs, typeNode);
+            entry.unboundViews = unboundViews(*recs);
         sortRecords(*recs);
-        listDuplicates(*recs, typeNode);
-        ++PosN;
-        log_.add("");
+        entry.sharedTags = sharedTags(*recs);
+        group.count += entry.count;
+        group.entries.push_back(std::move(entry));
     }
 }
 
-void InventoryReport::addLine(ReportTree::NodeId parent, const std::string &text)
-{
-    log_.add(text);
-    tree_.appendChild(parent, text);
-}
-
-void InventoryReport::listUnbound(const std::vector<RecIndex> &recs, ReportTree::NodeId typeNode)
+std::vector<std::string> InventoryReport::unboundViews(const std::vector<RecIndex> &recs) const
 {
     const RecordTests tests(registry_);
-    ReportTree::NodeId heading = ReportTree::kNone;
-    int k = 0;
+    std::vector<std::string> views;
     for (RecIndex i : recs) {
         const ObjectRecord &r = registry_.rec(i);
-        if (!tests.HasUnboundTag(r))
-            continue;
-        if (heading == ReportTree::kNone) {
-            const std::string text = "Не привязанны к тегам (на видах):";
-            log_.add(text);
-            heading = tree_.appendChild(typeNode, text);
-        }
-        addLine(heading, std::to_string(++k) + " " + registry_.text(r.view));
+        if (tests.HasUnboundTag(r))
+            views.push_back(registry_.text(r.view));
     }
+    return views;
 }
 
-void InventoryReport::listDuplicates(const std::vector<RecIndex> &recs, ReportTree::NodeId typeNode)
+// Walks the sorted list pairwise: a tag the next primitive also has opens (or continues) a
+// run; the first primitive without it closes the run. Numbers restart with each run.
+std::vector<InventoryEntry::SharedTag> InventoryReport::sharedTags(const std::vector<RecIndex> &recs) const
 {
     const RecordTests tests(registry_);
-    ReportTree::NodeId heading = ReportTree::kNone;
-    ReportTree::NodeId tagHeading = ReportTree::kNone;
+    std::vector<InventoryEntry::SharedTag> runs;
     int N = 1;
     bool runOpen = false;
     for (std::size_t I = 0; I + 1 < recs.size(); ++I) {
@@ -129,28 +108,21 @@ void InventoryReport::listDuplicates(const std::vector<RecIndex> &recs, ReportTr
             if (S == TextPool::kEmpty)
                 continue;
             if (tests.HasTag(next, S)) {
-                if (heading == ReportTree::kNone) {
-                    const std::string text = "Дублирование тегов (по видам):";
-                    log_.add(text);
-                    heading = tree_.appendChild(typeNode, text);
-                }
-                if (!runOpen) {
-                    const std::string text = "Тег - " + registry_.text(S);
-                    log_.add(text);
-                    tagHeading = tree_.appendChild(heading, text);
-                }
-                addLine(tagHeading, std::to_string(N) + " " + vid);
+                if (!runOpen)
+                    runs.push_back({registry_.text(S), {}});
+                runs.back().views.emplace_back(N, vid);
                 ++N;
                 runOpen = true;
             } else if (runOpen) {
-                addLine(tagHeading, std::to_string(N) + " " + vid);
+                runs.back().views.emplace_back(N, vid);
                 N = 1;
                 runOpen = false;
             }
         }
     }
     if (runOpen)
-        addLine(tagHeading, std::to_string(N) + " " + registry_.text(registry_.rec(recs.back()).view));
+        runs.back().views.emplace_back(N, registry_.text(registry_.rec(recs.back()).view));
+    return runs;
 }
 
 } // namespace mapanalyzer

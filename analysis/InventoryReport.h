@@ -1,10 +1,10 @@
 #pragma once
-#include "analysis/HiddenLog.h"
 #include "analysis/ObjectRegistry.h"
 #include "analysis/PrimCatalogue.h"
-#include "analysis/ReportTree.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -13,27 +13,46 @@ namespace mapanalyzer {
 // Every registry group's records in the order the reports list them.
 using RecordOrder = std::vector<std::vector<RecIndex>>;
 
+// One catalogue type present on the map, as the inventory lists it.
+struct InventoryEntry {
+    std::string name;
+    std::int32_t count = 0;
+    bool ownNode = false; // listed under a node of its own (a group of several types)
+    // The view of each primitive whose tag is unbound, in list order.
+    std::vector<std::string> unboundViews;
+    // A run of primitives next to each other in the sorted list that share a tag: the tag,
+    // then each primitive's number and view.
+    struct SharedTag {
+        std::string tag;
+        std::vector<std::pair<int, std::string>> views;
+    };
+    std::vector<SharedTag> sharedTags;
+};
+
+// One of the seven groups of "Примитивы на карте".
+struct InventoryGroup {
+    const char *logHeading;
+    const char *caption; // the node's text before the count
+    std::int32_t count = 0;
+    std::vector<InventoryEntry> entries;
+};
+
 // The inventory: primitives counted per catalogue type in seven groups, with the views
-// holding unbound primitives and the views whose primitives share a tag. Lists each present
-// type's records in the order of the shared-tag sort, which the findings then follow.
+// holding unbound primitives and the views whose primitives share a tag.
+struct Inventory {
+    std::vector<InventoryGroup> groups;
+    std::int32_t counted = 0; // primitives of the catalogue's types
+    RecordOrder order;        // walk order, each listed type sorted; the findings follow it
+};
+
+// Takes the inventory of a registry. Lists each present type's records in the order of the
+// shared-tag sort.
 class InventoryReport {
 public:
-    struct Outcome {
-        std::int32_t counted = 0; // primitives of the catalogue's types
-        RecordOrder order;        // walk order, each listed type sorted
-    };
-
-    InventoryReport(const ObjectRegistry &registry, ReportTree &tree, HiddenLog &log)
-        : registry_(registry), tree_(tree), log_(log), order_(registry.walkOrder())
-    {
-    }
+    explicit InventoryReport(const ObjectRegistry &registry) : registry_(registry), order_(registry.walkOrder()) {}
     virtual ~InventoryReport() = default;
 
-    // Writes the root "Примитивы на карте" with its seven groups.
-    Outcome writeGroups();
-
-    // The inventory of one catalogue array below the group node `TN`.
-    void listArray(CatalogueArray prim, ReportTree::NodeId TN, std::int32_t &PosN, std::int32_t &Counter);
+    Inventory take();
 
 protected:
     // Puts one type's records in the order of the shared-tag quicksort.
@@ -42,12 +61,10 @@ protected:
 
 private:
     std::vector<RecIndex> *findGroup(const Guid &type);
-    void listUnbound(const std::vector<RecIndex> &recs, ReportTree::NodeId typeNode);
-    void listDuplicates(const std::vector<RecIndex> &recs, ReportTree::NodeId typeNode);
-    void addLine(ReportTree::NodeId parent, const std::string &text);
+    void listArray(CatalogueArray prim, InventoryGroup &group);
+    std::vector<std::string> unboundViews(const std::vector<RecIndex> &recs) const;
+    std::vector<InventoryEntry::SharedTag> sharedTags(const std::vector<RecIndex> &recs) const;
 
-    ReportTree &tree_;
-    HiddenLog &log_;
     std::unordered_set<Guid, GuidHash> listed_;
     RecordOrder order_;
 };

@@ -66,6 +66,8 @@ public:
     {
         // A Configuration without a Container is walked as one empty root view.
         const ContainerElement root = configuration.rootView();
+        if (context_.source) // its start tags are nearly all objects
+            registry_.reserve(context_.source->startTags().size());
         if (context_.monitor) {
             viewTotal_ = countViews(root.node());
             context_.monitor->advance(0.0);

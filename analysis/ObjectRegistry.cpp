@@ -4,6 +4,13 @@
 
 namespace mapanalyzer {
 
+void ObjectRegistry::reserve(std::size_t records)
+{
+    records_.reserve(records);
+    origins_.reserve(records);
+    tagStore_.reserve(records);
+}
+
 void ObjectRegistry::AddObject(const NewObject &object)
 {
     auto [it, isNew] = groupOfType_.try_emplace(object.type, groups_.size());

@@ -60,6 +60,9 @@ public:
         std::optional<std::int32_t> height;
         SourcePlace place;
     };
+    // Room for about `records` primitives, so that a large map's records are not copied as
+    // they grow.
+    void reserve(std::size_t records);
     // Registers one primitive; tags are stored with the short tag GUID form.
     void AddObject(const NewObject &object);
 

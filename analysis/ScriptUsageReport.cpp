@@ -64,7 +64,7 @@ QString ScriptUsageReport::scriptName(const QString &line)
     return close < 0 ? line.mid(open + 1) : line.mid(open + 1, close - open - 1);
 }
 
-void ScriptUsageReport::ListUsedScripts(const std::vector<QString> &lines, ReportTree &tree) const
+ScriptUsage ScriptUsageReport::collect(const std::vector<QString> &lines) const
 {
     std::vector<SortedNames> lists(kKinds.size(), SortedNames(collator_));
     for (const QString &line : lines) {
@@ -76,13 +76,13 @@ void ScriptUsageReport::ListUsedScripts(const std::vector<QString> &lines, Repor
                 lists[k].add(name);
         }
     }
-    if (lists[0].empty() && lists[1].empty())
-        return;
-    const ReportTree::NodeId root = tree.appendChild(ReportTree::kNone, "Используемые скрипты в Текстовое поле");
+    ScriptUsage usage;
     for (std::size_t k = 0; k < kKinds.size(); ++k) {
-        const ReportTree::NodeId sub = tree.appendChild(root, kKinds[k].caption);
-        lists[k].forEach([&](const QString &name) { tree.appendChild(sub, name.toStdString()); });
+        ScriptUsage::List list{kKinds[k].caption, {}};
+        lists[k].forEach([&](const QString &name) { list.names.push_back(name); });
+        usage.lists.push_back(std::move(list));
     }
+    return usage;
 }
 
 } // namespace mapanalyzer

@@ -28,13 +28,6 @@ bool hasSingleTextOrNothing(pugi::xml_node element)
     return !first || (isTextNode(first) && !first.next_sibling());
 }
 
-// Keeps the first child of a name.
-void keepFirst(pugi::xml_node &slot, pugi::xml_node child)
-{
-    if (!slot)
-        slot = child;
-}
-
 } // namespace
 
 bool XmlElement::isEmptyElement() const
@@ -62,53 +55,12 @@ std::string elementText(pugi::xml_node element)
     return text;
 }
 
-ObjectElement::ObjectElement(pugi::xml_node node) : XmlElement(node)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        const char *name = child.name();
-        switch (name[0]) {
-        case 'T':
-            if (std::strcmp(name, "Tag") == 0)
-                keepFirst(tag_, child);
-            else if (std::strcmp(name, "Transformation") == 0)
-                keepFirst(transformation_, child);
-            break;
-        case 'D':
-            if (std::strcmp(name, "DSetJSON") == 0)
-                keepFirst(dataSet_, child);
-            break;
-        case 'O':
-            if (std::strcmp(name, "Origin") == 0)
-                keepFirst(origin_, child);
-            break;
-        case 'R':
-            if (std::strcmp(name, "Rect") == 0)
-                keepFirst(rect_, child);
-            break;
-        case 'A':
-            if (std::strcmp(name, "AttachedView") == 0)
-                keepFirst(attachedView_, child);
-            else if (std::strcmp(name, "Attached") == 0)
-                keepFirst(attached_, child);
-            break;
-        case 'N':
-            if (std::strcmp(name, "Notification") == 0)
-                keepFirst(notification_, child);
-            break;
-        default:
-            break;
-        }
-    }
-}
-
 std::string ObjectElement::tag() const
 {
-    std::string tag = elementText(tag_);
+    std::string tag = elementText(node_.child("Tag"));
     if (!tag.empty())
         return tag;
-    return elementText(dataSet_);
+    return elementText(node_.child("DSetJSON"));
 }
 
 ConfigurationElement configurationOf(const pugi::xml_document &document)

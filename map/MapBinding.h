@@ -38,26 +38,22 @@ public:
     using XmlElement::XmlElement;
 };
 
-// A primitive. The children the walk reads are found in one pass over the element's
-// children: the first of each name, as a lookup by name would find it.
+// A primitive; each child read is the first child of its name.
 class ObjectElement : public XmlElement {
 public:
-    explicit ObjectElement(pugi::xml_node node = {});
+    using XmlElement::XmlElement;
 
     std::string type() const { return attrText("type"); }
     std::string subtype() const { return attrText("subtype"); }
     std::string id() const { return attrText("id"); }
-    OriginElement origin() const { return OriginElement(origin_); }
-    RectElement rect() const { return RectElement(rect_); }
+    OriginElement origin() const { return OriginElement(node_.child("Origin")); }
+    RectElement rect() const { return RectElement(node_.child("Rect")); }
     // The Tag text, or the DSetJSON text when Tag is empty.
     std::string tag() const;
-    std::string transformation() const { return elementText(transformation_); }
-    pugi::xml_node attachedView() const { return attachedView_; }
-    pugi::xml_node attached() const { return attached_; }
-    pugi::xml_node notification() const { return notification_; }
-
-private:
-    pugi::xml_node tag_, dataSet_, origin_, rect_, transformation_, attachedView_, attached_, notification_;
+    std::string transformation() const { return elementText(node_.child("Transformation")); }
+    pugi::xml_node attachedView() const { return node_.child("AttachedView"); }
+    pugi::xml_node attached() const { return node_.child("Attached"); }
+    pugi::xml_node notification() const { return node_.child("Notification"); }
 };
 
 // A view.

@@ -22,6 +22,8 @@ public:
         tags_.clear();
         next_ = 0;
     }
+    // How many Object and Container start tags there are.
+    std::size_t size() const { return tags_.size(); }
     // The place of the start tag whose '<' stands at `offset`; {0, 0} when none does.
     // Asked in document order, each answer costs a step from the previous one.
     Place find(std::size_t offset) const;

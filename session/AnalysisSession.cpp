@@ -4,6 +4,7 @@
 #include "analysis/InventoryReport.h"
 #include "analysis/MapSnapshot.h"
 #include "analysis/MapWalker.h"
+#include "analysis/ReportBuilder.h"
 #include "analysis/ScriptUsageReport.h"
 #include "map/LocaleCollator.h"
 #include "map/MapDocument.h"
@@ -57,7 +58,7 @@ public:
         report(loaded.walk.registry, loaded.walk.views, repaired);
         result_.snapshot = std::make_shared<const MapSnapshot>(std::move(loaded.walk.registry), loaded.walk.views);
         monitor(RunPhase::Scripts).advance(0.0);
-        ScriptUsageReport(collator_).ListUsedScripts(loaded.scriptLines, result_.tree);
+        ReportBuilder(result_.tree, log_, collator_).addScripts(ScriptUsageReport(collator_).collect(loaded.scriptLines));
         monitor(RunPhase::Scripts).advance(1.0);
     }
 
@@ -126,16 +127,16 @@ private:
     {
         ReportTree &tree = result_.tree;
         monitor(RunPhase::Inventory).advance(0.0);
-        const InventoryReport::Outcome inventory = InventoryReport(registry, tree, log_).writeGroups();
+        const Inventory inventory = InventoryReport(registry).take();
         monitor(RunPhase::Inventory).advance(1.0);
         StepMonitor findingsMonitor = monitor(RunPhase::Findings);
         findingsMonitor.advance(0.0);
         const std::int32_t counter = inventory.counted;
-        const ReportTree::NodeId findings = tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
-        const ReportTree::NodeId TN = tree.appendChild(findings, "");
-        FindingsReport::Outcome outcome = FindingsReport(registry, inventory.order, views, tree, collator_)
-                                              .analyse(findings, TN, repaired, result_.repairsWritten, &findingsMonitor);
-        tree.setExpanded(findings, true);
+        FindingsReport::Outcome outcome =
+            FindingsReport(registry, inventory.order, views).analyse(repaired, result_.repairsWritten, &findingsMonitor);
+        ReportBuilder builder(tree, log_, collator_);
+        builder.addInventory(inventory);
+        const ReportTree::NodeId findings = builder.addFindings(outcome.findings, result_.repairsWritten);
         describeSave(tree, findings);
         result_.nilTagCaption = outcome.nilTagCaption;
         result_.findingTotals = outcome.totals;

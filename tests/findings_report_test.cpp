@@ -1,4 +1,5 @@
 #include "analysis/FindingsReport.h"
+#include "analysis/ReportBuilder.h"
 #include "map/LocaleCollator.h"
 #include "support/TestMaps.h"
 
@@ -55,11 +56,10 @@ std::unique_ptr<Findings> findings(const std::vector<Rec> &recs, const std::vect
     auto f = std::make_unique<Findings>();
     addRecords(f->registry, recs);
     f->views.add("Root", "Root", "R");
-    f->findings = f->tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
-    const ReportTree::NodeId TN = f->tree.appendChild(f->findings, "");
     f->order = f->registry.walkOrder();
-    f->outcome = FindingsReport(f->registry, f->order, f->views, f->tree, f->collator)
-                     .analyse(f->findings, TN, repaired, repairsWritten);
+    f->outcome = FindingsReport(f->registry, f->order, f->views).analyse(repaired, repairsWritten);
+    HiddenLog log;
+    f->findings = ReportBuilder(f->tree, log, f->collator).addFindings(f->outcome.findings, repairsWritten);
     return f;
 }
 

@@ -1,4 +1,6 @@
 #include "analysis/InventoryReport.h"
+#include "analysis/ReportBuilder.h"
+#include "map/LocaleCollator.h"
 #include "analysis/RecordTests.h"
 #include "analysis/SharedTagSort.h"
 #include "support/LiteralReports.h"
@@ -19,7 +21,7 @@ namespace {
 using namespace test;
 using Strings = std::vector<std::string>;
 
-struct Inventory {
+struct Listed {
     ObjectRegistry registry;
     ReportTree tree;
     HiddenLog log;
@@ -27,13 +29,14 @@ struct Inventory {
     RecordOrder order;
 };
 
-std::unique_ptr<Inventory> inventory(const std::vector<Rec> &recs)
+std::unique_ptr<Listed> inventory(const std::vector<Rec> &recs)
 {
-    auto inv = std::make_unique<Inventory>();
+    auto inv = std::make_unique<Listed>();
     addRecords(inv->registry, recs);
-    InventoryReport::Outcome outcome = InventoryReport(inv->registry, inv->tree, inv->log).writeGroups();
-    inv->total = outcome.counted;
-    inv->order = std::move(outcome.order);
+    Inventory taken = InventoryReport(inv->registry).take();
+    ReportBuilder(inv->tree, inv->log, LocaleCollator()).addInventory(taken);
+    inv->total = taken.counted;
+    inv->order = std::move(taken.order);
     return inv;
 }
 

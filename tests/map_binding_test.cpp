@@ -79,8 +79,7 @@ TEST(MapBinding, EmptyElements)
     }
 }
 
-// The children are found in one pass: each accessor gives the first child of its name,
-// whatever stands around it.
+// Each accessor gives the first child of its name, whatever stands around it.
 TEST(MapBinding, FirstChildOfEachName)
 {
     auto m = load("<Object><Tag>a</Tag><!--c--><Rect x=\"1\"/><Object><Tag>nested</Tag></Object>"

@@ -1,3 +1,4 @@
+#include "analysis/ReportBuilder.h"
 #include "analysis/ScriptUsageReport.h"
 #include "map/LocaleCollator.h"
 #include "support/TestMaps.h"
@@ -59,29 +60,36 @@ const ScriptCase kScriptCases[] = {
     {"keywords are case-sensitive", {"<lvm_objectname>x</lvm_objectname>", "<LVM_OBJECTNAME>y</LVM_OBJECTNAME>"}, {}},
 };
 
-class ScriptUsage : public testing::TestWithParam<ScriptCase> {};
+// The scripts section as a run adds it to `tree`.
+void addScripts(const std::vector<QString> &lines, ReportTree &tree)
+{
+    const LocaleCollator collator;
+    HiddenLog log;
+    ReportBuilder(tree, log, collator).addScripts(ScriptUsageReport(collator).collect(lines));
+}
 
-TEST_P(ScriptUsage, Section)
+class ScriptUsageSection : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ScriptUsageSection, Section)
 {
     std::vector<QString> lines;
     for (const std::string &line : GetParam().lines)
         lines.push_back(QString::fromStdString(line));
     ReportTree tree;
-    ScriptUsageReport(LocaleCollator()).ListUsedScripts(lines, tree);
+    addScripts(lines, tree);
     EXPECT_EQ(treeLines(tree), GetParam().expected);
     if (!tree.empty())
         EXPECT_FALSE(tree.expanded(tree.firstChild(ReportTree::kNone)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScriptUsage, testing::ValuesIn(kScriptCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptUsageSection, testing::ValuesIn(kScriptCases),
                          [](const auto &info) { return test::caseName(info.param.name); });
 
 TEST(ScriptUsageReport, SectionGoesAfterTheExistingNodes)
 {
     ReportTree tree;
     tree.appendChild(ReportTree::kNone, "Примитивы на карте");
-    ScriptUsageReport(LocaleCollator()).ListUsedScripts({QStringLiteral("<LVM_OnDataChanged>f</LVM_OnDataChanged>")},
-                                                        tree);
+    addScripts({QStringLiteral("<LVM_OnDataChanged>f</LVM_OnDataChanged>")}, tree);
     EXPECT_EQ(treeLines(tree), (Strings{"Примитивы на карте", kSection, "  LUA-объекты", "  LUA-функции", "    f",
                                         "  TEXT-функции"}));
 }

@@ -186,20 +186,19 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
             result.faultyReferenceCount = static_cast<std::uint32_t>(repaired.size());
         }
         const LocaleCollator collator;
-        const auto inventory = LiteralInventoryReport(registry, result.tree, log).writeGroups();
+        const Inventory inventory = LiteralInventoryReport(registry).take();
         const std::int32_t counter = inventory.counted;
-        const auto findings = result.tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
-        const auto TN = result.tree.appendChild(findings, "");
-        const auto outcome = LiteralFindingsReport(registry, inventory.order, views, result.tree, collator)
-                                 .analyse(findings, TN, repaired, false);
-        result.tree.setExpanded(findings, true);
+        const auto outcome = LiteralFindingsReport(registry, inventory.order, views).analyse(repaired, false);
+        LiteralReportBuilder builder(result.tree, log, collator);
+        builder.addInventory(inventory);
+        builder.addFindings(outcome.findings, false);
         result.nilTagCaption = outcome.nilTagCaption;
         result.findingTotals = outcome.totals;
         result.fixObjIdEnabled = outcome.fixObjIdEnabled;
         log.add("");
         log.add("Общее число объектов карты: " + std::to_string(counter));
         result.countCaption = std::to_string(counter);
-        ScriptUsageReport(collator).ListUsedScripts(TextLineFile::read(mapPath).lines, result.tree);
+        builder.addScripts(ScriptUsageReport(collator).collect(TextLineFile::read(mapPath).lines));
         result.outcome = RunResult::Outcome::Completed;
     } catch (const MapError &e) {
         result.outcome = RunResult::Outcome::Failed;

@@ -4,6 +4,7 @@
 #include "session/AnalysisSession.h"
 #include "analysis/FindingsReport.h"
 #include "analysis/InventoryReport.h"
+#include "analysis/ReportBuilder.h"
 
 #include <string>
 #include <vector>
@@ -32,11 +33,24 @@ public:
     bool findStacked(RecIndex P, std::vector<Candidate> &found) override;
     bool findById(RecIndex P, std::vector<Candidate> &found) override;
 
+};
+
+class LiteralReportBuilder : public ReportBuilder {
+public:
+    LiteralReportBuilder(ReportTree &tree, HiddenLog &log, const LocaleCollator &collator)
+        : ReportBuilder(tree, log, collator), tree_(tree), collator_(collator)
+    {
+    }
+
 protected:
     void addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent) override
     {
         literalAddPathsToTree(tree_, paths, parent, collator_);
     }
+
+private:
+    ReportTree &tree_;
+    const LocaleCollator &collator_;
 };
 
 // A whole run (without the clean-up's writes) on the literal reports.

@@ -1,0 +1,155 @@
+#include "analysis/ReportBuilder.h"
+
+#include "analysis/FindingsReport.h"
+#include "analysis/TreePathBuilder.h"
+
+#include <algorithm>
+
+namespace mapanalyzer {
+namespace {
+
+std::string sectionText(const std::string &label, std::int64_t count, const char *advice)
+{
+    std::string text = label + std::to_string(count);
+    if (count > 0)
+        text += advice;
+    return text;
+}
+
+} // namespace
+
+void ReportBuilder::addInventory(const Inventory &inventory)
+{
+    const ReportTree::NodeId root = tree_.appendChild(ReportTree::kNone, "Примитивы на карте");
+    int position = 1;
+    bool first = true;
+    for (const InventoryGroup &group : inventory.groups) {
+        const ReportTree::NodeId groupNode = tree_.appendChild(root, group.caption + std::to_string(group.count));
+        if (!first)
+            log_.add("");
+        first = false;
+        log_.add(group.logHeading);
+        for (const InventoryEntry &entry : group.entries) {
+            const ReportTree::NodeId typeNode =
+                entry.ownNode ? tree_.appendChild(groupNode, entry.name + " - " + std::to_string(entry.count))
+                              : groupNode;
+            addEntry(entry, typeNode, position++);
+        }
+    }
+    tree_.setExpanded(root, true);
+}
+
+void ReportBuilder::addEntry(const InventoryEntry &entry, ReportTree::NodeId typeNode, int position)
+{
+    log_.add(std::to_string(position) + ". " + entry.name);
+    log_.add("Общее число: " + std::to_string(entry.count));
+    if (!entry.unboundViews.empty()) {
+        const std::string text = "Не привязанны к тегам (на видах):";
+        log_.add(text);
+        const ReportTree::NodeId heading = tree_.appendChild(typeNode, text);
+        int k = 0;
+        for (const std::string &view : entry.unboundViews)
+            addLine(heading, std::to_string(++k) + " " + view);
+    }
+    if (!entry.sharedTags.empty()) {
+        const std::string text = "Дублирование тегов (по видам):";
+        log_.add(text);
+        const ReportTree::NodeId heading = tree_.appendChild(typeNode, text);
+        for (const InventoryEntry::SharedTag &run : entry.sharedTags) {
+            const std::string tagText = "Тег - " + run.tag;
+            log_.add(tagText);
+            const ReportTree::NodeId tagNode = tree_.appendChild(heading, tagText);
+            for (const auto &[number, view] : run.views)
+                addLine(tagNode, std::to_string(number) + " " + view);
+        }
+    }
+    log_.add("");
+}
+
+void ReportBuilder::addLine(ReportTree::NodeId parent, const std::string &text)
+{
+    log_.add(text);
+    tree_.appendChild(parent, text);
+}
+
+ReportTree::NodeId ReportBuilder::addFindings(std::span<const Finding> findings, bool repairsWritten)
+{
+    const auto of = [&](FindingRule rule) {
+        const auto first = std::find_if(findings.begin(), findings.end(), [&](const Finding &f) { return f.rule == rule; });
+        const auto last = std::find_if(first, findings.end(), [&](const Finding &f) { return f.rule != rule; });
+        return std::span<const Finding>(first, last);
+    };
+    const auto count = [](std::span<const Finding> s) { return static_cast<std::int64_t>(s.size()); };
+    const ReportTree::NodeId root = tree_.appendChild(ReportTree::kNone, "Обнаруженные неточности");
+
+    const auto duplicates = of(FindingRule::DuplicateTag);
+    appendGroups(tree_.appendChild(root, sectionText("Дублирование тегов - ", count(duplicates),
+                                                     " (следует уточнить в SCADA)")),
+                 duplicates);
+
+    const auto unbound = of(FindingRule::UnboundTag);
+    appendPaths(tree_.appendChild(root, sectionText("Непривязанные теги - ", count(unbound),
+                                                    " (следует исправить в SCADA)")),
+                unbound);
+
+    const auto stacked = of(FindingRule::StackedPrimitives);
+    appendGroups(tree_.appendChild(root, sectionText("Сдвоенные примитивы - ", count(stacked),
+                                                     " (следует исправить в SCADA)")),
+                 stacked);
+
+    const auto ids = of(FindingRule::DuplicateObjectId);
+    appendPaths(tree_.appendChild(root, sectionText("Дублирование ObjectID - ", count(ids),
+                                                    " (следует нажать FixObjID)")),
+                ids);
+
+    tree_.appendChild(root, repairedReferencesLine(of(FindingRule::RepairedViewReference).size(), repairsWritten));
+
+    const auto unlinked = of(FindingRule::UnlinkedView);
+    const ReportTree::NodeId section = tree_.appendChild(
+        root, sectionText("Отстутвие связей между Видами - ", count(unlinked), " (следует исправить в SCADA)"));
+    for (const Finding &f : unlinked)
+        tree_.appendChild(section, f.message);
+    tree_.setExpanded(root, true);
+    return root;
+}
+
+void ReportBuilder::appendGroups(ReportTree::NodeId parent, std::span<const Finding> findings)
+{
+    ReportTree::NodeId node = ReportTree::kNone;
+    std::uint32_t group = 0;
+    for (const Finding &f : findings) {
+        if (node == ReportTree::kNone || f.group != group) {
+            node = tree_.appendChild(parent, f.context);
+            group = f.group;
+        }
+        tree_.appendChild(node, f.message);
+    }
+}
+
+void ReportBuilder::appendPaths(ReportTree::NodeId parent, std::span<const Finding> findings)
+{
+    std::vector<std::string> paths;
+    paths.reserve(findings.size());
+    for (const Finding &f : findings)
+        paths.push_back(f.context + "~" + f.message);
+    addPaths(paths, parent);
+}
+
+void ReportBuilder::addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent)
+{
+    AddPathsToTree(tree_, paths, parent, collator_);
+}
+
+void ReportBuilder::addScripts(const ScriptUsage &scripts)
+{
+    if (!scripts.shown())
+        return;
+    const ReportTree::NodeId root = tree_.appendChild(ReportTree::kNone, "Используемые скрипты в Текстовое поле");
+    for (const ScriptUsage::List &list : scripts.lists) {
+        const ReportTree::NodeId sub = tree_.appendChild(root, list.caption);
+        for (const QString &name : list.names)
+            tree_.appendChild(sub, name.toStdString());
+    }
+}
+
+} // namespace mapanalyzer
