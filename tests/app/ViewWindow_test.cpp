@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "ReportTreeModel.h"
 #include "SvgPicture.h"
+#include "ViewCanvas.h"
 #include "ViewPicture.h"
 #include "ViewScene.h"
 #include "ViewWindow.h"
@@ -15,6 +16,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -263,6 +267,41 @@ TEST_F(WindowOnPlacedMap, DoubleClickOnAFindingOpensItsViewHighlighted)
         EXPECT_EQ(window->findChild<QComboBox *>(QStringLiteral("viewChoice"))->count(), c.views);
         delete window;
     }
+}
+
+TEST_F(WindowOnPlacedMap, ExportsThePictureAsPngAndSvg)
+{
+    ViewWindow *window = form.showOnView(lineWithText("(X:100,Y:100) Объект"));
+    ASSERT_NE(window, nullptr);
+    const QString png = dir.filePath(QStringLiteral("вид.png"));
+    const QString svg = dir.filePath(QStringLiteral("вид.svg"));
+    ASSERT_TRUE(window->savePng(png));
+    ASSERT_TRUE(window->saveSvg(svg));
+    EXPECT_EQ(QImage(png).size(), window->exportSize());
+    QFile written(svg);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), svgOf(window->scene()->picture()));
+    // A folder that does not exist: refused, and nothing left behind.
+    EXPECT_FALSE(window->savePng(dir.filePath(QStringLiteral("нет/вид.png"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("нет"))));
+    delete window;
+}
+
+TEST_F(WindowOnPlacedMap, WheelZoomsAndFitReturns)
+{
+    ViewWindow *window = form.showOnView(lineWithText("(X:100,Y:100) Объект"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ViewCanvas *canvas = window->canvas();
+    const double fitted = canvas->transform().m11();
+    const QPointF centre = canvas->viewport()->rect().center();
+    QWheelEvent wheel(centre, canvas->viewport()->mapToGlobal(centre), {}, QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas->viewport(), &wheel);
+    EXPECT_NEAR(canvas->transform().m11(), fitted * 1.25 * 1.25, fitted * 1e-6);
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("fitButton")), Qt::LeftButton);
+    EXPECT_NEAR(canvas->transform().m11(), fitted, fitted * 1e-6);
+    delete window;
 }
 
 TEST_F(WindowOnPlacedMap, MenuOffersViewAndWhereUsedWhereTheLineAllows)
