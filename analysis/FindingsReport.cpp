@@ -107,7 +107,7 @@ FindingsReport::FindingsReport(const ObjectRegistry &registry, const RecordOrder
 {
     for (const TypeGroup &group : registry_.groups()) {
         groupNames_.push_back(primitiveName(group.type));
-        searchesTags_.push_back(!groupNames_.back().empty() && !IsTaglessType(group.type));
+        searchesTags_.push_back(!groupNames_.back().empty() && !isTaglessType(group.type));
     }
 }
 
@@ -115,7 +115,7 @@ FindingsReport::~FindingsReport() = default;
 
 bool FindingsReport::unboundMatch(const ObjectRecord &r) const
 {
-    return r.tagCount > 0 && RecordTests(registry_).HasUnboundTag(r);
+    return r.tagCount > 0 && RecordTests(registry_).hasUnboundTag(r);
 }
 
 void FindingsReport::buildIndexes()
@@ -358,7 +358,7 @@ std::vector<bool> FindingsReport::viewsWithSignals() const
     std::vector<bool> has(views_.size(), false);
     for (std::size_t v = views_.size(); v-- > 0;) {
         const ViewRecord &view = views_.at(static_cast<ViewList::Index>(v));
-        has[v] = std::any_of(view.objectTypes.begin(), view.objectTypes.end(), IsSignalType)
+        has[v] = std::any_of(view.objectTypes.begin(), view.objectTypes.end(), isSignalType)
             || std::any_of(view.subViews.begin(), view.subViews.end(), [&](std::uint32_t c) { return has[c]; });
     }
     return has;

@@ -45,7 +45,7 @@ Inventory InventoryReport::take()
     return inventory;
 }
 
-void InventoryReport::sortRecords(std::vector<RecIndex> &recs) { SortBySharedTag(registry_, recs); }
+void InventoryReport::sortRecords(std::vector<RecIndex> &recs) { sortBySharedTag(registry_, recs); }
 
 std::vector<RecIndex> *InventoryReport::findGroup(const Guid &type)
 {
@@ -69,7 +69,7 @@ void InventoryReport::listArray(CatalogueArray prim, InventoryGroup &group)
         entry.name = row.name;
         entry.count = static_cast<std::int32_t>(recs->size());
         entry.ownNode = prim.size() > 1;
-        if (!IsTaglessType(row.type))
+        if (!isTaglessType(row.type))
             entry.unboundViews = unboundViews(*recs);
         sortRecords(*recs);
         entry.sharedTags = sharedTags(*recs);
@@ -84,7 +84,7 @@ std::vector<std::string> InventoryReport::unboundViews(const std::vector<RecInde
     std::vector<std::string> views;
     for (RecIndex i : recs) {
         const ObjectRecord &r = registry_.rec(i);
-        if (tests.HasUnboundTag(r))
+        if (tests.hasUnboundTag(r))
             views.push_back(registry_.text(r.view));
     }
     return views;
@@ -100,14 +100,14 @@ std::vector<InventoryEntry::SharedTag> InventoryReport::sharedTags(const std::ve
     bool runOpen = false;
     for (std::size_t I = 0; I + 1 < recs.size(); ++I) {
         const ObjectRecord &R = registry_.rec(recs[I]);
-        if (tests.TagsAllEmpty(R))
+        if (tests.tagsAllEmpty(R))
             continue;
         const ObjectRecord &next = registry_.rec(recs[I + 1]);
         const std::string &vid = registry_.text(R.view);
         for (TextId S : registry_.tags(R)) {
             if (S == TextPool::kEmpty)
                 continue;
-            if (tests.HasTag(next, S)) {
+            if (tests.hasTag(next, S)) {
                 if (!runOpen)
                     runs.push_back({registry_.text(S), {}});
                 runs.back().views.emplace_back(N, vid);

@@ -21,7 +21,7 @@ std::int32_t coordinate(const XmlElement &element, const char *name)
     const char *text = element.node().attribute(name).value();
     if (*text == '\0')
         throw MapError("Could not convert variant of type (Null) into type (Double)");
-    return TruncateMapFloat(text);
+    return truncateMapFloat(text);
 }
 
 // A size attribute for the findings: never fails the run, so a value that is not a number
@@ -32,7 +32,7 @@ std::optional<std::int32_t> size(const XmlElement &element, const char *name)
     if (*text == '\0')
         return std::nullopt;
     try {
-        return TruncateMapFloat(text);
+        return truncateMapFloat(text);
     } catch (const MapError &) {
         return std::nullopt;
     }
@@ -82,7 +82,7 @@ private:
     void walkObjects(const ContainerElement &container, const std::string &title, ViewList::Index view);
     void walkObject(const ObjectElement &object, const std::string &title, const std::string &parentTransform,
                     ViewList::Index view, std::vector<std::pair<ObjectElement, std::string>> &pending);
-    void AddObject(ObjectRegistry::NewObject &object, const OriginElement &origin, const RectElement &rect);
+    void addObject(ObjectRegistry::NewObject &object, const OriginElement &origin, const RectElement &rect);
     ViewList::Index addView(const ContainerElement &container, const std::string &fullName);
     SourcePlace placeOf(const XmlElement &element) const;
 
@@ -105,7 +105,7 @@ std::vector<RecIndex> MapWalk::countedReferences() const
     return counted;
 }
 
-MapWalk WalkMap(const ConfigurationElement &configuration, HiddenLog &log, const WalkContext &context)
+MapWalk walkMap(const ConfigurationElement &configuration, HiddenLog &log, const WalkContext &context)
 {
     MapWalk walk;
     MapWalker(walk, log, context).walk(configuration);
@@ -192,7 +192,7 @@ void MapWalker::walkObject(const ObjectElement &O, const std::string &title, con
     std::vector<std::string> tags;
     if (type == kSubtypedKind) {
         key = O.subtype();
-        tags = ExtractSubtypeTags(key, O.tag());
+        tags = extractSubtypeTags(key, O.tag());
     } else {
         key = type;
         tags.push_back(O.tag());
@@ -204,7 +204,7 @@ void MapWalker::walkObject(const ObjectElement &O, const std::string &title, con
     ObjectRegistry::NewObject object{guid, tags, title, 0, 0, id, parentTransform};
     object.typeText = key;
     object.place = placeOf(O);
-    AddObject(object, origin, rect);
+    addObject(object, origin, rect);
     if (context_.signalIndex)
         context_.signalIndex->add(guid, tags, title, {object.id, object.x, object.y, object.place});
 
@@ -227,7 +227,7 @@ void MapWalker::walkObject(const ObjectElement &O, const std::string &title, con
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstNested), pending.end());
 }
 
-void MapWalker::AddObject(ObjectRegistry::NewObject &object, const OriginElement &origin, const RectElement &rect)
+void MapWalker::addObject(ObjectRegistry::NewObject &object, const OriginElement &origin, const RectElement &rect)
 {
     if (!origin.isEmptyElement()) {
         object.x = coordinate(origin, "x");
@@ -239,7 +239,7 @@ void MapWalker::AddObject(ObjectRegistry::NewObject &object, const OriginElement
         object.width = size(rect, "Width");
         object.height = size(rect, "Height");
     }
-    registry_.AddObject(object);
+    registry_.addObject(object);
 }
 
 } // namespace mapanalyzer

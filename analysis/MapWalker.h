@@ -45,6 +45,6 @@ struct WalkContext {
 
 // Walks from the root view of the Configuration element, appending the views' log lines.
 // The document is only read.
-MapWalk WalkMap(const ConfigurationElement &configuration, HiddenLog &log, const WalkContext &context = {});
+MapWalk walkMap(const ConfigurationElement &configuration, HiddenLog &log, const WalkContext &context = {});
 
 } // namespace mapanalyzer

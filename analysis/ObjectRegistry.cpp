@@ -11,7 +11,7 @@ void ObjectRegistry::reserve(std::size_t records)
     tagStore_.reserve(records);
 }
 
-void ObjectRegistry::AddObject(const NewObject &object)
+void ObjectRegistry::addObject(const NewObject &object)
 {
     auto [it, isNew] = groupOfType_.try_emplace(object.type, groups_.size());
     if (isNew) {
@@ -28,7 +28,7 @@ void ObjectRegistry::AddObject(const NewObject &object)
     rec.tagCount = static_cast<std::uint32_t>(object.tags.size());
     for (const std::string &tag : object.tags)
         tagStore_.push_back(tag.find(kTagGuidLong) == std::string::npos ? texts_.intern(tag)
-                                                                        : texts_.intern(CollapseTagGuid(tag)));
+                                                                        : texts_.intern(collapseTagGuid(tag)));
     // Objects come view by view: the view name of the previous object is usually this one's.
     if (object.vid != texts_.text(lastVid_))
         lastVid_ = texts_.intern(object.vid);

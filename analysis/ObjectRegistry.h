@@ -64,7 +64,7 @@ public:
     // they grow.
     void reserve(std::size_t records);
     // Registers one primitive; tags are stored with the short tag GUID form.
-    void AddObject(const NewObject &object);
+    void addObject(const NewObject &object);
 
     const std::vector<TypeGroup> &groups() const { return groups_; }
     const ObjectRecord &rec(RecIndex i) const { return records_[i]; }

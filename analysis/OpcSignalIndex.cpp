@@ -9,7 +9,7 @@ void OpcSignalIndex::add(const Guid &type, const std::vector<std::string> &tags,
                          const SignalSite &site)
 {
     for (const std::string &tag : tags) {
-        std::string key = ExpandTagGuid(tag);
+        std::string key = expandTagGuid(tag);
         auto [it, isNew] = uses_.try_emplace(key);
         if (isNew)
             order_.push_back(std::move(key));

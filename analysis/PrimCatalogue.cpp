@@ -82,9 +82,9 @@ std::string primitiveName(const Guid &guid)
     return {};
 }
 
-bool IsTaglessType(const Guid &guid) { return !catalogueName(PrimTagless, guid).empty(); }
+bool isTaglessType(const Guid &guid) { return !catalogueName(PrimTagless, guid).empty(); }
 
-bool IsSignalType(const Guid &guid)
+bool isSignalType(const Guid &guid)
 {
     return !catalogueName(PrimDiscrete, guid).empty() || !catalogueName(PrimIntercom, guid).empty();
 }

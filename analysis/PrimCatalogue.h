@@ -28,8 +28,8 @@ std::string catalogueName(CatalogueArray prim, const Guid &guid);
 // The display name of a type; the tag-less array is not consulted.
 std::string primitiveName(const Guid &guid);
 // True when the type is one of the tag-less types.
-bool IsTaglessType(const Guid &guid);
+bool isTaglessType(const Guid &guid);
 // True for the signal types: intercom and discrete.
-bool IsSignalType(const Guid &guid);
+bool isSignalType(const Guid &guid);
 
 } // namespace mapanalyzer

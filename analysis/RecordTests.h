@@ -10,24 +10,24 @@ class RecordTests {
 public:
     explicit RecordTests(const ObjectRegistry &registry) : registry_(registry) {}
 
-    bool TagsAllEmpty(const ObjectRecord &r) const
+    bool tagsAllEmpty(const ObjectRecord &r) const
     {
         const auto tags = registry_.tags(r);
         return std::all_of(tags.begin(), tags.end(), [](TextId t) { return t == TextPool::kEmpty; });
     }
-    bool HasUnboundTag(const ObjectRecord &r) const
+    bool hasUnboundTag(const ObjectRecord &r) const
     {
         const auto tags = registry_.tags(r);
         return tags.empty() || std::find(tags.begin(), tags.end(), TextPool::kEmpty) != tags.end();
     }
-    bool HasTag(const ObjectRecord &r, TextId tag) const
+    bool hasTag(const ObjectRecord &r, TextId tag) const
     {
         const auto tags = registry_.tags(r);
         return std::find(tags.begin(), tags.end(), tag) != tags.end();
     }
-    bool HasAnyTag(const ObjectRecord &r, std::span<const TextId> list) const
+    bool hasAnyTag(const ObjectRecord &r, std::span<const TextId> list) const
     {
-        return std::any_of(list.begin(), list.end(), [&](TextId t) { return HasTag(r, t); });
+        return std::any_of(list.begin(), list.end(), [&](TextId t) { return hasTag(r, t); });
     }
 
 private:

@@ -82,25 +82,26 @@ ReportTree::NodeId ReportBuilder::addFindings(std::span<const Finding> findings,
     const auto count = [](std::span<const Finding> s) { return static_cast<std::int64_t>(s.size()); };
     const ReportTree::NodeId root = tree_.appendChild(ReportTree::kNone, "Обнаруженные неточности");
 
-    const auto duplicates = of(FindingRule::DuplicateTag);
-    appendGroups(tree_.appendChild(root, sectionText("Дублирование тегов - ", count(duplicates),
-                                                     " (следует уточнить в SCADA)")),
-                 duplicates);
-
-    const auto unbound = of(FindingRule::UnboundTag);
-    appendPaths(tree_.appendChild(root, sectionText("Непривязанные теги - ", count(unbound),
-                                                    " (следует исправить в SCADA)")),
-                unbound);
-
-    const auto stacked = of(FindingRule::StackedPrimitives);
-    appendGroups(tree_.appendChild(root, sectionText("Сдвоенные примитивы - ", count(stacked),
-                                                     " (следует исправить в SCADA)")),
-                 stacked);
-
-    const auto ids = of(FindingRule::DuplicateObjectId);
-    appendPaths(tree_.appendChild(root, sectionText("Дублирование ObjectID - ", count(ids),
-                                                    " (следует нажать FixObjID)")),
-                ids);
+    // Sections 1 to 4: groups under a shared line, or merged paths.
+    const struct {
+        FindingRule rule;
+        const char *label;
+        const char *advice;
+        bool paths;
+    } sections[] = {
+        {FindingRule::DuplicateTag, "Дублирование тегов - ", " (следует уточнить в SCADA)", false},
+        {FindingRule::UnboundTag, "Непривязанные теги - ", " (следует исправить в SCADA)", true},
+        {FindingRule::StackedPrimitives, "Сдвоенные примитивы - ", " (следует исправить в SCADA)", false},
+        {FindingRule::DuplicateObjectId, "Дублирование ObjectID - ", " (следует нажать FixObjID)", true},
+    };
+    for (const auto &section : sections) {
+        const auto listed = of(section.rule);
+        const ReportTree::NodeId node = tree_.appendChild(root, sectionText(section.label, count(listed), section.advice));
+        if (section.paths)
+            appendPaths(node, listed);
+        else
+            appendGroups(node, listed);
+    }
 
     tree_.appendChild(root, repairedReferencesLine(of(FindingRule::RepairedViewReference).size(), repairsWritten));
 
@@ -137,7 +138,7 @@ void ReportBuilder::appendPaths(ReportTree::NodeId parent, std::span<const Findi
 
 void ReportBuilder::addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent)
 {
-    AddPathsToTree(tree_, paths, parent, collator_);
+    addPathsToTree(tree_, paths, parent, collator_);
 }
 
 void ReportBuilder::addScripts(const ScriptUsage &scripts)

@@ -106,7 +106,7 @@ private:
 
 } // namespace
 
-void SortBySharedTag(const ObjectRegistry &registry, std::vector<RecIndex> &recs)
+void sortBySharedTag(const ObjectRegistry &registry, std::vector<RecIndex> &recs)
 {
     if (recs.size() < 2)
         return;

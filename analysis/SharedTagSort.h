@@ -10,6 +10,6 @@ namespace mapanalyzer {
 // Within one partition pass the records between I and J never move, and J only stops at
 // records sharing a tag with the pivot; so instead of scanning, J jumps to the nearest such
 // position through per-tag position sets kept up to date across swaps.
-void SortBySharedTag(const ObjectRegistry &registry, std::vector<RecIndex> &recs);
+void sortBySharedTag(const ObjectRegistry &registry, std::vector<RecIndex> &recs);
 
 } // namespace mapanalyzer

@@ -14,7 +14,7 @@ namespace {
 bool holds(const std::string &signal, const QString &part)
 {
     return QString::fromStdString(signal).contains(part, Qt::CaseInsensitive)
-        || QString::fromStdString(CollapseTagGuid(signal)).contains(part, Qt::CaseInsensitive);
+        || QString::fromStdString(collapseTagGuid(signal)).contains(part, Qt::CaseInsensitive);
 }
 
 void addUses(const OpcSignalIndex &index, const std::string &signal, std::vector<SignalHit> &out)
@@ -36,7 +36,7 @@ std::vector<SignalHit> findSignalUses(const OpcSignalIndex &index, std::string_v
 {
     std::vector<SignalHit> out;
     if (match == SignalMatch::Whole) {
-        addUses(index, ExpandTagGuid(text), out);
+        addUses(index, expandTagGuid(text), out);
         return out;
     }
     const QString part = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

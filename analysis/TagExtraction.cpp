@@ -30,9 +30,9 @@ std::string fieldValue(std::string_view &input, std::string_view field)
 void appendPrefixedNames(std::vector<std::string> &tags, std::string_view &input, std::string_view field)
 {
     Cut(input, field);
-    for (const std::string &item : ListSplit(Cut(input, "|,|")))
+    for (const std::string &item : splitList(Cut(input, "|,|")))
         if (item.starts_with("DA.") || item.starts_with("VAR."))
-            tags.emplace_back(NamePart(item));
+            tags.emplace_back(namePart(item));
 }
 
 } // namespace
@@ -50,13 +50,13 @@ std::string_view Cut(std::string_view &input, std::string_view mark)
     return before;
 }
 
-std::string_view NamePart(std::string_view item)
+std::string_view namePart(std::string_view item)
 {
     std::string_view rest = item;
     return Cut(rest, "=");
 }
 
-std::vector<std::string> ListSplit(std::string_view raw)
+std::vector<std::string> splitList(std::string_view raw)
 {
     const std::string text = replaceQuoteMarks(raw);
     std::vector<std::string> items;
@@ -99,7 +99,7 @@ std::vector<std::string> ListSplit(std::string_view raw)
     return items;
 }
 
-std::vector<std::string> ExtractSubtypeTags(std::string_view subtype, std::string_view tagText)
+std::vector<std::string> extractSubtypeTags(std::string_view subtype, std::string_view tagText)
 {
     std::string_view input = tagText;
     std::vector<std::string> tags;
@@ -114,8 +114,8 @@ std::vector<std::string> ExtractSubtypeTags(std::string_view subtype, std::strin
                 tags.push_back(std::move(value));
     } else if (subtype == "FDA9003E-B1D4-41B4-A394-58BB8B8E34F3") {
         Cut(input, "Tags|:|");
-        for (const std::string &item : ListSplit(Cut(input, "|,|")))
-            tags.emplace_back(NamePart(item));
+        for (const std::string &item : splitList(Cut(input, "|,|")))
+            tags.emplace_back(namePart(item));
     } else if (subtype == "42C10921-C713-4C58-B95F-D9A6CB608ACB") {
         appendPrefixedNames(tags, input, "Tags|:|");
     } else {

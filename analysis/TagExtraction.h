@@ -9,14 +9,14 @@ namespace mapanalyzer {
 inline constexpr std::string_view kSubtypedKind = "816730F1-500D-4005-99ED-137C51B56726";
 
 // The tag texts of a subtyped primitive, cut from its structured tag text by the subtype's rule.
-std::vector<std::string> ExtractSubtypeTags(std::string_view subtype, std::string_view tagText);
+std::vector<std::string> extractSubtypeTags(std::string_view subtype, std::string_view tagText);
 
 // Text helpers of the extraction, exposed for tests.
 // The text before the first `mark` (all of it when there is none); `input` keeps what follows.
 std::string_view Cut(std::string_view &input, std::string_view mark);
 // Items of a comma-separated list in which "\|" quotes an item.
-std::vector<std::string> ListSplit(std::string_view text);
+std::vector<std::string> splitList(std::string_view text);
 // The text before the first "=", or the whole item.
-std::string_view NamePart(std::string_view item);
+std::string_view namePart(std::string_view item);
 
 } // namespace mapanalyzer

@@ -18,8 +18,8 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 
 } // namespace
 
-std::string CollapseTagGuid(std::string_view text) { return replaceAll(text, kTagGuidLong, kTagGuidShort); }
+std::string collapseTagGuid(std::string_view text) { return replaceAll(text, kTagGuidLong, kTagGuidShort); }
 
-std::string ExpandTagGuid(std::string_view text) { return replaceAll(text, kTagGuidShort, kTagGuidLong); }
+std::string expandTagGuid(std::string_view text) { return replaceAll(text, kTagGuidShort, kTagGuidLong); }
 
 } // namespace mapanalyzer

@@ -9,8 +9,8 @@ inline constexpr std::string_view kTagGuidLong = "{188D08EC-72CB-425B-8EA8-EE230
 inline constexpr std::string_view kTagGuidShort = "{...}";
 
 // Every long form replaced by the short one (left to right, no overlap, case-sensitive).
-std::string CollapseTagGuid(std::string_view text);
+std::string collapseTagGuid(std::string_view text);
 // Every short form replaced by the long one.
-std::string ExpandTagGuid(std::string_view text);
+std::string expandTagGuid(std::string_view text);
 
 } // namespace mapanalyzer

@@ -94,7 +94,7 @@ private:
 
 } // namespace
 
-void AddPathsToTree(ReportTree &tree, const std::vector<std::string> &paths, ReportTree::NodeId parent,
+void addPathsToTree(ReportTree &tree, const std::vector<std::string> &paths, ReportTree::NodeId parent,
                     const LocaleCollator &collator)
 {
     PathBuilder builder(tree, collator);

@@ -12,7 +12,7 @@ class LocaleCollator;
 // carry a segment's text. A node found once is cached under a case-insensitive key, so a
 // later segment that differs only in letter case reuses it; a node this call created is
 // only found by its exact text until then.
-void AddPathsToTree(ReportTree &tree, const std::vector<std::string> &paths, ReportTree::NodeId parent,
+void addPathsToTree(ReportTree &tree, const std::vector<std::string> &paths, ReportTree::NodeId parent,
                     const LocaleCollator &collator);
 
 } // namespace mapanalyzer

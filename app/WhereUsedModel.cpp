@@ -22,7 +22,7 @@ FindingLocation WhereUsedModel::location(int row) const
     at.objectId = hit.use.objectId;
     at.typeGuid = hit.use.type.toString();
     at.typeName = hit.use.typeName;
-    at.tag = mapanalyzer::CollapseTagGuid(hit.signal);
+    at.tag = mapanalyzer::collapseTagGuid(hit.signal);
     at.x = hit.use.x;
     at.y = hit.use.y;
     at.place = hit.use.place;
@@ -45,7 +45,7 @@ QVariant WhereUsedModel::data(const QModelIndex &index, int role) const
         return {};
     const SignalHit &hit = hits_[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
-    case Tag: return QString::fromStdString(mapanalyzer::CollapseTagGuid(hit.signal));
+    case Tag: return QString::fromStdString(mapanalyzer::collapseTagGuid(hit.signal));
     case View: return QString::fromStdString(hit.use.view);
     case Type:
         return hit.use.typeName.empty() ? QString::fromStdString(hit.use.type.toString())

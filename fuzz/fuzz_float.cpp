@@ -29,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
 
-    const std::optional<double> value = attempt([&] { return ParseMapFloat(text); });
-    const std::optional<std::int32_t> truncated = attempt([&] { return TruncateMapFloat(text); });
-    attempt([&] { return ParseMapInteger(text); });
+    const std::optional<double> value = attempt([&] { return parseMapFloat(text); });
+    const std::optional<std::int32_t> truncated = attempt([&] { return truncateMapFloat(text); });
+    attempt([&] { return parseMapInteger(text); });
 
     if (!value) {
-        FUZZ_CHECK(!truncated, "TruncateMapFloat accepted what ParseMapFloat refused");
+        FUZZ_CHECK(!truncated, "truncateMapFloat accepted what parseMapFloat refused");
         return 0;
     }
     FUZZ_CHECK(std::isfinite(*value));
@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (truncated)
         FUZZ_CHECK(static_cast<double>(*truncated) == whole);
 
-    const std::string formatted = FormatMapFloat(*value);
-    const std::optional<double> again = attempt([&] { return ParseMapFloat(formatted); });
+    const std::string formatted = formatMapFloat(*value);
+    const std::optional<double> again = attempt([&] { return parseMapFloat(formatted); });
     FUZZ_CHECK(again.has_value(), "a formatted value does not parse: %s", formatted.c_str());
     return 0;
 }

@@ -73,7 +73,7 @@ void checkWholeRun(const QByteArray &bytes)
     // What the clean-up would write over the map must be a map again. The pruning may refuse
     // the map (a Tag holding elements), as the clean-up does.
     try {
-        PruneEmptyNodes(document.dom().document_element());
+        pruneEmptyNodes(document.dom().document_element());
     } catch (const MapError &) {
         return;
     }

@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const std::size_t rule = data[0] % kSubtypes.size();
     const std::string_view text(reinterpret_cast<const char *>(data + 1), size - 1);
-    checkShape(rule, ExtractSubtypeTags(kSubtypes[rule], text), text);
+    checkShape(rule, extractSubtypeTags(kSubtypes[rule], text), text);
 
     std::size_t total = 0;
-    for (const std::string &item : ListSplit(text))
+    for (const std::string &item : splitList(text))
         total += item.size();
     FUZZ_CHECK(total <= text.size());
     return 0;

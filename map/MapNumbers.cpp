@@ -56,7 +56,7 @@ std::string normalise(std::string_view text)
 
 } // namespace
 
-double ParseMapFloat(std::string_view text)
+double parseMapFloat(std::string_view text)
 {
     const std::string s = normalise(text);
     if (!isDecimalNumber(s))
@@ -71,15 +71,15 @@ double ParseMapFloat(std::string_view text)
     return value;
 }
 
-std::int32_t TruncateMapFloat(std::string_view text)
+std::int32_t truncateMapFloat(std::string_view text)
 {
-    const double value = std::trunc(ParseMapFloat(text));
+    const double value = std::trunc(parseMapFloat(text));
     if (!(value >= -2147483648.0 && value <= 2147483647.0))
         throwFloatError(normalise(text));
     return static_cast<std::int32_t>(value);
 }
 
-std::int32_t ParseMapInteger(std::string_view text)
+std::int32_t parseMapInteger(std::string_view text)
 {
     if (text.empty())
         throw MapError("Could not convert variant of type (Null) into type (Integer)");
@@ -94,7 +94,7 @@ std::int32_t ParseMapInteger(std::string_view text)
     return value;
 }
 
-std::string FormatMapFloat(double value)
+std::string formatMapFloat(double value)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", value);

@@ -69,7 +69,7 @@ void makeBackupFolder(const QString &folder)
 
 } // namespace
 
-void PruneEmptyNodes(pugi::xml_node node)
+void pruneEmptyNodes(pugi::xml_node node)
 {
     // Depth-first in document order without recursion: each frame holds the next child to test.
     std::vector<std::pair<pugi::xml_node, pugi::xml_node>> stack{{node, node.first_child()}};
@@ -86,13 +86,13 @@ void PruneEmptyNodes(pugi::xml_node node)
     }
 }
 
-std::string BackupFileName(const std::string &backupFolder, const QDateTime &when)
+std::string backupFileName(const std::string &backupFolder, const QDateTime &when)
 {
     return backupFolder + "\\map_prefixed_tavel_" + when.toString(QStringLiteral("yyMMddHHmmss")).toStdString()
         + ".conf";
 }
 
-std::string BackupFolderFor(const std::string &mapPath, const std::string &backupFolder)
+std::string backupFolderFor(const std::string &mapPath, const std::string &backupFolder)
 {
     if (!backupFolder.empty())
         return backupFolder;
@@ -128,15 +128,15 @@ constexpr int kMaxBackupsPerSecond = 10000;
 
 } // namespace
 
-std::string BackUpMap(const std::string &mapPath, const std::string &backupFolder, const QDateTime &when)
+std::string backUpMap(const std::string &mapPath, const std::string &backupFolder, const QDateTime &when)
 {
-    return WriteBackup(readMapBytes(mapPath), backupFolder, when);
+    return writeBackup(readMapBytes(mapPath), backupFolder, when);
 }
 
-std::string WriteBackup(const QByteArray &bytes, const std::string &backupFolder, const QDateTime &when)
+std::string writeBackup(const QByteArray &bytes, const std::string &backupFolder, const QDateTime &when)
 {
     makeBackupFolder(localPath(backupFolder));
-    const QString first = localPath(BackupFileName(backupFolder, when));
+    const QString first = localPath(backupFileName(backupFolder, when));
     // The copy is complete before it takes a backup's name, so a kill or a full disk never
     // leaves a truncated file that looks like a backup. Renaming never replaces a file.
     QTemporaryFile staging(first + QStringLiteral(".XXXXXX.tmp"));
@@ -157,12 +157,12 @@ std::string WriteBackup(const QByteArray &bytes, const std::string &backupFolder
     backupFailed(first, QStringLiteral("every name for this second is taken"));
 }
 
-SavedMap CleanUpMap(MapDocument &document, const std::string &mapPath, const std::string &backupFolder,
+SavedMap cleanUpMap(MapDocument &document, const std::string &mapPath, const std::string &backupFolder,
                     const QDateTime &when)
 {
     SavedMap saved;
-    saved.backupPath = BackUpMap(mapPath, BackupFolderFor(mapPath, backupFolder), when);
-    PruneEmptyNodes(document.dom().document_element());
+    saved.backupPath = backUpMap(mapPath, backupFolderFor(mapPath, backupFolder), when);
+    pruneEmptyNodes(document.dom().document_element());
     saved.bytes = document.serialize();
     writeFileAtomically(localPath(mapPath), saved.bytes);
     return saved;

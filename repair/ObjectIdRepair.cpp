@@ -236,7 +236,7 @@ std::vector<ObjectIdChange> giveObjectsOwnIds(QString &text, const LocaleCollato
     return changes;
 }
 
-ObjectIdRepairResult FixObjectIds(const std::string &mapPath, const LocaleCollator &collator,
+ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollator &collator,
                                   const ObjectIdRepairOptions &options)
 {
     const QByteArray bytes = readMapBytes(mapPath);
@@ -254,7 +254,7 @@ ObjectIdRepairResult FixObjectIds(const std::string &mapPath, const LocaleCollat
     } catch (const MapError &e) {
         throw MapError("cannot write \"" + localPath(mapPath).toStdString() + "\": " + e.what());
     }
-    result.backupPath = WriteBackup(bytes, BackupFolderFor(mapPath, options.backupFolder), options.when);
+    result.backupPath = writeBackup(bytes, backupFolderFor(mapPath, options.backupFolder), options.when);
     writeFileAtomically(localPath(mapPath), repaired);
     result.written = true;
     return result;

@@ -43,7 +43,7 @@ std::vector<ObjectIdChange> giveObjectsOwnIds(QString &text, const LocaleCollato
 // their own identifiers and, only when something changed and it is no dry run, writes a
 // backup (as the clean-up does) and then the map, atomically, in the encoding and with the
 // byte order mark and line ends it had. Throws MapError naming the file.
-ObjectIdRepairResult FixObjectIds(const std::string &mapPath, const LocaleCollator &collator,
+ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollator &collator,
                                   const ObjectIdRepairOptions &options = {});
 
 } // namespace mapanalyzer

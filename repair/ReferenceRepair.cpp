@@ -2,7 +2,7 @@
 
 namespace mapanalyzer {
 
-void RemoveFaultyReferences(std::span<const pugi::xml_node> objects)
+void removeFaultyReferences(std::span<const pugi::xml_node> objects)
 {
     for (pugi::xml_node object : objects)
         for (const char *name : {"Attached", "AttachedView"})

@@ -7,6 +7,6 @@ namespace mapanalyzer {
 
 // Removes the faulty view references of each object: its first Attached and its first
 // AttachedView element.
-void RemoveFaultyReferences(std::span<const pugi::xml_node> objects);
+void removeFaultyReferences(std::span<const pugi::xml_node> objects);
 
 } // namespace mapanalyzer

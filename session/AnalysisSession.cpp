@@ -92,7 +92,7 @@ private:
         });
         StepMonitor walking = monitor(RunPhase::Walking);
         try {
-            loaded.walk = WalkMap(configurationOf(document.dom()), log_, {&document, signals_, &walking});
+            loaded.walk = walkMap(configurationOf(document.dom()), log_, {&document, signals_, &walking});
         } catch (const MapError &) {
             document.confirmWellFormed(); // a map that is not well-formed says so first
             throw;
@@ -112,10 +112,10 @@ private:
         std::vector<pugi::xml_node> objects;
         for (const FaultyReference &f : loaded.walk.faultyReferences)
             objects.push_back(f.object);
-        RemoveFaultyReferences(objects);
+        removeFaultyReferences(objects);
         const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
         written_ = true;
-        const SavedMap saved = CleanUpMap(*loaded.document, mapPath, options_.backupFolder, now);
+        const SavedMap saved = cleanUpMap(*loaded.document, mapPath, options_.backupFolder, now);
         result_.backupPath = saved.backupPath;
         result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
         result_.repairsWritten = true;
@@ -221,7 +221,7 @@ RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
         cancelled.firstLogLine = log_.size();
         return cancelled;
     }
-    const ObjectIdRepairResult fixed = FixObjectIds(mapPath, LocaleCollator(), repair);
+    const ObjectIdRepairResult fixed = fixObjectIds(mapPath, LocaleCollator(), repair);
     if (repaired)
         repaired(fixed);
     if (!fixed.written)
@@ -246,7 +246,7 @@ bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
     StepMonitor monitor(std::move(report), options_.stop);
     const std::size_t logLines = log_.size();
     try {
-        WalkMap(configurationOf(document.dom()), log_, {&document, signals_.get(), &monitor});
+        walkMap(configurationOf(document.dom()), log_, {&document, signals_.get(), &monitor});
     } catch (const StepCancelled &) {
         signals_ = std::move(previous);
         log_.truncate(logLines);

@@ -18,12 +18,6 @@ namespace {
 using namespace test;
 using Strings = std::vector<std::string>;
 
-QByteArray readAll(const std::string &path)
-{
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The log lines a run appended: from its first line up to `end` (the next run's first line).
 Strings logOf(const AnalysisSession &session, const RunResult &result, std::size_t end = SIZE_MAX)
 {

@@ -20,12 +20,6 @@ namespace {
 
 using namespace test;
 
-QByteArray readAll(const std::string &path)
-{
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The file's lines as text, split at '\n' (a '\r' before it stays, as it does in an editor's
 // column count only after the tag).
 std::vector<std::string> decodedLines(const std::string &path)

@@ -134,7 +134,7 @@ TEST(SharedTagSort, PivotWithoutEntriesStopsAtItself)
             recs.push_back({.type = kButton, .tags = c.tags[i], .vid = "V" + std::to_string(i + 1)});
         addRecords(registry, recs);
         std::vector<RecIndex> order = registry.groups()[0].records;
-        SortBySharedTag(registry, order);
+        sortBySharedTag(registry, order);
         EXPECT_EQ(viewsOf(registry, order), c.sorted);
     }
 }
@@ -160,7 +160,7 @@ TEST(SharedTagSort, MatchesThePlainQuicksort)
         std::vector<RecIndex> expected = registry.groups()[0].records;
         literal::literalSortBySharedTag(registry, expected);
         std::vector<RecIndex> actual = registry.groups()[0].records;
-        SortBySharedTag(registry, actual);
+        sortBySharedTag(registry, actual);
         ASSERT_EQ(actual, expected) << "round " << round;
     }
 }

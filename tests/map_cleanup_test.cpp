@@ -50,7 +50,7 @@ TEST(CleanupBackupName, TwoDigitFieldsWithoutSeparators)
         {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), "..\\settings\\backup\\map_prefixed_tavel_991231235959.conf"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(BackupFileName("..\\settings\\backup", c.when), c.expected);
+        EXPECT_EQ(backupFileName("..\\settings\\backup", c.when), c.expected);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -68,7 +68,7 @@ std::string pruned(const std::string &xml)
 {
     MapDocument document;
     document.loadBytes(QByteArray::fromStdString(xml));
-    PruneEmptyNodes(document.dom().document_element());
+    pruneEmptyNodes(document.dom().document_element());
     std::ostringstream out;
     document.dom().save(out, "", pugi::format_raw | pugi::format_no_declaration);
     return out.str();
@@ -480,12 +480,12 @@ TEST(CleanupFailure, BackupNameTakenByAFolderGoesToTheNextNumber)
     putBytes(inst.mapFile(), original);
     const QDateTime when(QDate(2021, 2, 3), QTime(4, 5, 6));
     const std::string folder = inst.backupFolder().toStdString();
-    const QString taken = localPath(BackupFileName(folder, when));
+    const QString taken = localPath(backupFileName(folder, when));
     ASSERT_TRUE(QDir().mkpath(taken));
 
     MapDocument document;
     document.load(inst.mapFile().toStdString());
-    const std::string backup = CleanUpMap(document, inst.mapFile().toStdString(), folder, when).backupPath;
+    const std::string backup = cleanUpMap(document, inst.mapFile().toStdString(), folder, when).backupPath;
     EXPECT_TRUE(QFileInfo(taken).isDir());
     EXPECT_TRUE(backup.ends_with("map_prefixed_tavel_210203040506_2.conf")) << backup;
     EXPECT_EQ(fileBytes(QString::fromStdString(backup)), original);

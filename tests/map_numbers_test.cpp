@@ -62,9 +62,9 @@ TEST(MapNumbers, ParseMapFloatGrammar)
 {
     for (const FloatCase &c : kFloatCases) {
         if (c.normalised)
-            EXPECT_EQ(errorOf([&] { ParseMapFloat(c.text); }), floatError(c.normalised)) << "'" << c.text << "'";
+            EXPECT_EQ(errorOf([&] { parseMapFloat(c.text); }), floatError(c.normalised)) << "'" << c.text << "'";
         else
-            EXPECT_DOUBLE_EQ(ParseMapFloat(c.text), c.value) << "'" << c.text << "'";
+            EXPECT_DOUBLE_EQ(parseMapFloat(c.text), c.value) << "'" << c.text << "'";
     }
 }
 
@@ -88,13 +88,13 @@ TEST(MapNumbers, TruncateMapFloatTowardZeroWithin32Bits)
     };
     for (const auto &c : cases) {
         if (c.fails)
-            EXPECT_NE(errorOf([&] { TruncateMapFloat(c.text); }).find("is not a valid floating point value"),
+            EXPECT_NE(errorOf([&] { truncateMapFloat(c.text); }).find("is not a valid floating point value"),
                       std::string::npos)
                 << c.text;
         else
-            EXPECT_EQ(TruncateMapFloat(c.text), c.value) << c.text;
+            EXPECT_EQ(truncateMapFloat(c.text), c.value) << c.text;
     }
-    EXPECT_EQ(errorOf([] { TruncateMapFloat("2147483648,5"); }), floatError("2147483648.5"));
+    EXPECT_EQ(errorOf([] { truncateMapFloat("2147483648,5"); }), floatError("2147483648.5"));
 }
 
 TEST(MapNumbers, ParseMapIntegerDecimalOnly)
@@ -126,21 +126,21 @@ TEST(MapNumbers, ParseMapIntegerDecimalOnly)
     };
     for (const auto &c : cases) {
         if (c.error)
-            EXPECT_EQ(errorOf([&] { ParseMapInteger(c.text); }), *c.error) << "'" << c.text << "'";
+            EXPECT_EQ(errorOf([&] { parseMapInteger(c.text); }), *c.error) << "'" << c.text << "'";
         else
-            EXPECT_EQ(ParseMapInteger(c.text), c.value) << c.text;
+            EXPECT_EQ(parseMapInteger(c.text), c.value) << c.text;
     }
 }
 
 TEST(MapNumbers, FormatMapFloatShortestWithPoint)
 {
-    EXPECT_EQ(FormatMapFloat(12.5), "12.5");
-    EXPECT_EQ(FormatMapFloat(3), "3");
-    EXPECT_EQ(FormatMapFloat(-0.25), "-0.25");
-    EXPECT_EQ(FormatMapFloat(0.1 + 0.2), "0.3") << "rounded to 15 significant digits";
-    EXPECT_EQ(FormatMapFloat(123456789.125), "123456789.125");
+    EXPECT_EQ(formatMapFloat(12.5), "12.5");
+    EXPECT_EQ(formatMapFloat(3), "3");
+    EXPECT_EQ(formatMapFloat(-0.25), "-0.25");
+    EXPECT_EQ(formatMapFloat(0.1 + 0.2), "0.3") << "rounded to 15 significant digits";
+    EXPECT_EQ(formatMapFloat(123456789.125), "123456789.125");
     for (double v : {12.5, -3.75, 0.001, 98765.4321})
-        EXPECT_DOUBLE_EQ(ParseMapFloat(FormatMapFloat(v)), v) << "a written value reads back";
+        EXPECT_DOUBLE_EQ(parseMapFloat(formatMapFloat(v)), v) << "a written value reads back";
 }
 
 } // namespace

@@ -50,7 +50,7 @@ std::unique_ptr<Walked> walk(const std::string &xml)
 {
     auto w = std::make_unique<Walked>();
     w->doc.loadBytes(QByteArray::fromStdString(xml));
-    MapWalk walked = WalkMap(configurationOf(w->doc.dom()), w->log);
+    MapWalk walked = walkMap(configurationOf(w->doc.dom()), w->log);
     w->registry = std::move(walked.registry);
     w->views = std::move(walked.views);
     w->faultyReferenceCount = static_cast<std::uint32_t>(walked.countedReferences().size());
@@ -254,7 +254,7 @@ TEST(MapWalker, FaultyViewReferencesAreFoundAndRemovedByTheRepair)
             + c.children + "</Object></Container></Configuration>";
         const auto w = walk(xml);
         EXPECT_EQ(w->markup(), xml) << "the walk only reads";
-        RemoveFaultyReferences(w->faulty);
+        removeFaultyReferences(w->faulty);
         EXPECT_EQ(w->markup(), std::string("<Configuration><Container><Object type=\"") + c.type + "\">"
                                    + c.remaining + "</Object></Container></Configuration>")
             << c.children;

@@ -147,14 +147,14 @@ TEST_P(ObjectIdRepairCases, ReplacesRepeatedIdentifiers)
 {
     const RepairCase &c = GetParam();
     putMap(c.map);
-    const ObjectIdRepairResult dry = FixObjectIds(mapPath(), collator_, {.dryRun = true});
+    const ObjectIdRepairResult dry = fixObjectIds(mapPath(), collator_, {.dryRun = true});
     EXPECT_EQ(dry.replaced, c.replaced);
     EXPECT_FALSE(dry.written);
     EXPECT_EQ(mapBytes(), c.map);
     EXPECT_EQ(mapTime(), kOldTime);
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("backup")));
 
-    const ObjectIdRepairResult result = FixObjectIds(mapPath(), collator_);
+    const ObjectIdRepairResult result = fixObjectIds(mapPath(), collator_);
     EXPECT_EQ(result.replaced, c.replaced);
     EXPECT_EQ(result.written, c.replaced > 0);
     if (c.replaced == 0) {
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, ObjectIdRepairCases, ::testing::ValuesIn(kCases),
 TEST_F(ObjectIdRepairTest, Utf16MapIsWrittenBackInUtf16)
 {
     putMap(test::encodeAs("UTF-16LE", doc("<Object id=\"A\"/>\n<Object id=\"a\"/>"), true).toStdString());
-    ASSERT_EQ(FixObjectIds(mapPath(), collator_).replaced, 1);
+    ASSERT_EQ(fixObjectIds(mapPath(), collator_).replaced, 1);
     const QByteArray bytes = QByteArray::fromStdString(mapBytes());
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
@@ -194,7 +194,7 @@ TEST_F(ObjectIdRepairTest, MapThatIsNotWellFormedIsRefusedUntouched)
     const std::string broken = doc("<Object id=\"A\"/>\n<Object id=\"A\" id=\"B\"/>");
     putMap(broken);
     try {
-        FixObjectIds(mapPath(), collator_);
+        fixObjectIds(mapPath(), collator_);
         FAIL() << "no error";
     } catch (const MapError &e) {
         EXPECT_NE(std::string(e.what()).find("line 2, column"), std::string::npos) << e.what();
@@ -224,7 +224,7 @@ TEST_F(ObjectIdRepairTest, NextRunListsNoDuplicateIds)
             return l.starts_with("Дублирование ObjectID - 6");
         })) << lineEnd;
         const qsizetype lineEnds = QByteArray::fromStdString(mapBytes()).count(lineEnd);
-        EXPECT_EQ(FixObjectIds(mapPath(), collator_).replaced, 5);
+        EXPECT_EQ(fixObjectIds(mapPath(), collator_).replaced, 5);
         EXPECT_EQ(QByteArray::fromStdString(mapBytes()).count(lineEnd), lineEnds) << lineEnd;
         const auto after = duplicates();
         EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const std::string &l) {
@@ -236,8 +236,8 @@ TEST_F(ObjectIdRepairTest, NextRunListsNoDuplicateIds)
 TEST_F(ObjectIdRepairTest, RepairedMapHasNoRepeatsLeft)
 {
     putMap(doc("<Object id=\"A\"/>\n<Object id=\"a\"/>\n<Object id=\"\"/>\n<Object id=\"\"/>\n<Object id=\"A\"/>\n"));
-    EXPECT_EQ(FixObjectIds(mapPath(), collator_).replaced, 4);
-    const ObjectIdRepairResult again = FixObjectIds(mapPath(), collator_);
+    EXPECT_EQ(fixObjectIds(mapPath(), collator_).replaced, 4);
+    const ObjectIdRepairResult again = fixObjectIds(mapPath(), collator_);
     EXPECT_EQ(again.replaced, 0);
     EXPECT_FALSE(again.written);
 }
@@ -245,7 +245,7 @@ TEST_F(ObjectIdRepairTest, RepairedMapHasNoRepeatsLeft)
 TEST_F(ObjectIdRepairTest, MissingMapIsAnErrorNamingIt)
 {
     try {
-        FixObjectIds(mapPath(), collator_);
+        fixObjectIds(mapPath(), collator_);
         FAIL() << "no error";
     } catch (const MapError &e) {
         EXPECT_NE(std::string(e.what()).find(mapPath()), std::string::npos) << e.what();

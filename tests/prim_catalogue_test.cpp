@@ -62,8 +62,8 @@ TEST(PrimCatalogue, NameLookupAndTagless)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(primitiveName(key(c.guid)), c.name) << c.guid;
-        EXPECT_EQ(IsTaglessType(key(c.guid)), c.tagless) << c.guid;
-        EXPECT_EQ(IsSignalType(key(c.guid)), c.signal) << c.guid;
+        EXPECT_EQ(isTaglessType(key(c.guid)), c.tagless) << c.guid;
+        EXPECT_EQ(isSignalType(key(c.guid)), c.signal) << c.guid;
     }
     EXPECT_EQ(catalogueName(PrimVideo, key("A3CAF0C4-3F92-455B-894B-0574D6F41F13")), "Видео ITV");
     EXPECT_EQ(catalogueName(PrimControl, key("9E8AE376-3FB7-489B-B82C-3CCF659BD11C")), "");

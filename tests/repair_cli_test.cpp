@@ -201,7 +201,7 @@ TEST(RepairFixIdsSession, MapSavedByTheCleanUpIsReadyForFixObjId)
     ASSERT_TRUE(first.completed()) << first.error;
     ASSERT_TRUE(first.repairsWritten);
     EXPECT_TRUE(first.fixObjIdEnabled);
-    EXPECT_EQ(FixObjectIds(map, collator).replaced, 2);
+    EXPECT_EQ(fixObjectIds(map, collator).replaced, 2);
     const RunResult second = session.run(map);
     ASSERT_TRUE(second.completed()) << second.error;
     EXPECT_FALSE(second.fixObjIdEnabled);

@@ -21,12 +21,6 @@ namespace {
 
 using namespace test;
 
-QByteArray readAll(const std::string &path)
-{
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const std::string kCleanMap = mapXml(object({.tag = "DA.A"}) + view("Этаж", "f", object({.tag = "DA.A"})));
 // Needs the clean-up: the run backs it up and saves it.
 const std::string kFaultyMap = mapXml(object({.tag = "DA.A"}) + faultyReference()

@@ -73,7 +73,7 @@ class SubtypeRules : public testing::TestWithParam<ExtractionCase> {};
 TEST_P(SubtypeRules, CutTheEntries)
 {
     const ExtractionCase &c = GetParam();
-    EXPECT_EQ(ExtractSubtypeTags(c.subtype, c.text), c.expected) << c.subtype << " / " << c.text;
+    EXPECT_EQ(extractSubtypeTags(c.subtype, c.text), c.expected) << c.subtype << " / " << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SubtypeRules, testing::ValuesIn(kExtractionCases));
@@ -83,7 +83,7 @@ struct SplitCase {
     Tags items;
 };
 
-TEST(ListSplit, Items)
+TEST(splitList, Items)
 {
     const SplitCase cases[] = {
         {"", {}},
@@ -108,10 +108,10 @@ TEST(ListSplit, Items)
         {"\\", {"\\"}},
     };
     for (const SplitCase &c : cases)
-        EXPECT_EQ(ListSplit(c.text), c.items) << "'" << c.text << "'";
+        EXPECT_EQ(splitList(c.text), c.items) << "'" << c.text << "'";
 }
 
-TEST(ListSplit, CutAndNamePart)
+TEST(splitList, CutAndNamePart)
 {
     std::string_view input = "a|b|c";
     EXPECT_EQ(Cut(input, "|"), "a");
@@ -120,9 +120,9 @@ TEST(ListSplit, CutAndNamePart)
     EXPECT_EQ(input, "");
     EXPECT_EQ(Cut(input, "|"), "");
 
-    EXPECT_EQ(NamePart("DA.A=1=2"), "DA.A");
-    EXPECT_EQ(NamePart("NoValue"), "NoValue");
-    EXPECT_EQ(NamePart("=x"), "");
+    EXPECT_EQ(namePart("DA.A=1=2"), "DA.A");
+    EXPECT_EQ(namePart("NoValue"), "NoValue");
+    EXPECT_EQ(namePart("=x"), "");
 }
 
 TEST(TagGuid, CollapseAndExpand)
@@ -139,13 +139,13 @@ TEST(TagGuid, CollapseAndExpand)
         {"DA.Plain", "DA.Plain"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(CollapseTagGuid(c.longText), c.shortText);
-        EXPECT_EQ(ExpandTagGuid(c.shortText), c.longText);
-        EXPECT_EQ(CollapseTagGuid(c.shortText), c.shortText) << "the short form stays";
+        EXPECT_EQ(collapseTagGuid(c.longText), c.shortText);
+        EXPECT_EQ(expandTagGuid(c.shortText), c.longText);
+        EXPECT_EQ(collapseTagGuid(c.shortText), c.shortText) << "the short form stays";
     }
-    EXPECT_EQ(CollapseTagGuid("{188d08ec-72cb-425b-8ea8-ee2308736440}.A"), "{188d08ec-72cb-425b-8ea8-ee2308736440}.A")
+    EXPECT_EQ(collapseTagGuid("{188d08ec-72cb-425b-8ea8-ee2308736440}.A"), "{188d08ec-72cb-425b-8ea8-ee2308736440}.A")
         << "case-sensitive";
-    EXPECT_EQ(ExpandTagGuid("{....}"), "{....}");
+    EXPECT_EQ(expandTagGuid("{....}"), "{....}");
 }
 
 } // namespace

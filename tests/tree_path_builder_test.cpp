@@ -55,7 +55,7 @@ TEST_P(TreePaths, BuildBelowParent)
     for (const std::string &text : c.existing)
         tree.appendChild(P, text);
     const ReportTree::NodeId after = tree.appendChild(ReportTree::kNone, "after");
-    AddPathsToTree(tree, c.paths, P, LocaleCollator());
+    addPathsToTree(tree, c.paths, P, LocaleCollator());
     EXPECT_EQ(subtreeLines(tree, P), c.expected);
     EXPECT_EQ(tree.childCount(after), 0u);
     EXPECT_EQ(tree.childCount(ReportTree::kNone), 3u);
@@ -69,7 +69,7 @@ TEST(TreePathBuilder, NullParentWorksAtTheTopLevel)
     ReportTree tree;
     const ReportTree::NodeId x = tree.appendChild(ReportTree::kNone, "X");
     tree.appendChild(x, "old");
-    AddPathsToTree(tree, {"X~1", "Y", "x~2"}, ReportTree::kNone, LocaleCollator());
+    addPathsToTree(tree, {"X~1", "Y", "x~2"}, ReportTree::kNone, LocaleCollator());
     EXPECT_EQ(treeLines(tree), (Strings{"X", "  old", "  1", "  2", "Y"}));
 }
 
@@ -80,7 +80,7 @@ TEST(TreePathBuilder, ManyPathsUnderOneParent)
     Strings paths;
     for (int i = 0; i < 2000; ++i)
         paths.push_back("view " + std::to_string(i % 50) + "~type " + std::to_string(i % 7));
-    AddPathsToTree(tree, paths, P, LocaleCollator());
+    addPathsToTree(tree, paths, P, LocaleCollator());
     EXPECT_EQ(tree.childCount(P), 50u);
     std::size_t leaves = 0;
     for (ReportTree::NodeId v = tree.firstChild(P); v != ReportTree::kNone; v = tree.nextSibling(v))

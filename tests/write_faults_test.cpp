@@ -269,7 +269,7 @@ protected:
             return "could not set the file size limit";
         if (c.writer == Writer::FixObjId) {
             try {
-                FixObjectIds(map().toStdString(), LocaleCollator(), {.backupFolder = backupFolder().toStdString()});
+                fixObjectIds(map().toStdString(), LocaleCollator(), {.backupFolder = backupFolder().toStdString()});
                 return {};
             } catch (const MapError &e) {
                 return e.what();
@@ -346,7 +346,7 @@ TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
     const QString backupFolder = dir.filePath("backup");
     const QByteArray before = QByteArray::fromStdString(bigMap());
     const QDateTime when(QDate(2022, 3, 4), QTime(5, 6, 7));
-    const QString backup = localPath(BackupFileName(backupFolder.toStdString(), when));
+    const QString backup = localPath(backupFileName(backupFolder.toStdString(), when));
 
     // What a finished clean-up leaves, and how long one takes.
     putBytes(map, before);
@@ -354,7 +354,7 @@ TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
     document.load(map.toStdString());
     QElapsedTimer timer;
     timer.start();
-    CleanUpMap(document, map.toStdString(), backupFolder.toStdString(), when);
+    cleanUpMap(document, map.toStdString(), backupFolder.toStdString(), when);
     const qint64 saveMicros = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
     const QByteArray after = fileBytes(map);
     ASSERT_NE(after, before);
@@ -375,7 +375,7 @@ TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
         if (child == 0) {
             for (;;) {
                 try {
-                    CleanUpMap(document, map.toStdString(), backupFolder.toStdString(), when);
+                    cleanUpMap(document, map.toStdString(), backupFolder.toStdString(), when);
                 } catch (...) {
                     ::_exit(3);
                 }

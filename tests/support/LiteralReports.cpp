@@ -20,7 +20,7 @@ int compareBySharedTag(const ObjectRegistry &registry, RecIndex a, RecIndex pivo
     if (a == pivot) // a record shares its tags with itself
         return 0;
     const RecordTests tests(registry);
-    return tests.HasAnyTag(registry.rec(a), registry.tags(registry.rec(pivot))) ? 0 : 1;
+    return tests.hasAnyTag(registry.rec(a), registry.tags(registry.rec(pivot))) ? 0 : 1;
 }
 
 void sortRange(const ObjectRegistry &registry, std::vector<RecIndex> &list, long L, long R)
@@ -115,13 +115,13 @@ bool LiteralFindingsReport::findByTag(TextId tag, std::vector<Candidate> &found)
     found.clear();
     const auto &groups = registry_.groups();
     for (std::uint32_t g = 0; g < groups.size(); ++g) {
-        if (primitiveName(groups[g].type).empty() || IsTaglessType(groups[g].type))
+        if (primitiveName(groups[g].type).empty() || isTaglessType(groups[g].type))
             continue;
         for (RecIndex i : records(g)) {
             const ObjectRecord &r = registry_.rec(i);
             if (marked(i))
                 continue;
-            const bool match = tag == TextPool::kEmpty ? (r.tagCount > 0 && tests.HasUnboundTag(r)) : tests.HasTag(r, tag);
+            const bool match = tag == TextPool::kEmpty ? (r.tagCount > 0 && tests.hasUnboundTag(r)) : tests.hasTag(r, tag);
             if (!match)
                 continue;
             mark(i);
@@ -179,7 +179,7 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
         {
             MapDocument document;
             document.load(mapPath);
-            MapWalk walked = WalkMap(configurationOf(document.dom()), log);
+            MapWalk walked = walkMap(configurationOf(document.dom()), log);
             registry = std::move(walked.registry);
             views = std::move(walked.views);
             repaired = walked.countedReferences();

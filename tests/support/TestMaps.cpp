@@ -82,7 +82,7 @@ void addRecords(ObjectRegistry &registry, const std::vector<Rec> &recs)
 {
     for (const Rec &r : recs) {
         const std::string id = r.id ? *r.id : freshId();
-        registry.AddObject({typeGuid(r.type), r.tags, r.vid, r.x, r.y, id, r.transformation});
+        registry.addObject({typeGuid(r.type), r.tags, r.vid, r.x, r.y, id, r.transformation});
     }
 }
 
@@ -137,6 +137,12 @@ std::string caseName(std::string_view description)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
     return name;
+}
+
+QByteArray readAll(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 std::string writeFile(const QTemporaryDir &dir, const std::string &name, std::string_view bytes)

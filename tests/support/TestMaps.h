@@ -5,6 +5,7 @@
 #include "analysis/ReportTree.h"
 #include "map/Guid.h"
 
+#include <QByteArray>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -75,6 +76,8 @@ std::string caseName(std::string_view description);
 
 // Writes `bytes` to `name` inside `dir` and gives the file's path.
 std::string writeFile(const QTemporaryDir &dir, const std::string &name, std::string_view bytes);
+// The file's bytes; empty when it cannot be read.
+QByteArray readAll(const std::string &path);
 
 // A whole run of one session on a map text written to a fresh temporary folder; the clean-up
 // writes its backups there too.
