@@ -1,6 +1,7 @@
 #include "analysis/FindingsReport.h"
 
 #include "analysis/PrimCatalogue.h"
+#include "analysis/PrimitiveLocation.h"
 #include "analysis/RecordTests.h"
 
 #include <algorithm>
@@ -207,21 +208,7 @@ bool FindingsReport::findById(RecIndex p, std::vector<Candidate> &found)
 
 FindingLocation FindingsReport::primitive(RecIndex i, TextId tag) const
 {
-    const ObjectRecord &r = registry_.rec(i);
-    const RecordOrigin &origin = registry_.origin(i);
-    FindingLocation at;
-    at.kind = FindingLocation::Kind::Primitive;
-    at.viewPath = registry_.text(r.view);
-    at.objectId = registry_.text(r.id);
-    at.typeGuid = registry_.text(origin.typeText);
-    at.typeName = groupName(origin.group);
-    at.tag = registry_.text(tag);
-    at.x = r.x;
-    at.y = r.y;
-    at.width = origin.width;
-    at.height = origin.height;
-    at.place = origin.place;
-    return at;
+    return primitiveLocation(registry_, i, tag, groupName(registry_.origin(i).group));
 }
 
 FindingLocation FindingsReport::view(ViewList::Index v) const

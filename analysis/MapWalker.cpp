@@ -206,7 +206,7 @@ void MapWalker::walkObject(const ObjectElement &O, const std::string &title, con
     object.place = placeOf(O);
     addObject(object, origin, rect);
     if (context_.signalIndex)
-        context_.signalIndex->add(guid, tags, title);
+        context_.signalIndex->add(guid, tags, title, {object.id, object.x, object.y, object.place});
 
     // The repair removes the first Attached and AttachedView of this type: the view the
     // object links to is read as it will be after the repair.

@@ -5,14 +5,15 @@
 
 namespace mapanalyzer {
 
-void OpcSignalIndex::add(const Guid &type, const std::vector<std::string> &tags, const std::string &vid)
+void OpcSignalIndex::add(const Guid &type, const std::vector<std::string> &tags, const std::string &vid,
+                         const SignalSite &site)
 {
     for (const std::string &tag : tags) {
         std::string key = expandTagGuid(tag);
         auto [it, isNew] = uses_.try_emplace(key);
         if (isNew)
             order_.push_back(std::move(key));
-        it->second.push_back(SignalUse{type, primitiveName(type), vid});
+        it->second.push_back(SignalUse{type, primitiveName(type), vid, std::string(site.objectId), site.x, site.y, site.place});
     }
 }
 

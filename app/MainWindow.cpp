@@ -5,10 +5,15 @@
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
 #include "FindBar.h"
+#include "FindingPlaces.h"
 #include "ReportFile.h"
 #include "ReportTreeModel.h"
 #include "ReportTreeView.h"
 #include "RunProgressBar.h"
+#include "ViewWindow.h"
+#include "WhereUsedWindow.h"
+#include "analysis/MapSnapshot.h"
+#include "analysis/SignalSearch.h"
 #include "map/MapError.h"
 #include "repair/ObjectIdRepair.h"
 
@@ -21,6 +26,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -135,6 +143,9 @@ void MainWindow::createControls()
     tv1->setSortingEnabled(false);
     tv1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tv1, &QWidget::customContextMenuRequested, this, &MainWindow::showTreeMenu);
+    connect(tv1, &QTreeView::doubleClicked, this, &MainWindow::showOnView);
+    auto *whereUsed = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
+    connect(whereUsed, &QShortcut::activated, this, [this] { showWhereUsed(); });
 
     mmo1 = new QPlainTextEdit(this);
     mmo1->setObjectName(QStringLiteral("mmo1"));
@@ -388,6 +399,7 @@ void MainWindow::startRun()
         shown.expanded = tv1->expandedNodes();
         shown.count = lblCount->text();
         shown.fixObjId = fixObjIdBefore_;
+        shown.places = treeModel_->sharedPlaces();
         shown.tree = treeModel_->takeTree();
         beforeRun_ = std::move(shown);
     }
@@ -401,6 +413,7 @@ void MainWindow::restoreShownReport()
     if (!beforeRun_)
         return;
     treeModel_->setTree(std::move(beforeRun_->tree));
+    treeModel_->setPlaces(std::move(beforeRun_->places));
     for (const ReportTreeModel::NodeId node : beforeRun_->expanded)
         tv1->expand(tv1->indexOfNode(node));
     lblCount->setCaption(beforeRun_->count);
@@ -415,8 +428,12 @@ void MainWindow::showRunResult(RunResult &result)
     shownFileAsNamed_ = actionPath_;
     mapanalyzer::ReportTree tree = std::move(result.tree);
     result.tree = {};
-    shownResult_ = result;
+    shownResult_ = result; // before the findings move to the tree's places below
     treeModel_->setTree(std::move(tree));
+    snapshot_ = result.snapshot;
+    snapshotFile_ = QFileInfo(actionPath_).fileName();
+    treeModel_->setPlaces(
+        std::make_shared<const FindingPlaces>(treeModel_->tree(), std::move(result.findings), snapshotFile_));
     tv1->expandAsReported(sameFile ? expandedBeforeRun_ : std::set<std::string>{});
     lblCount->setCaption(QString::fromStdString(result.countCaption));
     lblNilTag->setCaption(QString::fromStdString(result.nilTagCaption));
@@ -523,11 +540,11 @@ void MainWindow::saveReportAs()
 void MainWindow::showTreeMenu(const QPoint &at)
 {
     QMenu menu(this);
-    fillTreeMenu(menu, tv1->nodeAt(tv1->indexAt(at)));
+    fillTreeMenu(menu, tv1->indexAt(at));
     menu.exec(tv1->viewport()->mapToGlobal(at));
 }
 
-void MainWindow::fillTreeMenu(QMenu &menu, ReportTreeModel::NodeId node)
+void MainWindow::fillTreeMenu(QMenu &menu, const QModelIndex &index)
 {
     menu.addAction(copy_);
     menu.addAction(copyBranch_);
@@ -536,9 +553,100 @@ void MainWindow::fillTreeMenu(QMenu &menu, ReportTreeModel::NodeId node)
     menu.addAction(collapseAll_);
     menu.addAction(find_);
     menu.addSeparator();
-    addNodeActions(menu, node);
+    addViewActions(menu, index);
+    menu.addSeparator();
     menu.addAction(saveReport_);
     menu.addAction(dryRun_);
 }
 
-void MainWindow::addNodeActions(QMenu &, ReportTreeModel::NodeId) {}
+void MainWindow::addViewActions(QMenu &menu, const QModelIndex &index)
+{
+    const FindingPlaces *places = treeModel_->places();
+    const auto node = treeModel_->nodeOf(index);
+    const bool located = places && !places->locationsAt(treeModel_->tree(), node).empty();
+    QAction *show = menu.addAction(QStringLiteral("Показать на виде"), this, [this, index] { showOnView(index); });
+    show->setEnabled(located && snapshot_);
+    const QString tag = places ? places->tagAt(treeModel_->tree(), node) : QString();
+    const QString whereUsed = tag.isEmpty() ? QStringLiteral("Где используется…")
+                                            : QStringLiteral("Где используется «%1»").arg(tag);
+    menu.addAction(whereUsed, this, [this, tag] { showWhereUsed(tag); });
+}
+
+ViewWindow *MainWindow::showOnView(const QModelIndex &index)
+{
+    const FindingPlaces *places = treeModel_->places();
+    if (!places || !snapshot_)
+        return nullptr;
+    std::vector<mapanalyzer::FindingLocation> locations = places->locationsAt(treeModel_->tree(), treeModel_->nodeOf(index));
+    if (locations.empty())
+        return nullptr;
+    return openViewWindow(std::move(locations), index.data(Qt::DisplayRole).toString());
+}
+
+ViewWindow *MainWindow::openViewWindow(std::vector<mapanalyzer::FindingLocation> locations, const QString &caption)
+{
+    if (!snapshot_) {
+        ShowErrorBox(this, QStringLiteral("Вид строится по результатам анализа: выполните анализ карты"));
+        return nullptr;
+    }
+    auto *window = new ViewWindow(snapshot_, std::move(locations), caption, snapshotFile_, this);
+    if (!window->hasView()) {
+        delete window;
+        ShowErrorBox(this, QStringLiteral("Вида нет в результатах последнего анализа: выполните анализ заново"));
+        return nullptr;
+    }
+    window->show();
+    return window;
+}
+
+void MainWindow::showLocation(const mapanalyzer::FindingLocation &location)
+{
+    const QString caption = QString::fromStdString(location.typeName.empty() ? location.typeGuid : location.typeName)
+        + QStringLiteral(" · Тег: ") + QString::fromStdString(location.tag);
+    openViewWindow({location}, caption);
+}
+
+WhereUsedWindow *MainWindow::showWhereUsed(const QString &tag)
+{
+    if (!whereUsed_) {
+        whereUsed_ = new WhereUsedWindow(
+            [this](const QString &text, mapanalyzer::SignalMatch match) {
+                const mapanalyzer::OpcSignalIndex *index = signalIndexForSearch();
+                return index ? mapanalyzer::findSignalUses(*index, text.toStdString(), match)
+                             : std::vector<mapanalyzer::SignalHit>{};
+            },
+            this);
+        connect(whereUsed_, &WhereUsedWindow::showRequested, this, &MainWindow::showLocation);
+    }
+    whereUsed_->show();
+    whereUsed_->raise();
+    whereUsed_->activateWindow();
+    if (!tag.isEmpty())
+        whereUsed_->findTag(tag);
+    return whereUsed_;
+}
+
+const mapanalyzer::OpcSignalIndex *MainWindow::signalIndexForSearch()
+{
+    // The session serves one action at a time: no search while one runs.
+    if (busy())
+        return nullptr;
+    // Built here, on the GUI thread, behind the busy cursor, the one time it is missing.
+    if (!session_.signalIndex()) {
+        std::optional<QString> failure;
+        {
+            const auto guard = CursorHelper::hourglass(btn3);
+            try {
+                session_.rebuildSignalIndex(edtf1->text().toStdString());
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            appendNewLogLines();
+        }
+        if (failure) {
+            ShowErrorBox(this, *failure);
+            return nullptr;
+        }
+    }
+    return session_.signalIndex();
+}

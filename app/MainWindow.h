@@ -4,10 +4,12 @@
 #include "ReportTreeModel.h"
 #include "session/AnalysisSession.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,6 +26,12 @@ class QPlainTextEdit;
 class QPushButton;
 class ReportTreeView;
 class RunProgressBar;
+class QModelIndex;
+class ViewWindow;
+class WhereUsedWindow;
+namespace mapanalyzer {
+class MapSnapshot;
+}
 
 // The main window: the map file to analyse, the run and repair commands, the two counters
 // and the report tree. The engine does the work on a thread of its own; the window shows what
@@ -55,6 +63,14 @@ public slots:
     void closeFind();
     // Saves the shown report in a format the user picks in a file dialog.
     void saveReportAs();
+    // The view window for what a tree line names; null when it names no primitive or view.
+    ViewWindow *showOnView(const QModelIndex &index);
+    // The "where used" window, searching for `tag` when one is given.
+    WhereUsedWindow *showWhereUsed(const QString &tag = {});
+
+public:
+    // The tree menu's entries for a line: show on view, where used.
+    void addViewActions(QMenu &menu, const QModelIndex &index);
 
 signals:
     // An action has ended and the window shows its outcome (after any message box).
@@ -72,6 +88,7 @@ private:
     // What the tree and the counters showed before a run cleared them, to put back on a cancel.
     struct ShownReport {
         mapanalyzer::ReportTree tree;
+        std::shared_ptr<const FindingPlaces> places;
         std::vector<ReportTreeModel::NodeId> expanded;
         QString count;
         bool fixObjId = false;
@@ -102,9 +119,11 @@ private:
 
     // The tree's context menu: one function, so that actions on a node are added in one place.
     void showTreeMenu(const QPoint &at);
-    void fillTreeMenu(QMenu &menu, ReportTreeModel::NodeId node);
-    // Actions on what a node names (its primitives, its tag); a node of the report offers none yet.
-    void addNodeActions(QMenu &menu, ReportTreeModel::NodeId node);
+    void fillTreeMenu(QMenu &menu, const QModelIndex &index);
+    ViewWindow *openViewWindow(std::vector<mapanalyzer::FindingLocation> locations, const QString &caption);
+    void showLocation(const mapanalyzer::FindingLocation &location);
+    // Builds the signal index when there is none yet; null when that fails or an action runs.
+    const mapanalyzer::OpcSignalIndex *signalIndexForSearch();
 
     mapanalyzer::AnalysisSession session_;
     // Declared after the session: on destruction it waits for running work, which uses the session.
@@ -112,6 +131,9 @@ private:
     Anchors anchors_;
     ReportTreeModel *treeModel_ = nullptr;
     std::size_t shownLogLines_ = 0;
+    std::shared_ptr<const mapanalyzer::MapSnapshot> snapshot_; // of the run shown
+    QString snapshotFile_;                                     // its map's file name
+    QPointer<WhereUsedWindow> whereUsed_;
 
     // The action under way and what it has left for the GUI thread; read after it ended.
     Action action_ = Action::Run;

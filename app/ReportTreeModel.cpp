@@ -15,6 +15,7 @@ void ReportTreeModel::setTree(ReportTree tree)
 {
     beginResetModel();
     tree_ = std::move(tree);
+    places_.reset(); // they belong to the tree replaced
     buildRowTables();
     endResetModel();
 }
@@ -29,6 +30,7 @@ ReportTree ReportTreeModel::takeTree()
     beginResetModel();
     ReportTree taken = std::move(tree_);
     tree_ = ReportTree{};
+    places_.reset(); // they go with the tree taken
     buildRowTables();
     endResetModel();
     return taken;
@@ -132,6 +134,10 @@ QVariant ReportTreeModel::data(const QModelIndex &index, int role) const
         return QString::fromStdString(tree_.text(nodeOf(index)));
     if (role == Qt::ToolTipRole && !tree_.toolTip(nodeOf(index)).empty())
         return QString::fromStdString(tree_.toolTip(nodeOf(index)));
+    if (role == Qt::ToolTipRole && places_) {
+        const QString places = places_->toolTip(tree_, nodeOf(index));
+        return places.isEmpty() ? QVariant() : QVariant(places);
+    }
     return {};
 }
 

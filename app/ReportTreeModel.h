@@ -1,9 +1,11 @@
 #pragma once
+#include "FindingPlaces.h"
 #include "analysis/ReportTree.h"
 
 #include <QAbstractItemModel>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Read-only item model over the engine's report tree. A whole report is handed over in one
@@ -21,6 +23,10 @@ public:
     // Hands the tree over and leaves the model empty.
     mapanalyzer::ReportTree takeTree();
     const mapanalyzer::ReportTree &tree() const { return tree_; }
+    // The run's findings for the tree shown; they give the places in lines' tooltips.
+    void setPlaces(std::shared_ptr<const FindingPlaces> places) { places_ = std::move(places); }
+    const FindingPlaces *places() const { return places_.get(); }
+    std::shared_ptr<const FindingPlaces> sharedPlaces() const { return places_; }
 
     QModelIndex indexOf(NodeId node) const;
     // Also takes the indexes of a proxy model over this one.
@@ -41,6 +47,7 @@ private:
     int childCount(NodeId parent) const;
 
     mapanalyzer::ReportTree tree_;
+    std::shared_ptr<const FindingPlaces> places_;
     // Children of node n (0 = top level) are children_[childStart_[n] .. childStart_[n + 1]).
     std::vector<std::uint32_t> childStart_;
     std::vector<NodeId> children_;

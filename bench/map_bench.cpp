@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -88,12 +89,20 @@ MapFolder &maps()
 
 void resetPeakRss()
 {
+    // Memory freed by the last measurement but kept by the allocator would count as this one's.
+    malloc_trim(0);
     std::ofstream clearRefs("/proc/self/clear_refs");
     clearRefs << "5";
 }
 
+// The peak since the last resetPeakRss: VmHWM, which clear_refs resets; ru_maxrss never goes
+// down, so it only serves where VmHWM cannot be read.
 double peakRssMiB()
 {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stod(line.substr(6)) / 1024.0; // in kB
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux

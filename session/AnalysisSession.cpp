@@ -2,6 +2,7 @@
 
 #include "analysis/FindingsReport.h"
 #include "analysis/InventoryReport.h"
+#include "analysis/MapSnapshot.h"
 #include "analysis/MapWalker.h"
 #include "analysis/ReportBuilder.h"
 #include "analysis/ScriptUsageReport.h"
@@ -55,6 +56,7 @@ public:
             repair(mapPath, loaded);
         loaded.document.reset();
         report(loaded.walk.registry, loaded.walk.views, repaired);
+        result_.snapshot = std::make_shared<const MapSnapshot>(std::move(loaded.walk.registry), loaded.walk.views);
         monitor(RunPhase::Scripts).advance(0.0);
         ReportBuilder(result_.tree, log_, collator_).addScripts(ScriptUsageReport(collator_).collect(loaded.scriptLines));
         monitor(RunPhase::Scripts).advance(1.0);
@@ -244,7 +246,7 @@ bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
     StepMonitor monitor(std::move(report), options_.stop);
     const std::size_t logLines = log_.size();
     try {
-        walkMap(configurationOf(document.dom()), log_, {nullptr, signals_.get(), &monitor});
+        walkMap(configurationOf(document.dom()), log_, {&document, signals_.get(), &monitor});
     } catch (const StepCancelled &) {
         signals_ = std::move(previous);
         log_.truncate(logLines);

@@ -15,6 +15,7 @@
 
 namespace mapanalyzer {
 
+class MapSnapshot;
 class OpcSignalIndex;
 struct ObjectIdRepairResult;
 
@@ -54,6 +55,7 @@ struct RunResult {
     std::array<std::int64_t, 6> findingTotals{}; // the six counts of "Обнаруженные неточности"
     std::size_t firstLogLine = 0;      // the log lines this run appended start here
     std::vector<Finding> findings;     // every finding of the run as data, in report order
+    std::shared_ptr<const MapSnapshot> snapshot; // every view's primitives, for drawing a view
 
     bool completed() const { return outcome == Outcome::Completed; }
     // Sections 1-4 and 6 all zero.

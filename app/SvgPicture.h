@@ -1,0 +1,8 @@
+#pragma once
+#include "ViewPicture.h"
+
+#include <QByteArray>
+
+// A view picture as an SVG document: the same rectangles, markers, stacks and highlight as
+// on screen, each primitive titled with its label and place.
+QByteArray svgOf(const ViewPicture &picture);

@@ -1,0 +1,49 @@
+#include "ViewCanvas.h"
+
+#include <QWheelEvent>
+
+#include <cmath>
+
+ViewCanvas::ViewCanvas(QWidget *parent) : QGraphicsView(parent)
+{
+    setRenderHint(QPainter::Antialiasing);
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    setResizeAnchor(QGraphicsView::AnchorViewCenter);
+}
+
+void ViewCanvas::fit()
+{
+    if (scene())
+        fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
+    fitted_ = true;
+}
+
+void ViewCanvas::wheelEvent(QWheelEvent *event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0)
+        return;
+    const double factor = std::pow(1.25, steps);
+    // Far enough either way to see one primitive or the whole of a large view.
+    const double next = transform().m11() * factor;
+    if (next < 1e-4 || next > 1e3)
+        return;
+    scale(factor, factor);
+    fitted_ = false;
+    event->accept();
+}
+
+void ViewCanvas::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (fitted_)
+        fit();
+}
+
+void ViewCanvas::showEvent(QShowEvent *event)
+{
+    QGraphicsView::showEvent(event);
+    if (fitted_)
+        fit();
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <QGraphicsView>
+
+// A graphics view that zooms with the wheel about the pointer, pans by dragging and fits
+// the whole scene on request; it stays fitted while resized until the user zooms.
+class ViewCanvas : public QGraphicsView {
+    Q_OBJECT
+public:
+    explicit ViewCanvas(QWidget *parent = nullptr);
+
+public slots:
+    void fit();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool fitted_ = true;
+};

@@ -1,0 +1,167 @@
+#include "ViewWindow.h"
+
+#include "SvgPicture.h"
+#include "ViewCanvas.h"
+#include "ViewScene.h"
+#include "analysis/MapSnapshot.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using mapanalyzer::FindingLocation;
+
+ViewWindow::ViewWindow(std::shared_ptr<const mapanalyzer::MapSnapshot> snapshot, std::vector<FindingLocation> highlighted,
+                       const QString &caption, const QString &mapFile, QWidget *parent)
+    : QWidget(parent, Qt::Window), snapshot_(std::move(snapshot)), highlighted_(std::move(highlighted)), mapFile_(mapFile)
+{
+    setObjectName(QStringLiteral("viewWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    for (const FindingLocation &at : highlighted_)
+        if (const auto view = snapshot_->findView(at.viewPath))
+            if (std::find(views_.begin(), views_.end(), *view) == views_.end())
+                views_.push_back(*view);
+    buildControls(caption);
+    resize(900, 640);
+    if (hasView()) {
+        const int first = firstToShow();
+        const QSignalBlocker quiet(viewChoice_);
+        viewChoice_->setCurrentIndex(first);
+        showView(first);
+    }
+}
+
+int ViewWindow::firstToShow() const
+{
+    // A view with something to draw: one a location names a primitive on, else any with
+    // primitives (a view named as a whole, like an unlinked one, may hold none itself).
+    for (std::size_t k = 0; k < views_.size(); ++k)
+        for (const FindingLocation &at : highlighted_)
+            if (at.kind == FindingLocation::Kind::Primitive && snapshot_->viewName(views_[k]) == at.viewPath)
+                return static_cast<int>(k);
+    for (std::size_t k = 0; k < views_.size(); ++k)
+        if (snapshot_->primitiveCount(views_[k]) > 0)
+            return static_cast<int>(k);
+    return 0;
+}
+
+ViewWindow::~ViewWindow() = default;
+
+void ViewWindow::buildControls(const QString &caption)
+{
+    auto *captionLabel = new QLabel(caption, this);
+    captionLabel->setObjectName(QStringLiteral("caption"));
+    captionLabel->setWordWrap(true);
+    captionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    viewChoice_ = new QComboBox(this);
+    viewChoice_->setObjectName(QStringLiteral("viewChoice"));
+    for (std::size_t v : views_)
+        viewChoice_->addItem(QString::fromUtf8(snapshot_->viewName(v)));
+    viewChoice_->setEnabled(views_.size() > 1);
+    connect(viewChoice_, &QComboBox::currentIndexChanged, this, &ViewWindow::showView);
+
+    canvas_ = new ViewCanvas(this);
+    canvas_->setObjectName(QStringLiteral("viewCanvas"));
+
+    auto *fit = new QPushButton(QStringLiteral("Вписать"), this);
+    fit->setObjectName(QStringLiteral("fitButton"));
+    fit->setToolTip(QStringLiteral("Весь вид в окне"));
+    connect(fit, &QPushButton::clicked, canvas_, &ViewCanvas::fit);
+    auto *png = new QPushButton(QStringLiteral("Сохранить PNG…"), this);
+    png->setObjectName(QStringLiteral("pngButton"));
+    connect(png, &QPushButton::clicked, this, &ViewWindow::askPng);
+    auto *svg = new QPushButton(QStringLiteral("Сохранить SVG…"), this);
+    svg->setObjectName(QStringLiteral("svgButton"));
+    connect(svg, &QPushButton::clicked, this, &ViewWindow::askSvg);
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("summary"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Вид:"), this));
+    top->addWidget(viewChoice_, 1);
+    top->addWidget(fit);
+    top->addWidget(png);
+    top->addWidget(svg);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(captionLabel);
+    layout->addLayout(top);
+    layout->addWidget(canvas_, 1);
+    layout->addWidget(summary_);
+}
+
+void ViewWindow::showView(int choice)
+{
+    if (choice < 0 || static_cast<std::size_t>(choice) >= views_.size())
+        return;
+    const std::size_t view = views_[static_cast<std::size_t>(choice)];
+    auto *scene = new ViewScene(makeViewPicture(*snapshot_, view, highlighted_, mapFile_), this);
+    canvas_->setScene(scene);
+    delete scene_;
+    scene_ = scene;
+    canvas_->fit();
+    const ViewPicture &picture = scene_->picture();
+    setWindowTitle(QStringLiteral("Вид — ") + picture.viewName);
+    summary_->setText(QStringLiteral("Выделено: %1 · примитивов на виде: %2 · колесо — масштаб, перетаскивание — сдвиг")
+                          .arg(picture.highlightedCount)
+                          .arg(picture.items.size()));
+}
+
+QSize ViewWindow::exportSize() const
+{
+    const QRectF bounds = scene_ ? scene_->picture().bounds : QRectF(0, 0, 1, 1);
+    constexpr int kLongSide = 1600;
+    if (bounds.width() >= bounds.height())
+        return QSize(kLongSide, std::max(1, qRound(kLongSide * bounds.height() / bounds.width())));
+    return QSize(std::max(1, qRound(kLongSide * bounds.width() / bounds.height())), kLongSide);
+}
+
+bool ViewWindow::savePng(const QString &path)
+{
+    if (!scene_)
+        return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && scene_->renderImage(exportSize()).save(&file, "PNG") && file.commit();
+}
+
+bool ViewWindow::saveSvg(const QString &path)
+{
+    if (!scene_)
+        return false;
+    QSaveFile file(path);
+    const QByteArray svg = svgOf(scene_->picture());
+    return file.open(QIODevice::WriteOnly) && file.write(svg) == svg.size() && file.commit();
+}
+
+QString ViewWindow::askFile(const QString &filter, const QString &suffix)
+{
+    // The view's name as a file name: characters no file system takes become "_".
+    QString name = scene_ ? scene_->picture().viewName : QString();
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]+")), QStringLiteral("_"));
+    return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить изображение вида"), name.trimmed() + suffix, filter);
+}
+
+void ViewWindow::askPng()
+{
+    const QString path = askFile(QStringLiteral("Изображение PNG (*.png)"), QStringLiteral(".png"));
+    if (!path.isEmpty() && !savePng(path))
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("Не удалось сохранить файл: ") + path);
+}
+
+void ViewWindow::askSvg()
+{
+    const QString path = askFile(QStringLiteral("Рисунок SVG (*.svg)"), QStringLiteral(".svg"));
+    if (!path.isEmpty() && !saveSvg(path))
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("Не удалось сохранить файл: ") + path);
+}

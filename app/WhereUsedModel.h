@@ -1,0 +1,28 @@
+#pragma once
+#include "analysis/Finding.h"
+#include "analysis/SignalSearch.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+// The primitives bound to the tags a search found, one row each.
+class WhereUsedModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Tag, View, Type, ObjectId, X, Y, Line, ColumnCount };
+
+    explicit WhereUsedModel(QObject *parent = nullptr);
+
+    void setHits(std::vector<mapanalyzer::SignalHit> hits);
+    // The row's primitive as a finding would name it.
+    mapanalyzer::FindingLocation location(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<mapanalyzer::SignalHit> hits_;
+};

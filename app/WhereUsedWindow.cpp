@@ -1,0 +1,75 @@
+#include "WhereUsedWindow.h"
+
+#include "WhereUsedModel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using mapanalyzer::SignalMatch;
+
+WhereUsedWindow::WhereUsedWindow(Search search, QWidget *parent)
+    : QWidget(parent, Qt::Window), search_(std::move(search))
+{
+    setObjectName(QStringLiteral("whereUsedWindow"));
+    setWindowTitle(QStringLiteral("Где используется"));
+
+    query_ = new QLineEdit(this);
+    query_->setObjectName(QStringLiteral("whereUsedQuery"));
+    query_->setPlaceholderText(QStringLiteral("Тег или часть тега"));
+    query_->setClearButtonEnabled(true);
+    connect(query_, &QLineEdit::returnPressed, this, &WhereUsedWindow::findPart);
+    auto *find = new QPushButton(QStringLiteral("Найти"), this);
+    find->setObjectName(QStringLiteral("whereUsedFind"));
+    find->setAutoDefault(false);
+    connect(find, &QPushButton::clicked, this, &WhereUsedWindow::findPart);
+
+    model_ = new WhereUsedModel(this);
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("whereUsedTable"));
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setToolTip(QStringLiteral("Двойной щелчок — показать на виде"));
+    connect(table_, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { emit showRequested(model_->location(index.row())); });
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("whereUsedSummary"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Тег:"), this));
+    top->addWidget(query_, 1);
+    top->addWidget(find);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(table_, 1);
+    layout->addWidget(summary_);
+    resize(820, 420);
+}
+
+void WhereUsedWindow::findTag(const QString &tag)
+{
+    query_->setText(tag);
+    showHits(search_(tag, SignalMatch::Whole), QStringLiteral("тег «%1»").arg(tag));
+}
+
+void WhereUsedWindow::findPart()
+{
+    const QString text = query_->text();
+    showHits(search_(text, SignalMatch::Part), QStringLiteral("теги, содержащие «%1»").arg(text));
+}
+
+void WhereUsedWindow::showHits(std::vector<mapanalyzer::SignalHit> hits, const QString &what)
+{
+    const std::size_t found = hits.size();
+    model_->setHits(std::move(hits));
+    table_->resizeColumnsToContents();
+    summary_->setText(QStringLiteral("Примитивов: %1 (%2)").arg(found).arg(what));
+}

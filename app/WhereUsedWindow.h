@@ -1,0 +1,45 @@
+#pragma once
+#include "analysis/Finding.h"
+#include "analysis/SignalSearch.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QTableView;
+class WhereUsedModel;
+
+// "Где используется": the primitives bound to a tag, or to every tag holding some text.
+class WhereUsedWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Gives the uses for a text; empty when there is nothing to search.
+    using Search = std::function<std::vector<mapanalyzer::SignalHit>(const QString &text, mapanalyzer::SignalMatch)>;
+
+    explicit WhereUsedWindow(Search search, QWidget *parent = nullptr);
+
+    // The uses of exactly this tag, the tag put in the search box.
+    void findTag(const QString &tag);
+    QLineEdit *queryEdit() const { return query_; }
+    QTableView *table() const { return table_; }
+    WhereUsedModel *model() const { return model_; }
+
+public slots:
+    // The uses of every tag that holds the text in the search box.
+    void findPart();
+
+signals:
+    void showRequested(const mapanalyzer::FindingLocation &location);
+
+private:
+    void showHits(std::vector<mapanalyzer::SignalHit> hits, const QString &what);
+
+    Search search_;
+    QLineEdit *query_ = nullptr;
+    QTableView *table_ = nullptr;
+    WhereUsedModel *model_ = nullptr;
+    QLabel *summary_ = nullptr;
+};
