@@ -31,7 +31,6 @@
 #include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -366,7 +365,8 @@ void MainWindow::actionEnded()
     progress_->hide();
     appendNewLogLines();
     std::optional<QString> failure;
-    if (cancelled()) {
+    const bool cancelledNow = cancelled();
+    if (cancelledNow) {
         btnFIXMap->setEnabled(fixObjIdBefore_);
         restoreShownReport();
     } else if (actionError_) {
@@ -388,6 +388,9 @@ void MainWindow::actionEnded()
     updateActions();
     if (failure)
         ShowErrorBox(this, *failure);
+    const bool searchWaited = std::exchange(whereUsedWaiting_, false);
+    if (searchWaited && whereUsed_ && !cancelledNow)
+        whereUsed_->searchAgain();
     emit actionFinished();
 }
 
@@ -610,10 +613,12 @@ WhereUsedWindow *MainWindow::showWhereUsed(const QString &tag)
 {
     if (!whereUsed_) {
         whereUsed_ = new WhereUsedWindow(
-            [this](const QString &text, mapanalyzer::SignalMatch match) {
+            [this](const QString &text,
+                   mapanalyzer::SignalMatch match) -> std::optional<std::vector<mapanalyzer::SignalHit>> {
                 const mapanalyzer::OpcSignalIndex *index = signalIndexForSearch();
-                return index ? mapanalyzer::findSignalUses(*index, text.toStdString(), match)
-                             : std::vector<mapanalyzer::SignalHit>{};
+                if (!index)
+                    return std::nullopt;
+                return mapanalyzer::findSignalUses(*index, text.toStdString(), match);
             },
             this);
         connect(whereUsed_, &WhereUsedWindow::showRequested, this, &MainWindow::showLocation);
@@ -628,25 +633,13 @@ WhereUsedWindow *MainWindow::showWhereUsed(const QString &tag)
 
 const mapanalyzer::OpcSignalIndex *MainWindow::signalIndexForSearch()
 {
-    // The session serves one action at a time: no search while one runs.
-    if (busy())
+    // The session serves one action at a time, and the index is built as the hidden button
+    // builds it, off this thread; the search is repeated when the action has ended.
+    if (!busy() && !session_.signalIndex())
+        startAction(Action::SignalIndex);
+    if (busy()) {
+        whereUsedWaiting_ = true;
         return nullptr;
-    // Built here, on the GUI thread, behind the busy cursor, the one time it is missing.
-    if (!session_.signalIndex()) {
-        std::optional<QString> failure;
-        {
-            const auto guard = CursorHelper::hourglass(btn3);
-            try {
-                session_.rebuildSignalIndex(edtf1->text().toStdString());
-            } catch (const std::exception &e) {
-                failure = QString::fromUtf8(e.what());
-            }
-            appendNewLogLines();
-        }
-        if (failure) {
-            ShowErrorBox(this, *failure);
-            return nullptr;
-        }
     }
     return session_.signalIndex();
 }

@@ -122,7 +122,8 @@ private:
     void fillTreeMenu(QMenu &menu, const QModelIndex &index);
     ViewWindow *openViewWindow(std::vector<mapanalyzer::FindingLocation> locations, const QString &caption);
     void showLocation(const mapanalyzer::FindingLocation &location);
-    // Builds the signal index when there is none yet; null when that fails or an action runs.
+    // The signal index to search; null while an action runs, or while the index is built by
+    // the action this starts when there is none yet.
     const mapanalyzer::OpcSignalIndex *signalIndexForSearch();
 
     mapanalyzer::AnalysisSession session_;
@@ -134,6 +135,7 @@ private:
     std::shared_ptr<const mapanalyzer::MapSnapshot> snapshot_; // of the run shown
     QString snapshotFile_;                                     // its map's file name
     QPointer<WhereUsedWindow> whereUsed_;
+    bool whereUsedWaiting_ = false; // its search waits for the action under way
 
     // The action under way and what it has left for the GUI thread; read after it ended.
     Action action_ = Action::Run;

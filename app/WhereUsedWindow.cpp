@@ -57,13 +57,32 @@ WhereUsedWindow::WhereUsedWindow(Search search, QWidget *parent)
 void WhereUsedWindow::findTag(const QString &tag)
 {
     query_->setText(tag);
-    showHits(search_(tag, SignalMatch::Whole), QStringLiteral("тег «%1»").arg(tag));
+    last_ = [this, tag] { search(tag, SignalMatch::Whole, QStringLiteral("тег «%1»").arg(tag)); };
+    last_();
 }
 
 void WhereUsedWindow::findPart()
 {
     const QString text = query_->text();
-    showHits(search_(text, SignalMatch::Part), QStringLiteral("теги, содержащие «%1»").arg(text));
+    last_ = [this, text] { search(text, SignalMatch::Part, QStringLiteral("теги, содержащие «%1»").arg(text)); };
+    last_();
+}
+
+void WhereUsedWindow::searchAgain()
+{
+    if (last_)
+        last_();
+}
+
+void WhereUsedWindow::search(const QString &text, SignalMatch match, const QString &what)
+{
+    std::optional<std::vector<mapanalyzer::SignalHit>> hits = search_(text, match);
+    if (!hits) {
+        model_->setHits({});
+        summary_->setText(QStringLiteral("Строится индекс сигналов карты: поиск будет повторён, когда он будет готов"));
+        return;
+    }
+    showHits(std::move(*hits), what);
 }
 
 void WhereUsedWindow::showHits(std::vector<mapanalyzer::SignalHit> hits, const QString &what)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -17,12 +18,17 @@ class WhereUsedWindow : public QWidget {
     Q_OBJECT
 public:
     // Gives the uses for a text; empty when there is nothing to search.
-    using Search = std::function<std::vector<mapanalyzer::SignalHit>(const QString &text, mapanalyzer::SignalMatch)>;
+    // Nothing while the signal index is still being built; the search is then repeated by
+    // searchAgain() once it is there.
+    using Search = std::function<std::optional<std::vector<mapanalyzer::SignalHit>>(const QString &text,
+                                                                                    mapanalyzer::SignalMatch)>;
 
     explicit WhereUsedWindow(Search search, QWidget *parent = nullptr);
 
     // The uses of exactly this tag, the tag put in the search box.
     void findTag(const QString &tag);
+    // The last search once more (the signal index it waited for is built).
+    void searchAgain();
     QLineEdit *queryEdit() const { return query_; }
     QTableView *table() const { return table_; }
     WhereUsedModel *model() const { return model_; }
@@ -35,9 +41,11 @@ signals:
     void showRequested(const mapanalyzer::FindingLocation &location);
 
 private:
+    void search(const QString &text, mapanalyzer::SignalMatch match, const QString &what);
     void showHits(std::vector<mapanalyzer::SignalHit> hits, const QString &what);
 
     Search search_;
+    std::function<void()> last_;
     QLineEdit *query_ = nullptr;
     QTableView *table_ = nullptr;
     WhereUsedModel *model_ = nullptr;

@@ -332,8 +332,10 @@ TEST_F(WindowOnPlacedMap, WhereUsedListsTheTagsPrimitivesAndShowsOneOnItsView)
 {
     ASSERT_EQ(form.session().signalIndex(), nullptr);
     WhereUsedWindow *whereUsed = form.showWhereUsed(QStringLiteral("DA.Дверь.1"));
-    ASSERT_NE(form.session().signalIndex(), nullptr); // built when first needed
+    // Built when first needed, off the window's thread; the search is repeated when it is there.
     const WhereUsedModel *rows = whereUsed->model();
+    EXPECT_EQ(rows->rowCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.session().signalIndex() != nullptr && rows->rowCount() > 0; }, 10000));
     const auto row = [&](int r) {
         QStringList cells;
         for (int c = 0; c < WhereUsedModel::ColumnCount; ++c)
