@@ -80,7 +80,8 @@ TEST(MapcheckProgress, OnATerminalOneLineTellsEveryPhaseAndIsClearedAtTheEnd)
     QTemporaryDir dir;
     writeMap(dir);
     PseudoTerminal terminal;
-    ASSERT_TRUE(terminal.ready());
+    if (!terminal.ready())
+        GTEST_SKIP() << "no pseudo-terminal can be opened here (no /dev/pts)";
 
     QProcess tool;
     tool.setWorkingDirectory(dir.path());
