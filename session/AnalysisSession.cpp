@@ -189,11 +189,7 @@ RunResult AnalysisSession::run(const std::string &mapPath)
         nilTagCaption_ = result.nilTagCaption;
     } catch (const StepCancelled &) {
         log_.truncate(result.firstLogLine);
-        RunResult cancelled;
-        cancelled.outcome = RunResult::Outcome::Cancelled;
-        cancelled.nilTagCaption = nilTagCaption_;
-        cancelled.firstLogLine = result.firstLogLine;
-        return cancelled;
+        return cancelledResult();
     } catch (const MapError &e) {
         result.outcome = RunResult::Outcome::Failed;
         result.error = mapPath + ": " + e.what();
@@ -202,6 +198,15 @@ RunResult AnalysisSession::run(const std::string &mapPath)
         result.error = mapPath + ": not enough memory to analyse the map";
     }
     return result;
+}
+
+RunResult AnalysisSession::cancelledResult() const
+{
+    RunResult cancelled;
+    cancelled.outcome = RunResult::Outcome::Cancelled;
+    cancelled.nilTagCaption = nilTagCaption_;
+    cancelled.firstLogLine = log_.size();
+    return cancelled;
 }
 
 RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
@@ -214,13 +219,8 @@ RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
     repair.backupFolder = options_.backupFolder;
     if (options_.clock)
         repair.when = options_.clock();
-    if (options_.stop.stop_requested()) {
-        RunResult cancelled;
-        cancelled.outcome = RunResult::Outcome::Cancelled;
-        cancelled.nilTagCaption = nilTagCaption_;
-        cancelled.firstLogLine = log_.size();
-        return cancelled;
-    }
+    if (options_.stop.stop_requested())
+        return cancelledResult();
     const ObjectIdRepairResult fixed = fixObjectIds(mapPath, LocaleCollator(), repair);
     if (repaired)
         repaired(fixed);

@@ -88,6 +88,9 @@ public:
     bool rebuildSignalIndex(const std::string &mapPath);
 
 private:
+    // What a stopped action gives: nothing shown changes, and the log holds none of its lines.
+    RunResult cancelledResult() const;
+
     RunOptions options_;
     HiddenLog log_;
     std::string nilTagCaption_ = "0";
