@@ -2,7 +2,6 @@
 
 #include "map/LocaleCollator.h"
 
-#include <QCollatorSortKey>
 #include <algorithm>
 #include <array>
 
@@ -16,9 +15,9 @@ public:
 
     void add(const QString &name)
     {
-        QCollatorSortKey key = collator_.sortKey(name);
+        CollationKey key = collator_.sortKey(name);
         auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                   [](const Entry &e, const QCollatorSortKey &k) { return e.key.compare(k) < 0; });
+                                   [](const Entry &e, const CollationKey &k) { return e.key.compare(k) < 0; });
         if (it != entries_.end() && it->key.compare(key) == 0)
             return;
         entries_.insert(it, Entry{std::move(key), name});
@@ -32,7 +31,7 @@ public:
 
 private:
     struct Entry {
-        QCollatorSortKey key;
+        CollationKey key;
         QString name;
     };
     const LocaleCollator &collator_;

@@ -2,7 +2,6 @@
 
 #include "map/LocaleCollator.h"
 
-#include <QCollatorSortKey>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -27,7 +26,7 @@ struct ExactKeyHash {
 
 struct CacheKey {
     NodeId parent;
-    QCollatorSortKey key;
+    CollationKey key;
 };
 struct CacheKeyLess {
     bool operator()(const CacheKey &a, const CacheKey &b) const

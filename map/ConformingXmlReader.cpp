@@ -1,7 +1,8 @@
 #include "map/ConformingXmlReader.h"
 
+#include "map/CodePage.h"
+
 #include <QByteArray>
-#include <QStringDecoder>
 // The DTD features (entity expansion and its limits) are built into expat by default; the
 // header declares them only when asked.
 #ifndef XML_DTD
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace mapanalyzer {
@@ -33,22 +35,21 @@ bool isBlank(std::string_view text)
                        [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
-// Single-byte code pages that expat does not know, from Qt's codec of that name. A code
+// Single-byte code pages that expat does not know, from the code page of that name. A code
 // page with multi-byte characters is refused: expat then reports an unknown encoding.
 int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
 {
-    if (!QStringDecoder(name).isValid())
+    const std::optional<CodePage> page = CodePage::named(name);
+    if (!page)
         return XML_STATUS_ERROR;
     for (int b = 0; b < 256; ++b) {
-        QStringDecoder decoder(name, QStringDecoder::Flag::Stateless);
-        const char byte = static_cast<char>(b);
-        const QString text = decoder.decode(QByteArrayView(&byte, 1));
-        if (decoder.hasError() || text.size() != 1 || text[0] == QChar::ReplacementCharacter) {
+        const std::optional<char16_t> character = page->characterOf(static_cast<unsigned char>(b));
+        if (!character) {
             if (b < 0x80)
                 return XML_STATUS_ERROR;
             info->map[b] = -1; // a byte without a character in this code page
         } else {
-            info->map[b] = text[0].unicode();
+            info->map[b] = *character;
         }
     }
     info->data = nullptr;
@@ -190,8 +191,10 @@ private:
         const XML_Index end = XML_GetCurrentByteIndex(p.parser_) + XML_GetCurrentByteCount(p.parser_);
         if (p.doctypeStart_ < 0 || end <= p.doctypeStart_)
             return;
-        QStringDecoder decoder(p.encoding_.c_str(), QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(p.bytes_.sliced(p.doctypeStart_, end - p.doctypeStart_));
+        const std::optional<CodePage> page = CodePage::named(p.encoding_);
+        if (!page)
+            return;
+        QString text = page->decode(p.bytes_.sliced(p.doctypeStart_, end - p.doctypeStart_));
         text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (text.startsWith(QLatin1String("<!DOCTYPE")) && text.endsWith(QLatin1Char('>'))) {
             const QString value = text.mid(9, text.size() - 10).trimmed();

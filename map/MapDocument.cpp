@@ -1,5 +1,6 @@
 #include "map/MapDocument.h"
 
+#include "map/CodePage.h"
 #include "map/ConformingXmlReader.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
@@ -136,7 +137,7 @@ XmlEncoding sniffXmlEncoding(const QByteArray &bytes)
     const std::string declared = declaredEncoding(bytes);
     if (declared.empty() || isUtf8Name(declared))
         return {};
-    if (!isEncodingName(declared) || !QStringDecoder(declared.c_str()).isValid())
+    if (!isEncodingName(declared) || !CodePage::named(declared))
         throw MapError("unsupported encoding \"" + declared + "\"");
     return {declared, false};
 }
@@ -149,9 +150,7 @@ QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding)
         return mark ? bytes.mid(mark) : bytes;
     if (encoding.name == "UTF-16LE" || encoding.name == "UTF-16BE")
         return utf16ToUtf8(bytes, mark, encoding.name == "UTF-16BE");
-    QStringDecoder decoder(encoding.name.c_str(), QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return text.toUtf8();
+    return CodePage::named(encoding.name)->decode(bytes).toUtf8();
 }
 
 std::optional<std::string> xmlFault(const QByteArray &bytes)
@@ -566,8 +565,7 @@ QByteArray MapDocument::serialize()
     if (isUtf8Name(encoding_.name)) {
         body = std::move(utf8);
     } else {
-        QStringEncoder encoder(encoding_.name.c_str(), QStringEncoder::Flag::Stateless);
-        body = encoder.encode(QString::fromUtf8(utf8));
+        body = CodePage::named(encoding_.name)->encode(QString::fromUtf8(utf8));
     }
     if (!encoding_.byteOrderMark)
         return body;

@@ -6,14 +6,13 @@
 #include <functional>
 
 #include "map/AtomicFile.h"
+#include "map/CodePage.h"
 #include "map/MapError.h"
 #include "map/MapDocument.h"
 #include "map/MapPath.h"
 
 #include <QByteArrayView>
 #include <QFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QStringView>
 #include <array>
 #include <optional>
@@ -268,17 +267,17 @@ QByteArray markBytes(Encoding encoding)
     return {};
 }
 
+// A code page the XML reading accepted, so it is known.
 QString decodeOther(QByteArrayView bytes, const std::string &codec)
 {
-    QStringDecoder decoder(codec.c_str(), QStringDecoder::Flag::Stateless);
-    return decoder.decode(bytes);
+    return CodePage::named(codec)->decode(bytes);
 }
 
 QByteArray encodeOther(QStringView text, const std::string &codec)
 {
-    QStringEncoder encoder(codec.c_str(), QStringEncoder::Flag::Stateless);
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
+    bool failed = false;
+    QByteArray bytes = CodePage::named(codec)->encode(text, &failed);
+    if (failed)
         throw MapError("the text holds a character that " + codec + " cannot hold");
     return bytes;
 }

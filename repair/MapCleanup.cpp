@@ -142,17 +142,20 @@ std::string writeBackup(const QByteArray &bytes, const std::string &backupFolder
     QTemporaryFile staging(first + QStringLiteral(".XXXXXX.tmp"));
     if (const QString cause = stage(staging, bytes); !cause.isEmpty())
         backupFailed(first, cause);
-    const QString staged = staging.fileName();
+    // Asking for the name gives an unnamed temporary file (Linux) one, so that a rename refused
+    // because the backup's name is taken leaves it there for the next name.
+    (void)staging.fileName();
     const QString stem = first.chopped(5); // without ".conf"
     for (int n = 1; n <= kMaxBackupsPerSecond; ++n) {
         const QString path = n == 1 ? first : stem + "_" + QString::number(n) + ".conf";
-        QFile file(staged);
-        if (file.rename(path)) {
+        // Renamed through the temporary file itself: it still holds its handle after close(),
+        // and Windows renames no file that is open.
+        if (staging.rename(path)) {
             staging.setAutoRemove(false);
             return path.toStdString();
         }
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            backupFailed(path, file.errorString());
+            backupFailed(path, staging.errorString());
     }
     backupFailed(first, QStringLiteral("every name for this second is taken"));
 }

@@ -1,4 +1,5 @@
 #include "session/AnalysisSession.h"
+#include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
 #include <QDir>
@@ -161,11 +162,7 @@ TEST(AnalysisSession, SavedMapGainsNoNodesFromReading)
     EXPECT_TRUE(saved.contains("<Notification")) << saved.toStdString();
 }
 
-QByteArray encode(const char *codec, const std::string &utf8, bool bom)
-{
-    QStringEncoder encoder(codec, bom ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
-    return encoder.encode(QString::fromStdString(utf8));
-}
+QByteArray encode(const char *codec, const std::string &utf8, bool bom) { return encodeAs(codec, utf8, bom); }
 
 TEST(AnalysisSession, MapEncodings)
 {

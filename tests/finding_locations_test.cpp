@@ -2,6 +2,7 @@
 #include "session/AnalysisSession.h"
 #include "bench/MapGenerator.h"
 #include "map/MapDocument.h"
+#include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
 #include <QFile>
@@ -124,12 +125,16 @@ TEST_P(FindingLocationsEncoded, LineAndColumnOfTheFileAsRead)
     QString text = QString::fromUtf8(kTwoDoors).arg(QLatin1String(c.declared));
     if (c.crlf)
         text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    QStringEncoder encoder = c.codec ? QStringEncoder(c.codec) : QStringEncoder(c.encoding);
-    ASSERT_TRUE(encoder.isValid());
-    QByteArray bytes = encoder.encode(text);
-    if (c.bom)
-        bytes.prepend(encoder.encode(QStringView(u"\uFEFF")));
-    ASSERT_FALSE(encoder.hasError());
+    QByteArray bytes;
+    if (c.codec) {
+        bytes = test::encodeAs(c.codec, text.toStdString(), false);
+    } else {
+        QStringEncoder encoder(c.encoding);
+        bytes = encoder.encode(text);
+        if (c.bom)
+            bytes.prepend(encoder.encode(QStringView(u"\uFEFF")));
+        ASSERT_FALSE(encoder.hasError());
+    }
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

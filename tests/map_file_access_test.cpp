@@ -20,8 +20,13 @@ namespace {
 
 using namespace test;
 
-// A run that has a faulty view reference to remove, so it saves the map.
-QByteArray repairableMap() { return QByteArray::fromStdString(mapXml(faultyReference())); }
+// A run that has a faulty view reference to remove, so it saves the map. Made once: each
+// object made gets a fresh id, and the tests compare the file with these bytes.
+QByteArray repairableMap()
+{
+    static const QByteArray bytes = QByteArray::fromStdString(mapXml(faultyReference()));
+    return bytes;
+}
 
 RunResult runOn(const Installation &inst, const QString &mapName)
 {

@@ -31,7 +31,11 @@ CliRun withInput(const QStringList &args, const std::string &input, const QStrin
     run.crashed = !process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit;
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
+    QByteArray err = process.readAllStandardError();
+#ifdef Q_OS_WIN
+    err.replace("\r\n", "\n"); // messages end lines the console's way there; the report does not
+#endif
+    run.err = err.toStdString();
     return run;
 }
 

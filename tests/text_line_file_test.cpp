@@ -1,12 +1,13 @@
+#include "map/CodePage.h"
 #include "map/MapError.h"
 #include "map/TextLineFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -140,16 +141,16 @@ TEST(TextLineFile, EveryWindows1251ByteIsDistinctAndRoundTrips)
 
 TEST(TextLineFile, Windows1251TableMatchesTheCodePage)
 {
-    QStringDecoder reference("windows-1251");
-    if (!reference.isValid())
-        GTEST_SKIP() << "this Qt has no windows-1251 decoder to compare with";
+    // Qt's codec on Linux, the Windows API's code page on Windows.
+    const std::optional<CodePage> reference = CodePage::named("windows-1251");
+    ASSERT_TRUE(reference);
     const QByteArray bytes = everyByteButLineEnds();
     const QString ours = TextLineFile::decode(bytesOf(kDeclared1251 + "\n") + bytes).lines.back();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b == 0x98)
             continue; // undefined in the code page; kept as U+0098
-        EXPECT_EQ(ours[i], QString(reference.decode(bytes.mid(i, 1))).front()) << "byte " << int(b);
+        EXPECT_EQ(ours[i], reference->decode(bytes.mid(i, 1)).front()) << "byte " << int(b);
     }
 }
 

@@ -62,8 +62,9 @@ TEST_F(MainWindowBackground, TheWindowStaysLiveAndRefusesASecondAction)
     EXPECT_NE(QApplication::overrideCursor(), nullptr);
 
     const int ticksBefore = ticks;
-    QTest::qWait(20);
-    EXPECT_GT(ticks, ticksBefore) << "the event loop turned during the run";
+    // Bounded, not a fixed wait: Windows timers are coarser than a millisecond.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > ticksBefore; }, 5000) && form.busy())
+        << "the event loop turned during the run";
     form.resize(831, 491);
     QTest::qWait(5);
     EXPECT_EQ(probe.tv1->size(), QSize(817, 383)) << "resized during the run";

@@ -1,6 +1,7 @@
 #include "support/RepairFixtures.h"
 
 #include "support/TestMaps.h"
+#include "map/CodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,17 +69,27 @@ std::string faultyReference(const std::string &extra)
     return object({.type = kAttachedKind, .extra = "<Attached>bad</Attached>" + extra});
 }
 
+// Qt's codecs; a Qt without ICU (Windows) has only the Unicode ones, and there the other code
+// pages come from the Windows API.
 QByteArray encodeAs(const char *codec, const std::string &utf8, bool byteOrderMark)
 {
     QStringEncoder encoder(codec, byteOrderMark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
-    EXPECT_TRUE(encoder.isValid()) << codec;
+    if (!encoder.isValid()) {
+        const std::optional<CodePage> page = CodePage::named(codec);
+        EXPECT_TRUE(page) << codec;
+        return page ? page->encode(QString::fromStdString(utf8)) : QByteArray();
+    }
     return encoder.encode(QString::fromStdString(utf8));
 }
 
 QString decodeAs(const char *codec, const QByteArray &bytes)
 {
     QStringDecoder decoder(codec, QStringDecoder::Flag::Default); // drops a leading byte order mark
-    EXPECT_TRUE(decoder.isValid()) << codec;
+    if (!decoder.isValid()) {
+        const std::optional<CodePage> page = CodePage::named(codec);
+        EXPECT_TRUE(page) << codec;
+        return page ? page->decode(bytes) : QString();
+    }
     return decoder.decode(bytes);
 }
 
@@ -135,7 +146,11 @@ CliRun runMapcheck(const QStringList &args, const QString &workDir)
     run.crashed = run.crashed || process.exitStatus() != QProcess::NormalExit;
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
+    QByteArray err = process.readAllStandardError();
+#ifdef Q_OS_WIN
+    err.replace("\r\n", "\n"); // messages end lines the console's way there; the report does not
+#endif
+    run.err = err.toStdString();
     return run;
 }
 
