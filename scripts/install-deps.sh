@@ -13,10 +13,11 @@ if [[ " $* " == *" --with-display "* ]]; then
   packages+=(xvfb)
 fi
 # The Windows cross build (scripts/windows/build.sh): MinGW-w64, Wine for the tests, NSIS for
-# the installer, and what fetches and unpacks Debian's source packages.
+# the installer, what fetches and unpacks Debian's source packages, and a virtual display with
+# what clicks and photographs the window (scripts/windows/window-check.sh).
 if [[ " $* " == *" --windows "* ]]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis dpkg-dev zip unzip
-             libexpat1-dev)
+             libexpat1-dev xvfb xdotool x11-apps)
 fi
 
 missing=()

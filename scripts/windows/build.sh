@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build in one command: installs what is missing, builds (or reuses) the cross Qt
 # and libraries, cross-builds the programs and tests into build-windows/, runs the tests under
-# Wine, packs build-windows/dist/ (portable zip and installer) and checks both.
+# Wine, packs build-windows/dist/ (portable zip and installer), checks both and opens the window.
 # MAPANALYZER_WIN_SKIP_TESTS=1 leaves the Wine test run out.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -35,5 +35,7 @@ step "packages"
 bash "$win_scripts/package.sh" "$build"
 step "checks of the packages"
 bash "$win_scripts/check-dist.sh" "$build"
+step "the window under a virtual display"
+bash "$win_scripts/window-check.sh" "$build"
 step "done"
 ls -l "$build/dist"

@@ -6,7 +6,7 @@
 # - the installer installs silently, the installed program runs, the uninstaller leaves nothing.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-build=$1
+build=$(cd "$1" && pwd)
 win_qt=$(bash "$win_scripts/build-qt.sh")
 source "$win_scripts/wine-env.sh"
 unset WINEPATH QT_QPA_FONTDIR

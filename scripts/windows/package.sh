@@ -3,7 +3,7 @@
 # folder mapanalyzer/ with the programs, every DLL they load and README.txt) and the installer.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-build=$1
+build=$(cd "$1" && pwd)
 win_qt=$(bash "$win_scripts/build-qt.sh")
 source "$win_scripts/wine-env.sh"
 version=$(sed -n 's/^project(mapanalyzer VERSION \([0-9.]*\).*/\1/p' "$win_root/CMakeLists.txt")
