@@ -25,6 +25,7 @@ export DISPLAY=$display
 sleep 2
 # Its own session: the shell does not report the kill that ends it.
 setsid bash -c 'cd "$1" && exec wine mapanalyzer.exe' _ "$check/mapanalyzer" >/dev/null 2>&1 &
+disown
 
 caption="Анализ карты ЗОРН.SCADA  ver. 2.3"
 window=$(timeout 120 xdotool search --sync --onlyvisible --name 'Анализ карты' | head -1)
