@@ -18,8 +18,6 @@ qt_options=(
   -DFEATURE_jpeg=OFF -DFEATURE_testlib=ON
   # Turning off only FEATURE_opengl leaves the windows plugin uncompilable.
   -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_dynamicgl=OFF
-  # The direct2d platform plugin compiles the windows plugin a second time; nothing loads it.
-  -DFEATURE_direct2d=OFF
   # Debian's source leaves out the wintab header tablet support needs.
   -DFEATURE_tabletevent=OFF
 )
