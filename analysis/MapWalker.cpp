@@ -201,9 +201,9 @@ void MapWalker::walkObject(const ObjectElement &O, const std::string &title, con
     const std::string id = O.id();
     const OriginElement origin = O.origin();
     const Guid guid = Guid::fromKey(key);
-    ObjectRegistry::NewObject object{guid, tags, title, 0, 0, id, parentTransform};
-    object.typeText = key;
-    object.place = placeOf(O);
+    ObjectRegistry::NewObject object{.type = guid, .tags = tags, .vid = title, .id = id,
+                                     .transformation = parentTransform, .typeText = key, .width = {}, .height = {},
+                                     .place = placeOf(O)};
     addObject(object, origin, rect);
     if (context_.signalIndex)
         context_.signalIndex->add(guid, tags, title, {object.id, object.x, object.y, object.place});

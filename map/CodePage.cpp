@@ -92,17 +92,29 @@ std::optional<CodePage> CodePage::named(const std::string &name)
     return std::nullopt;
 }
 
+namespace {
+
+// One pass of Qt's decoder or encoder of that name, noting whether it met something it could
+// not convert.
+template <class Result, class Converter, class Input>
+Result qtConvert(const std::string &name, Input input, bool *failed)
+{
+    Converter converter(name.c_str(), Converter::Flag::Stateless);
+    Result output = converter(input);
+    if (failed)
+        *failed = converter.hasError();
+    return output;
+}
+
+} // namespace
+
 QString CodePage::decode(QByteArrayView bytes, bool *failed) const
 {
 #ifdef Q_OS_WIN
     if (windowsCodePage_)
         return windowsDecode(windowsCodePage_, bytes, failed);
 #endif
-    QStringDecoder decoder(name_.c_str(), QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (failed)
-        *failed = decoder.hasError();
-    return text;
+    return qtConvert<QString, QStringDecoder>(name_, bytes, failed);
 }
 
 QByteArray CodePage::encode(QStringView text, bool *failed) const
@@ -111,11 +123,7 @@ QByteArray CodePage::encode(QStringView text, bool *failed) const
     if (windowsCodePage_)
         return windowsEncode(windowsCodePage_, text, failed);
 #endif
-    QStringEncoder encoder(name_.c_str(), QStringEncoder::Flag::Stateless);
-    QByteArray bytes = encoder.encode(text);
-    if (failed)
-        *failed = encoder.hasError();
-    return bytes;
+    return qtConvert<QByteArray, QStringEncoder>(name_, text, failed);
 }
 
 std::optional<char16_t> CodePage::characterOf(unsigned char byte) const
