@@ -28,14 +28,8 @@ CliRun withInput(const QStringList &args, const std::string &input, const QStrin
     process.write(QByteArray::fromStdString(input));
     process.closeWriteChannel();
     CliRun run;
-    run.crashed = !process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput().toStdString();
-    QByteArray err = process.readAllStandardError();
-#ifdef Q_OS_WIN
-    err.replace("\r\n", "\n"); // messages end lines the console's way there; the report does not
-#endif
-    run.err = err.toStdString();
+    run.crashed = !process.waitForFinished(60000);
+    collectRun(process, run);
     return run;
 }
 

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
@@ -69,28 +68,22 @@ std::string faultyReference(const std::string &extra)
     return object({.type = kAttachedKind, .extra = "<Attached>bad</Attached>" + extra});
 }
 
-// Qt's codecs; a Qt without ICU (Windows) has only the Unicode ones, and there the other code
-// pages come from the Windows API.
+// Through the engine's code pages: Qt's codecs, and on Windows, where Qt has only the Unicode
+// ones, the Windows API's code pages.
 QByteArray encodeAs(const char *codec, const std::string &utf8, bool byteOrderMark)
 {
-    QStringEncoder encoder(codec, byteOrderMark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
-    if (!encoder.isValid()) {
-        const std::optional<CodePage> page = CodePage::named(codec);
-        EXPECT_TRUE(page) << codec;
-        return page ? page->encode(QString::fromStdString(utf8)) : QByteArray();
-    }
-    return encoder.encode(QString::fromStdString(utf8));
+    if (byteOrderMark) // only the Unicode forms have one, and Qt writes it
+        return QStringEncoder(codec, QStringEncoder::Flag::WriteBom).encode(QString::fromStdString(utf8));
+    const std::optional<CodePage> page = CodePage::named(codec);
+    EXPECT_TRUE(page) << codec;
+    return page ? page->encode(QString::fromStdString(utf8)) : QByteArray();
 }
 
 QString decodeAs(const char *codec, const QByteArray &bytes)
 {
-    QStringDecoder decoder(codec, QStringDecoder::Flag::Default); // drops a leading byte order mark
-    if (!decoder.isValid()) {
-        const std::optional<CodePage> page = CodePage::named(codec);
-        EXPECT_TRUE(page) << codec;
-        return page ? page->decode(bytes) : QString();
-    }
-    return decoder.decode(bytes);
+    const std::optional<CodePage> page = CodePage::named(codec);
+    EXPECT_TRUE(page) << codec;
+    return page ? page->decode(bytes) : QString(); // drops a leading byte order mark
 }
 
 std::uint64_t fileIdentity(const QString &path)
@@ -143,6 +136,12 @@ CliRun runMapcheck(const QStringList &args, const QString &workDir)
         process.waitForFinished();
         run.crashed = true;
     }
+    collectRun(process, run);
+    return run;
+}
+
+void collectRun(QProcess &process, CliRun &run)
+{
     run.crashed = run.crashed || process.exitStatus() != QProcess::NormalExit;
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput().toStdString();
@@ -151,7 +150,6 @@ CliRun runMapcheck(const QStringList &args, const QString &workDir)
     err.replace("\r\n", "\n"); // messages end lines the console's way there; the report does not
 #endif
     run.err = err.toStdString();
-    return run;
 }
 
 } // namespace mapanalyzer::test

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QProcess;
+
 #include <cstdint>
 #include <string>
 
@@ -75,5 +77,7 @@ struct CliRun {
     std::string err;
 };
 CliRun runMapcheck(const QStringList &args, const QString &workDir = {});
+// Fills `run` from a finished mapcheck process (exit, crash, both streams).
+void collectRun(QProcess &process, CliRun &run);
 
 } // namespace mapanalyzer::test
