@@ -9,12 +9,15 @@ constexpr double kReportStep = 0.01;
 
 BackgroundTask::BackgroundTask(QObject *parent) : QObject(parent) {}
 
-BackgroundTask::~BackgroundTask()
+BackgroundTask::~BackgroundTask() { stopAndWait(); }
+
+void BackgroundTask::stopAndWait()
 {
     if (thread_.joinable()) {
         thread_.request_stop();
         thread_.join();
     }
+    busy_ = false;
 }
 
 bool BackgroundTask::start(Work work)

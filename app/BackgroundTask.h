@@ -24,6 +24,8 @@ public:
     bool start(Work work);
     void requestStop();
     bool stopRequested() const;
+    // Asks running work to stop and returns once its thread has ended; finished() is not sent.
+    void stopAndWait();
 
     // Called by the work, on its thread, as often as it likes: passed on when the phase changes,
     // when it ends and when the fraction has moved by a percent, so the owner's event queue

@@ -104,7 +104,9 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), anchors_(kDesignClien
 }
 
 // The task waits for running work before the session goes; nothing else needs releasing by hand.
-MainWindow::~MainWindow() = default;
+// The work writes the action's fields, declared after the task and so gone before the task's
+// own destructor would wait for it: it is waited for first.
+MainWindow::~MainWindow() { task_.stopAndWait(); }
 
 void MainWindow::createControls()
 {
