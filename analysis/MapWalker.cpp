@@ -92,6 +92,7 @@ private:
     HiddenLog &log_;
     const WalkContext &context_;
     std::size_t viewTotal_ = 0;
+    std::vector<std::string> tags_; // the object's tags, see walkObject
 };
 
 } // namespace
@@ -187,18 +188,21 @@ void MapWalker::walkObjects(const ContainerElement &container, const std::string
 void MapWalker::walkObject(const ObjectElement &O, const std::string &title, const std::string &parentTransform,
                             ViewList::Index view, std::vector<std::pair<ObjectElement, std::string>> &pending)
 {
-    const std::string type = O.type();
-    std::string key;
-    std::vector<std::string> tags;
+    const std::string_view type = O.type();
+    std::string_view key;
+    // Reused from object to object: most primitives have one tag, and its text fits the room
+    // the previous one left.
+    std::vector<std::string> &tags = tags_;
     if (type == kSubtypedKind) {
         key = O.subtype();
         tags = extractSubtypeTags(key, O.tag());
     } else {
         key = type;
-        tags.push_back(O.tag());
+        tags.resize(1);
+        tags.front().assign(O.tag());
     }
     const RectElement rect = O.rect();
-    const std::string id = O.id();
+    const std::string_view id = O.id();
     const OriginElement origin = O.origin();
     const Guid guid = Guid::fromKey(key);
     ObjectRegistry::NewObject object{.type = guid, .tags = tags, .vid = title, .id = id,
@@ -219,11 +223,11 @@ void MapWalker::walkObject(const ObjectElement &O, const std::string &title, con
     ViewRecord &container = views_.at(view);
     container.objectTypes.push_back(guid);
     if (O.notification())
-        container.linkedViews.push_back(elementText(linked));
+        container.linkedViews.emplace_back(elementText(linked));
 
     const std::size_t firstNested = pending.size();
-    for (pugi::xml_node nested = O.node().child("Object"); nested; nested = nested.next_sibling("Object"))
-        pending.emplace_back(ObjectElement(nested), O.transformation());
+    for (pugi::xml_node nested = O.firstObject(); nested; nested = nested.next_sibling("Object"))
+        pending.emplace_back(ObjectElement(nested), std::string(O.transformation()));
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstNested), pending.end());
 }
 

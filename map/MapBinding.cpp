@@ -42,7 +42,7 @@ bool XmlElement::isEmptyElement() const
     return first.type() == pugi::node_pcdata && !first.next_sibling() && isBlankText(first.value());
 }
 
-std::string elementText(pugi::xml_node element)
+std::string_view elementText(pugi::xml_node element)
 {
     if (!element)
         return {};
@@ -55,12 +55,43 @@ std::string elementText(pugi::xml_node element)
     return text;
 }
 
-std::string ObjectElement::tag() const
+ObjectElement::ObjectElement(pugi::xml_node node) : XmlElement(node)
 {
-    std::string tag = elementText(node_.child("Tag"));
+    struct Slot {
+        const char *name;
+        pugi::xml_node Children::*node;
+    };
+    static constexpr Slot kSlots[] = {
+        {"Origin", &Children::origin},
+        {"Rect", &Children::rect},
+        {"Tag", &Children::tag},
+        {"DSetJSON", &Children::dsetJson},
+        {"Transformation", &Children::transformation},
+        {"AttachedView", &Children::attachedView},
+        {"Attached", &Children::attached},
+        {"Notification", &Children::notification},
+        {"Object", &Children::object},
+    };
+    // Named as pugixml's child(name) names: any child of that name, as the walk always read.
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        const char *name = child.name();
+        for (const Slot &slot : kSlots) {
+            if (name[0] == slot.name[0] && std::strcmp(name, slot.name) == 0) {
+                pugi::xml_node &found = children_.*slot.node;
+                if (!found)
+                    found = child;
+                break;
+            }
+        }
+    }
+}
+
+std::string_view ObjectElement::tag() const
+{
+    const std::string_view tag = elementText(children_.tag);
     if (!tag.empty())
         return tag;
-    return elementText(node_.child("DSetJSON"));
+    return elementText(children_.dsetJson);
 }
 
 ConfigurationElement configurationOf(const pugi::xml_document &document)

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace mapanalyzer {
 
@@ -26,7 +27,8 @@ protected:
 
 // The text of an element: none, or exactly one text or CDATA child; anything else fails
 // with "Element "%s" does not contain a single text node". Blanks alone read as no text.
-std::string elementText(pugi::xml_node element);
+// The text stays in the document: it lives as long as the document does.
+std::string_view elementText(pugi::xml_node element);
 
 class OriginElement : public XmlElement {
 public:
@@ -38,22 +40,33 @@ public:
     using XmlElement::XmlElement;
 };
 
-// A primitive; each child read is the first child of its name.
+// A primitive; each child read is the first child of its name. The children are found in one
+// pass when the element is made: a map has a hundred thousand primitives, each read for
+// eight children.
 class ObjectElement : public XmlElement {
 public:
-    using XmlElement::XmlElement;
+    ObjectElement() = default;
+    explicit ObjectElement(pugi::xml_node node);
 
-    std::string type() const { return attrText("type"); }
-    std::string subtype() const { return attrText("subtype"); }
-    std::string id() const { return attrText("id"); }
-    OriginElement origin() const { return OriginElement(node_.child("Origin")); }
-    RectElement rect() const { return RectElement(node_.child("Rect")); }
+    std::string_view type() const { return node_.attribute("type").value(); }
+    std::string_view subtype() const { return node_.attribute("subtype").value(); }
+    std::string_view id() const { return node_.attribute("id").value(); }
+    OriginElement origin() const { return OriginElement(children_.origin); }
+    RectElement rect() const { return RectElement(children_.rect); }
     // The Tag text, or the DSetJSON text when Tag is empty.
-    std::string tag() const;
-    std::string transformation() const { return elementText(node_.child("Transformation")); }
-    pugi::xml_node attachedView() const { return node_.child("AttachedView"); }
-    pugi::xml_node attached() const { return node_.child("Attached"); }
-    pugi::xml_node notification() const { return node_.child("Notification"); }
+    std::string_view tag() const;
+    std::string_view transformation() const { return elementText(children_.transformation); }
+    pugi::xml_node attachedView() const { return children_.attachedView; }
+    pugi::xml_node attached() const { return children_.attached; }
+    pugi::xml_node notification() const { return children_.notification; }
+    // The first nested primitive; the others follow as its "Object" siblings.
+    pugi::xml_node firstObject() const { return children_.object; }
+
+private:
+    struct Children {
+        pugi::xml_node origin, rect, tag, dsetJson, transformation, attachedView, attached, notification, object;
+    };
+    Children children_;
 };
 
 // A view.

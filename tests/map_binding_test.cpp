@@ -84,13 +84,19 @@ TEST(MapBinding, FirstChildOfEachName)
 {
     auto m = load("<Object><Tag>a</Tag><!--c--><Rect x=\"1\"/><Object><Tag>nested</Tag></Object>"
                   "<Transformation>t1</Transformation><Tag>b</Tag><Rect x=\"2\"/><AttachedView>v1</AttachedView>"
-                  "<Attached/><AttachedView>v2</AttachedView><Transformation>t2</Transformation></Object>");
+                  "<Attached/><AttachedView>v2</AttachedView><Transformation>t2</Transformation>"
+                  "<Origin x=\"3\"/><Notification>n1</Notification><Origin x=\"4\"/><Object/>"
+                  "<Notification>n2</Notification></Object>");
     const ObjectElement o(m->root());
     EXPECT_EQ(o.tag(), "a");
     EXPECT_STREQ(o.rect().node().attribute("x").value(), "1");
+    EXPECT_STREQ(o.origin().node().attribute("x").value(), "3");
     EXPECT_EQ(o.transformation(), "t1");
     EXPECT_EQ(elementText(o.attachedView()), "v1");
     EXPECT_TRUE(o.attached());
+    EXPECT_EQ(elementText(o.notification()), "n1");
+    EXPECT_EQ(ObjectElement(o.firstObject()).tag(), "nested");
+    EXPECT_FALSE(ObjectElement(m->root().child("Tag")).firstObject()) << "the children are the element's own";
 }
 
 struct TextCase {
