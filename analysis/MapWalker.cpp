@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 namespace mapanalyzer {
 namespace {
@@ -85,6 +86,8 @@ private:
     void addObject(ObjectRegistry::NewObject &object, const OriginElement &origin, const RectElement &rect);
     ViewList::Index addView(const ContainerElement &container, const std::string &fullName);
     SourcePlace placeOf(const XmlElement &element) const;
+    // A map has a few dozen types over its many primitives: each key is parsed once.
+    const Guid &typeOf(std::string_view key);
 
     MapWalk &walk_;
     ObjectRegistry &registry_;
@@ -93,6 +96,11 @@ private:
     const WalkContext &context_;
     std::size_t viewTotal_ = 0;
     std::vector<std::string> tags_; // the object's tags, see walkObject
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    };
+    std::unordered_map<std::string, Guid, KeyHash, std::equal_to<>> types_;
 };
 
 } // namespace
@@ -118,6 +126,14 @@ ViewList::Index MapWalker::addView(const ContainerElement &container, const std:
     const ViewList::Index view = views_.add(container.title(), fullName, container.id());
     views_.at(view).place = placeOf(container);
     return view;
+}
+
+const Guid &MapWalker::typeOf(std::string_view key)
+{
+    auto it = types_.find(key);
+    if (it == types_.end())
+        it = types_.try_emplace(std::string(key), Guid::fromKey(key)).first;
+    return it->second;
 }
 
 SourcePlace MapWalker::placeOf(const XmlElement &element) const
@@ -204,7 +220,7 @@ void MapWalker::walkObject(const ObjectElement &O, const std::string &title, con
     const RectElement rect = O.rect();
     const std::string_view id = O.id();
     const OriginElement origin = O.origin();
-    const Guid guid = Guid::fromKey(key);
+    const Guid guid = typeOf(key);
     ObjectRegistry::NewObject object{.type = guid, .tags = tags, .vid = title, .id = id,
                                      .transformation = parentTransform, .typeText = key, .width = {}, .height = {},
                                      .place = placeOf(O)};

@@ -24,6 +24,11 @@ struct ExactKeyHash {
     }
 };
 
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
 struct CacheKey {
     NodeId parent;
     CollationKey key;
@@ -59,13 +64,26 @@ public:
 private:
     NodeId FindChildNode(NodeId parent, std::string_view segment)
     {
-        CacheKey key{parent, collator_.sortKey(QString::fromUtf8(segment.data(), static_cast<qsizetype>(segment.size())))};
+        CacheKey key{parent, keyOf(segment)};
         if (auto it = cache_.find(key); it != cache_.end())
             return it->second;
         const NodeId found = firstChildWithText(parent, segment);
         if (found != ReportTree::kNone)
             cache_.emplace(std::move(key), found);
         return found;
+    }
+
+    // The same text recurs under many parents (a view's name under each section): its key is
+    // made once.
+    const CollationKey &keyOf(std::string_view segment)
+    {
+        auto it = keys_.find(segment);
+        if (it == keys_.end())
+            it = keys_.try_emplace(std::string(segment),
+                                   collator_.sortKey(QString::fromUtf8(segment.data(),
+                                                                       static_cast<qsizetype>(segment.size()))))
+                     .first;
+        return it->second;
     }
 
     // The first child of `parent` whose text equals `segment` exactly.
@@ -89,6 +107,7 @@ private:
     std::map<CacheKey, NodeId, CacheKeyLess> cache_;
     std::unordered_map<ExactKey, NodeId, ExactKeyHash> exact_;
     std::unordered_set<NodeId> indexed_;
+    std::unordered_map<std::string, CollationKey, TextHash, std::equal_to<>> keys_;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace mapanalyzer {
 namespace {
@@ -54,6 +55,23 @@ std::string normalise(std::string_view text)
     return s;
 }
 
+// Whole numbers of up to nine digits, nearly every coordinate in a map, read without the
+// general grammar: they always fit in 32 bits and truncate to themselves.
+std::optional<std::int32_t> shortWholeNumber(std::string_view text)
+{
+    const std::size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const std::size_t digits = text.size() - first;
+    if (digits == 0 || digits > 9)
+        return std::nullopt;
+    std::int32_t value = 0;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        if (!isDigit(text[i]))
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return text[0] == '-' ? -value : value;
+}
+
 } // namespace
 
 double parseMapFloat(std::string_view text)
@@ -73,6 +91,8 @@ double parseMapFloat(std::string_view text)
 
 std::int32_t truncateMapFloat(std::string_view text)
 {
+    if (const std::optional<std::int32_t> whole = shortWholeNumber(text))
+        return *whole;
     const double value = std::trunc(parseMapFloat(text));
     if (!(value >= -2147483648.0 && value <= 2147483647.0))
         throwFloatError(normalise(text));

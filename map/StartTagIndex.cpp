@@ -12,12 +12,14 @@ bool isNameChar(unsigned char c)
         || c == ':' || c == '-' || c == '.';
 }
 
-// True when `name` follows the '<' at `at` as a whole element name.
-bool namedAt(std::string_view text, std::size_t at, std::string_view name)
+// True when the '<' at `lt` opens an element named `name`. The first letter is tested alone
+// first: nearly every tag in a map belongs to some other element.
+bool opens(const char *lt, const char *end, std::string_view name)
 {
-    const std::size_t end = at + 1 + name.size();
-    return text.compare(at + 1, name.size(), name) == 0
-        && (end == text.size() || !isNameChar(static_cast<unsigned char>(text[end])));
+    const std::size_t room = static_cast<std::size_t>(end - lt - 1);
+    if (room < name.size() || lt[1] != name[0] || std::memcmp(lt + 1, name.data(), name.size()) != 0)
+        return false;
+    return room == name.size() || !isNameChar(static_cast<unsigned char>(lt[1 + name.size()]));
 }
 
 std::uint32_t characters(const char *begin, const char *end)
@@ -48,7 +50,7 @@ void StartTagIndex::build(std::string_view text)
             break;
         const std::size_t at = static_cast<std::size_t>(lt - base);
         p = lt + 1;
-        if (!namedAt(text, at, "Object") && !namedAt(text, at, "Container"))
+        if (!opens(lt, end, "Object") && !opens(lt, end, "Container"))
             continue;
         for (const char *nl = counted;
              (nl = static_cast<const char *>(std::memchr(nl, '\n', static_cast<std::size_t>(lt - nl)))) != nullptr;) {

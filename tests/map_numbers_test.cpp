@@ -85,6 +85,21 @@ TEST(MapNumbers, TruncateMapFloatTowardZeroWithin32Bits)
         {"-2147483649", 0, true},
         {"1e300", 0, true},
         {"1,2.5", 0, true},
+        // whole numbers, read on their own short path
+        {"0", 0, false},
+        {"+5", 5, false},
+        {"-0", 0, false},
+        {"007", 7, false},
+        {"-123456789", -123456789, false},
+        {"999999999", 999999999, false},
+        {"2147483647", 2147483647, false},
+        {"-2147483648", -2147483647 - 1, false},
+        {"+", 0, true},
+        {"-", 0, true},
+        {"+-5", 0, true},
+        {"5 ", 0, true},
+        {" 5", 0, true},
+        {"12a", 0, true},
     };
     for (const auto &c : cases) {
         if (c.fails)
