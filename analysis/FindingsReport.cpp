@@ -260,8 +260,8 @@ void FindingsReport::duplicateTags(std::vector<Finding> &out)
                     for (const Candidate &c : found)
                         out.push_back(warning(FindingRule::DuplicateTag,
                                               "Тип - " + groupName(c.group) + ". Вид - "
-                                                  + registry_.text(registry_.rec(c.rec).view),
-                                              registry_.text(T), group, primitive(c.rec, T)));
+                                                  + std::string(registry_.text(registry_.rec(c.rec).view)),
+                                              std::string(registry_.text(T)), group, primitive(c.rec, T)));
                 } else {
                     // A tag used once is no finding, and must not hide its records from
                     // the searches for their other tags.
@@ -280,7 +280,7 @@ void FindingsReport::unboundTags(std::vector<Finding> &out)
     findByTag(TextPool::kEmpty, found);
     for (const Candidate &c : found) {
         const ObjectRecord &r = registry_.rec(c.rec);
-        out.push_back(warning(FindingRule::UnboundTag, groupName(c.group), registry_.text(r.view), 0,
+        out.push_back(warning(FindingRule::UnboundTag, groupName(c.group), std::string(registry_.text(r.view)), 0,
                               primitive(c.rec, firstTagId(registry_, r))));
     }
 }
@@ -296,12 +296,12 @@ void FindingsReport::stackedPrimitives(std::vector<Finding> &out)
             if (!findStacked(i, found) || found.size() <= 1)
                 continue;
             const std::string spot = "(X:" + std::to_string(R.x) + ",Y:" + std::to_string(R.y) + ") "
-                + registry_.text(R.view);
+                + std::string(registry_.text(R.view));
             ++group;
             for (const Candidate &c : found) {
                 const ObjectRecord &r = registry_.rec(c.rec);
                 out.push_back(warning(FindingRule::StackedPrimitives,
-                                      "Тип - " + groupName(c.group) + ". Тег - " + registry_.firstTag(r), spot,
+                                      "Тип - " + groupName(c.group) + ". Тег - " + std::string(registry_.firstTag(r)), spot,
                                       group, primitive(c.rec, firstTagId(registry_, r))));
             }
         }
@@ -318,12 +318,12 @@ void FindingsReport::duplicateObjectIds(std::vector<Finding> &out)
             if (!findById(i, found) || found.size() <= 1)
                 continue;
             // Listed under the type of the record whose search found them.
-            const std::string typeAndId = groupName(g) + "~" + registry_.text(registry_.rec(i).id);
+            const std::string typeAndId = groupName(g) + "~" + std::string(registry_.text(registry_.rec(i).id));
             ++group;
             for (const Candidate &c : found) {
                 const ObjectRecord &r = registry_.rec(c.rec);
                 out.push_back(warning(FindingRule::DuplicateObjectId,
-                                      registry_.text(r.view) + ". " + registry_.firstTag(r), typeAndId, group,
+                                      std::string(registry_.text(r.view)) + ". " + std::string(registry_.firstTag(r)), typeAndId, group,
                                       primitive(c.rec, firstTagId(registry_, r))));
             }
         }

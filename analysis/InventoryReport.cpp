@@ -85,7 +85,7 @@ std::vector<std::string> InventoryReport::unboundViews(const std::vector<RecInde
     for (RecIndex i : recs) {
         const ObjectRecord &r = registry_.rec(i);
         if (tests.hasUnboundTag(r))
-            views.push_back(registry_.text(r.view));
+            views.emplace_back(registry_.text(r.view));
     }
     return views;
 }
@@ -103,13 +103,13 @@ std::vector<InventoryEntry::SharedTag> InventoryReport::sharedTags(const std::ve
         if (tests.tagsAllEmpty(R))
             continue;
         const ObjectRecord &next = registry_.rec(recs[I + 1]);
-        const std::string &vid = registry_.text(R.view);
+        const std::string_view vid = registry_.text(R.view);
         for (TextId S : registry_.tags(R)) {
             if (S == TextPool::kEmpty)
                 continue;
             if (tests.hasTag(next, S)) {
                 if (!runOpen)
-                    runs.push_back({registry_.text(S), {}});
+                    runs.push_back({std::string(registry_.text(S)), {}});
                 runs.back().views.emplace_back(N, vid);
                 ++N;
                 runOpen = true;
@@ -121,7 +121,7 @@ std::vector<InventoryEntry::SharedTag> InventoryReport::sharedTags(const std::ve
         }
     }
     if (runOpen)
-        runs.back().views.emplace_back(N, registry_.text(registry_.rec(recs.back()).view));
+        runs.back().views.emplace_back(N, std::string(registry_.text(registry_.rec(recs.back()).view)));
     return runs;
 }
 

@@ -33,7 +33,7 @@ void MapSnapshot::indexByView(const ViewList &walked)
     for (RecIndex i = 0; i < registry_.recordCount(); ++i) {
         const TextId name = registry_.rec(i).view;
         if (viewOfText[name] == kUnset)
-            viewOfText[name] = viewNamed(registry_.text(name));
+            viewOfText[name] = viewNamed(std::string(registry_.text(name)));
         viewOfRecord[i] = viewOfText[name];
         ++views_[viewOfRecord[i]].count;
     }

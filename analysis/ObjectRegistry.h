@@ -71,9 +71,9 @@ public:
     std::size_t recordCount() const { return records_.size(); }
     const RecordOrigin &origin(RecIndex i) const { return origins_[i]; }
     std::span<const TextId> tags(const ObjectRecord &r) const { return {tagStore_.data() + r.tagBegin, r.tagCount}; }
-    const std::string &text(TextId id) const { return texts_.text(id); }
+    std::string_view text(TextId id) const { return texts_.text(id); }
     // The first tag entry, or the empty text for a record without entries.
-    const std::string &firstTag(const ObjectRecord &r) const { return text(r.tagCount ? tagStore_[r.tagBegin] : TextPool::kEmpty); }
+    std::string_view firstTag(const ObjectRecord &r) const { return text(r.tagCount ? tagStore_[r.tagBegin] : TextPool::kEmpty); }
     std::size_t textCount() const { return texts_.size(); }
     // Every group's records in walk order, as a report may reorder them.
     std::vector<std::vector<RecIndex>> walkOrder() const;

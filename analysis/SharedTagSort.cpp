@@ -8,6 +8,8 @@ namespace mapanalyzer {
 namespace {
 
 class SharedTagSorter {
+    using Positions = std::set<std::ptrdiff_t>;
+
 public:
     SharedTagSorter(const ObjectRegistry &registry, std::vector<RecIndex> &recs) : recs_(recs)
     {
@@ -67,7 +69,7 @@ private:
     {
         std::ptrdiff_t best = pivotPos_ <= j ? pivotPos_ : -1;
         for (std::uint32_t k = tagBegin_[pivot_]; k < tagBegin_[pivot_ + 1]; ++k) {
-            const std::set<std::ptrdiff_t> &at = positions_[tags_[k]];
+            const Positions &at = positions_[tags_[k]];
             auto it = at.upper_bound(j);
             if (it != at.begin())
                 best = std::max(best, *std::prev(it));
@@ -75,18 +77,21 @@ private:
         return best;
     }
 
+    // The positions move from set to set as nodes, so a swap allocates nothing.
     void swapPositions(std::ptrdiff_t i, std::ptrdiff_t j)
     {
         const std::uint32_t a = local_[static_cast<std::size_t>(i)];
         const std::uint32_t b = local_[static_cast<std::size_t>(j)];
+        // Both records' positions come out before any goes back: a tag they share holds both.
+        moving_.clear();
         for (std::uint32_t k = tagBegin_[a]; k < tagBegin_[a + 1]; ++k)
-            positions_[tags_[k]].erase(i);
+            moving_.push_back({tags_[k], positions_[tags_[k]].extract(i), j});
         for (std::uint32_t k = tagBegin_[b]; k < tagBegin_[b + 1]; ++k)
-            positions_[tags_[k]].erase(j);
-        for (std::uint32_t k = tagBegin_[a]; k < tagBegin_[a + 1]; ++k)
-            positions_[tags_[k]].insert(j);
-        for (std::uint32_t k = tagBegin_[b]; k < tagBegin_[b + 1]; ++k)
-            positions_[tags_[k]].insert(i);
+            moving_.push_back({tags_[k], positions_[tags_[k]].extract(j), i});
+        for (Move &move : moving_) {
+            move.node.value() = move.to;
+            positions_[move.tag].insert(std::move(move.node));
+        }
         std::swap(local_[static_cast<std::size_t>(i)], local_[static_cast<std::size_t>(j)]);
         if (a == pivot_)
             pivotPos_ = j;
@@ -94,12 +99,19 @@ private:
             pivotPos_ = i;
     }
 
+    struct Move {
+        std::uint32_t tag;
+        Positions::node_type node;
+        std::ptrdiff_t to;
+    };
+
     std::vector<RecIndex> &recs_;
     std::vector<RecIndex> original_;
     std::vector<std::uint32_t> local_;    // position -> record (its position before sorting)
     std::vector<std::uint32_t> tagBegin_; // record -> its distinct tags in tags_
     std::vector<std::uint32_t> tags_;
-    std::vector<std::set<std::ptrdiff_t>> positions_; // tag -> positions of the records holding it
+    std::vector<Positions> positions_; // tag -> positions of the records holding it
+    std::vector<Move> moving_;
     std::uint32_t pivot_ = 0;
     std::ptrdiff_t pivotPos_ = 0;
 };

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
-#include <deque>
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,8 +11,10 @@
 namespace mapanalyzer {
 
 // Interned texts: equal texts get equal ids, so exact comparisons become integer compares.
-// Id 0 is always the empty text. Open addressing keeps a lookup to one probe in most cases
-// and costs no allocation per text beyond the text itself.
+// Id 0 is always the empty text. Open addressing keeps a lookup to one probe in most cases,
+// and the texts are stored one after another in large blocks: a map's hundred thousand ids
+// and tags cost a few dozen allocations, not one each. A text stays where it was stored for
+// the pool's life, moves included.
 class TextPool {
 public:
     using Id = std::uint32_t;
@@ -22,6 +26,11 @@ public:
         hashes_.push_back(hashOf({}));
         slots_.assign(1024, kFree);
     }
+    TextPool(TextPool &&) = default;
+    TextPool &operator=(TextPool &&) = default;
+    // A copy's texts would still be this pool's.
+    TextPool(const TextPool &) = delete;
+    TextPool &operator=(const TextPool &) = delete;
 
     Id intern(std::string_view text)
     {
@@ -35,14 +44,14 @@ public:
                 return id;
         }
         const Id id = static_cast<Id>(texts_.size());
-        texts_.emplace_back(text);
+        texts_.push_back(store(text));
         hashes_.push_back(hash);
         slots_[slot] = id;
         if (texts_.size() * 2 > slots_.size())
             grow();
         return id;
     }
-    const std::string &text(Id id) const { return texts_[id]; }
+    std::string_view text(Id id) const { return texts_[id]; }
     std::size_t size() const { return texts_.size(); }
 
 private:
@@ -60,7 +69,26 @@ private:
         }
     }
 
-    std::deque<std::string> texts_;
+    std::string_view store(std::string_view text)
+    {
+        if (text.size() > room_) {
+            const std::size_t size = std::max(kBlock, text.size());
+            blocks_.push_back(std::make_unique<char[]>(size));
+            free_ = blocks_.back().get();
+            room_ = size;
+        }
+        std::memcpy(free_, text.data(), text.size());
+        const std::string_view stored(free_, text.size());
+        free_ += text.size();
+        room_ -= text.size();
+        return stored;
+    }
+
+    static constexpr std::size_t kBlock = std::size_t(64) << 10;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char *free_ = nullptr;
+    std::size_t room_ = 0;
+    std::vector<std::string_view> texts_;
     std::vector<std::size_t> hashes_;
     std::vector<Id> slots_;
 };

@@ -41,7 +41,7 @@ struct Walked {
     {
         Strings out;
         for (TextId t : registry.tags(r))
-            out.push_back(registry.text(t));
+            out.emplace_back(registry.text(t));
         return out;
     }
 };

@@ -90,7 +90,7 @@ std::vector<std::string> viewsOf(const ObjectRegistry &registry, const std::vect
 {
     std::vector<std::string> vids;
     for (RecIndex i : recs)
-        vids.push_back(registry.text(registry.rec(i).view));
+        vids.emplace_back(registry.text(registry.rec(i).view));
     return vids;
 }
 
