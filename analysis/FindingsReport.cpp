@@ -103,7 +103,7 @@ struct FindingsReport::SearchIndexes {
 
 FindingsReport::FindingsReport(const ObjectRegistry &registry, const RecordOrder &order, const ViewList &views)
     : registry_(registry), order_(order), views_(views),
-      indexes_(std::make_unique<SearchIndexes>()), marks_(registry.recordCount(), 0)
+      marks_(registry.recordCount(), 0), indexes_(std::make_unique<SearchIndexes>())
 {
     for (const TypeGroup &group : registry_.groups()) {
         groupNames_.push_back(primitiveName(group.type));

@@ -73,7 +73,7 @@ private:
     {
         if (text.size() > room_) {
             const std::size_t size = std::max(kBlock, text.size());
-            blocks_.push_back(std::make_unique<char[]>(size));
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
             free_ = blocks_.back().get();
             room_ = size;
         }
