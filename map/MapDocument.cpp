@@ -350,21 +350,29 @@ void MapDocument::loadUnconfirmed(const std::string &mapPath, const std::functio
     pendingCheck_ = std::async(std::launch::async, checkFile, localPath(mapPath), checkAbandoned_);
     QByteArray bytes = readMapBytes(mapPath);
     encoding_ = sniffXmlEncoding(bytes);
-    if (inspect)
-        inspect(bytes);
     QByteArray utf8 = decodeXmlBytes(bytes, encoding_);
     if (hasInternalSubset(utf8)) {
         abandon(); // expat reads it anyway
+        if (inspect)
+            inspect(bytes);
         crlf_ = firstLineEndIsCrlf(utf8);
         utf8.clear();
         buildConforming(bytes);
         return;
     }
+    // The inspection reads the bytes beside the start-tag scan; both are done before the
+    // parse changes the text in place.
+    std::future<void> inspected;
+    if (inspect)
+        inspected = std::async(std::launch::async, [&inspect, &bytes] { inspect(bytes); });
     expectedHash_ = hashOf(bytes);
     expectedSize_ = bytes.size();
+    indexStartTags(utf8);
+    if (inspected.valid())
+        inspected.get();
     bytes.clear();
     try {
-        parseDecoded(std::move(utf8));
+        parseDecoded(std::move(utf8), false);
     } catch (const ParseFailure &failure) {
         confirmWellFormed(); // expat's account of the fault comes first
         // The parse changed its buffer; positions are counted on the file as it is.
@@ -419,13 +427,19 @@ void MapDocument::buildConforming(const QByteArray &bytes)
     requireRoot();
 }
 
-void MapDocument::parseDecoded(QByteArray utf8)
+void MapDocument::indexStartTags(const QByteArray &utf8)
+{
+    startTags_.build(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+void MapDocument::parseDecoded(QByteArray utf8, bool indexTags)
 {
     buffer_ = std::move(utf8);
     crlf_ = firstLineEndIsCrlf(buffer_);
     buffer_.detach(); // parsed in place: the buffer must be ours alone (a no-op when it is)
     const bool declarationAtStart = opensWithDeclaration(buffer_);
-    startTags_.build(std::string_view(buffer_.constData(), static_cast<std::size_t>(buffer_.size())));
+    if (indexTags)
+        indexStartTags(buffer_);
     const pugi::xml_parse_result result = doc_.load_buffer_inplace(
         buffer_.data(), static_cast<std::size_t>(buffer_.size()), kParseOptions, pugi::encoding_utf8);
     if (!result) {

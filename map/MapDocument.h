@@ -75,8 +75,11 @@ private:
         std::ptrdiff_t offset;
         std::string description;
     };
+    // Finds where each view and primitive starts in the UTF-8 text, for placeOf().
+    void indexStartTags(const QByteArray &utf8);
     // Parses the UTF-8 text in place, without a copy; throws ParseFailure for malformed XML.
-    void parseDecoded(QByteArray utf8);
+    // The start tags are indexed first unless the caller has done so on the same text.
+    void parseDecoded(QByteArray utf8, bool indexTags = true);
     // The DOM from expat's reading; throws MapError for a map that is not well-formed.
     void buildConforming(const QByteArray &bytes);
     void requireRoot();
