@@ -65,6 +65,7 @@ const std::string kMapWithAttached =
 TEST(Mapcheck, HelpDocumentsTheOptions)
 {
     const Cli cli = mapcheck({"--help"});
+    ASSERT_FALSE(cli.crashed) << cli.err;
     EXPECT_EQ(cli.exitCode, 0);
     for (const char *text : {"--format FORMAT", "sarif", "lines", "html", "--summary", "--disable RULES",
                              "--baseline F", "--write-baseline F", "--version", "--log", "\"primitives\"",

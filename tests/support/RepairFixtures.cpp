@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
@@ -130,7 +131,18 @@ CliRun runMapcheck(const QStringList &args, const QString &workDir)
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
     process.start(QStringLiteral(MAPCHECK_PATH), args);
+    // Under Wine a process start now and then fails before the program exists at all; that
+    // says nothing of mapcheck, so the start is tried once more.
+    if (!process.waitForStarted(60000) && process.error() == QProcess::FailedToStart) {
+        QThread::msleep(500);
+        process.start(QStringLiteral(MAPCHECK_PATH), args);
+    }
     CliRun run;
+    if (!process.waitForStarted(60000)) {
+        run.crashed = true;
+        run.err = "mapcheck did not start: " + process.errorString().toStdString();
+        return run;
+    }
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
