@@ -5,7 +5,8 @@
 #include "session/AnalysisSession.h"
 #include "map/MapDocument.h"
 #include "map/MapError.h"
-#include "repair/MapCleanup.h"
+#include "repair/ByteCuts.h"
+#include "repair/RemovalPlan.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -71,13 +72,14 @@ void checkWholeRun(const QByteArray &bytes)
         }
     }
     // What the clean-up would write over the map must be a map again. The pruning may refuse
-    // the map (a Tag holding elements), as the clean-up does.
+    // the map (a Tag holding elements), and so may the cut (an element from an entity), as
+    // the clean-up does, before anything is written.
+    QByteArray saved;
     try {
-        pruneEmptyNodes(document.dom().document_element());
+        saved = cutRemovals(bytes, document.encoding().name, planRemovals(document.dom(), {}));
     } catch (const MapError &) {
         return;
     }
-    const QByteArray saved = document.serialize();
     MapDocument again;
     try {
         again.loadBytes(saved);

@@ -58,10 +58,22 @@ int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
     return XML_STATUS_OK;
 }
 
+// The elements whose places a caller asked for, filled as the parse meets them.
+struct ElementQuery {
+    std::span<const std::uint64_t> numbers; // ascending
+    std::vector<ElementSpan> *spans;
+    std::uint64_t next = 0;     // the number the next start tag gets
+    std::size_t asked = 0;      // the first number not met yet
+    std::size_t depth = 0;      // of the current element
+    std::vector<std::pair<std::size_t, std::size_t>> open; // (depth, entry) of spans awaiting their end
+};
+
 class ExpatParse {
 public:
-    ExpatParse(QByteArrayView bytes, const std::string &encoding, pugi::xml_document *document)
-        : bytes_(bytes), encoding_(encoding), document_(document), current_(document ? static_cast<pugi::xml_node>(*document) : pugi::xml_node())
+    ExpatParse(QByteArrayView bytes, const std::string &encoding, pugi::xml_document *document,
+               ElementQuery *query = nullptr)
+        : bytes_(bytes), encoding_(encoding), document_(document), query_(query),
+          current_(document ? static_cast<pugi::xml_node>(*document) : pugi::xml_node())
     {
         parser_ = XML_ParserCreate(encoding.c_str());
         if (!parser_)
@@ -82,6 +94,8 @@ public:
             XML_SetCdataSectionHandler(parser_, startCdata, endCdata);
             XML_SetCommentHandler(parser_, comment);
             XML_SetProcessingInstructionHandler(parser_, processingInstruction);
+        } else if (query_) {
+            XML_SetElementHandler(parser_, startLocated, endLocated);
         }
     }
     ~ExpatParse() { XML_ParserFree(parser_); }
@@ -232,6 +246,35 @@ private:
         p.current_ = p.current_.parent();
     }
 
+    qsizetype eventEnd() const { return XML_GetCurrentByteIndex(parser_) + XML_GetCurrentByteCount(parser_); }
+
+    static void XMLCALL startLocated(void *data, const XML_Char *, const XML_Char **)
+    {
+        ExpatParse &p = self(data);
+        ElementQuery &q = *p.query_;
+        ++q.depth;
+        const std::uint64_t number = q.next++;
+        if (q.asked >= q.numbers.size() || q.numbers[q.asked] != number)
+            return;
+        ElementSpan &span = (*q.spans)[q.asked];
+        span.start = XML_GetCurrentByteIndex(p.parser_);
+        span.startTagEnd = p.eventEnd();
+        q.open.emplace_back(q.depth, q.asked++);
+    }
+
+    // An empty element's end comes with its start tag as the event: the span ends with the tag.
+    static void XMLCALL endLocated(void *data, const XML_Char *)
+    {
+        ExpatParse &p = self(data);
+        ElementQuery &q = *p.query_;
+        if (!q.open.empty() && q.open.back().first == q.depth) {
+            ElementSpan &span = (*q.spans)[q.open.back().second];
+            span.end = std::max(span.startTagEnd, p.eventEnd());
+            q.open.pop_back();
+        }
+        --q.depth;
+    }
+
     static void XMLCALL characters(void *data, const XML_Char *text, int size)
     {
         ExpatParse &p = self(data);
@@ -275,6 +318,7 @@ private:
     QByteArrayView bytes_;
     std::string encoding_;
     pugi::xml_document *document_;
+    ElementQuery *query_;
     pugi::xml_node current_;
     std::string text_;
     bool inText_ = false;
@@ -309,6 +353,15 @@ std::optional<XmlFault> ConformingXmlReader::build(QByteArrayView bytes, const s
     if (fault)
         document.reset();
     return fault;
+}
+
+std::optional<XmlFault> ConformingXmlReader::locateElements(QByteArrayView bytes, const std::string &encoding,
+                                                            std::span<const std::uint64_t> numbers,
+                                                            std::vector<ElementSpan> &spans)
+{
+    spans.assign(numbers.size(), ElementSpan{});
+    ElementQuery query{numbers, &spans};
+    return ExpatParse(bytes, encoding, nullptr, &query).run();
 }
 
 } // namespace mapanalyzer

@@ -2,9 +2,12 @@
 #include <pugixml.hpp>
 
 #include <QByteArrayView>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace mapanalyzer {
 
@@ -15,6 +18,15 @@ struct XmlFault {
     std::string problem;
 
     std::string message() const;
+};
+
+// Where one element stands in the bytes expat read: byte offsets from the start of the input
+// (byte order mark included). An element that comes from an entity's text has no place of its
+// own in the bytes: expat then gives the reference's place, which does not open with "<".
+struct ElementSpan {
+    qsizetype start = -1;       // at its "<"
+    qsizetype startTagEnd = -1; // just after its start tag
+    qsizetype end = -1;         // just after its end tag, or after the tag of an empty element
 };
 
 // Reads XML with expat, which follows XML 1.0 where pugixml is lenient. `encoding` is the
@@ -39,6 +51,12 @@ public:
     // map that is not well-formed.
     static std::optional<XmlFault> build(QByteArrayView bytes, const std::string &encoding,
                                          pugi::xml_document &document);
+
+    // The spans of the elements with the given numbers (0 for the document element, then each
+    // element in document order), ascending. `spans` gets one entry per number.
+    static std::optional<XmlFault> locateElements(QByteArrayView bytes, const std::string &encoding,
+                                                  std::span<const std::uint64_t> numbers,
+                                                  std::vector<ElementSpan> &spans);
 };
 
 } // namespace mapanalyzer

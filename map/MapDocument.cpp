@@ -7,13 +7,11 @@
 
 #include <QFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 namespace mapanalyzer {
@@ -311,12 +309,6 @@ bool hasInternalSubset(QByteArrayView text)
     }
 }
 
-bool firstLineEndIsCrlf(const QByteArray &utf8)
-{
-    const qsizetype lf = utf8.indexOf('\n');
-    return lf > 0 && utf8[lf - 1] == '\r';
-}
-
 } // namespace
 
 MapDocument::MapDocument() = default;
@@ -349,13 +341,14 @@ void MapDocument::loadUnconfirmed(const std::string &mapPath, const std::functio
     checkAbandoned_ = std::make_shared<std::atomic<bool>>(false);
     pendingCheck_ = std::async(std::launch::async, checkFile, localPath(mapPath), checkAbandoned_);
     QByteArray bytes = readMapBytes(mapPath);
+    expectedHash_ = hashOf(bytes);
+    expectedSize_ = bytes.size();
     encoding_ = sniffXmlEncoding(bytes);
     QByteArray utf8 = decodeXmlBytes(bytes, encoding_);
     if (hasInternalSubset(utf8)) {
         abandon(); // expat reads it anyway
         if (inspect)
             inspect(bytes);
-        crlf_ = firstLineEndIsCrlf(utf8);
         utf8.clear();
         buildConforming(bytes);
         return;
@@ -365,8 +358,6 @@ void MapDocument::loadUnconfirmed(const std::string &mapPath, const std::functio
     std::future<void> inspected;
     if (inspect)
         inspected = std::async(std::launch::async, [&inspect, &bytes] { inspect(bytes); });
-    expectedHash_ = hashOf(bytes);
-    expectedSize_ = bytes.size();
     indexStartTags(utf8);
     if (inspected.valid())
         inspected.get();
@@ -404,9 +395,10 @@ void MapDocument::loadBytes(const QByteArray &bytes)
     doc_.reset();
     buffer_.clear();
     startTags_.clear();
+    expectedHash_ = hashOf(bytes);
+    expectedSize_ = bytes.size();
     QByteArray utf8 = decodeXmlBytes(bytes, encoding_);
     if (hasInternalSubset(utf8)) {
-        crlf_ = firstLineEndIsCrlf(utf8);
         buildConforming(bytes);
         return;
     }
@@ -435,7 +427,6 @@ void MapDocument::indexStartTags(const QByteArray &utf8)
 void MapDocument::parseDecoded(QByteArray utf8, bool indexTags)
 {
     buffer_ = std::move(utf8);
-    crlf_ = firstLineEndIsCrlf(buffer_);
     buffer_.detach(); // parsed in place: the buffer must be ours alone (a no-op when it is)
     const bool declarationAtStart = opensWithDeclaration(buffer_);
     if (indexTags)
@@ -473,6 +464,11 @@ void MapDocument::checkDeclarationPlace(bool declarationAtStart)
     }
 }
 
+bool MapDocument::wasReadFrom(const QByteArray &bytes) const
+{
+    return bytes.size() == expectedSize_ && hashOf(bytes) == expectedHash_;
+}
+
 StartTagIndex::Place MapDocument::placeOf(pugi::xml_node element) const
 {
     // pugixml gives the offset of the element's name; the tag opens one character before.
@@ -486,107 +482,6 @@ void MapDocument::throwParseError(const QByteArray &original, const ParseFailure
     const auto [line, column] = lineAndColumn(decodeXmlBytes(original, encoding), failure.offset);
     throw MapError("XML error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": "
                    + failure.description);
-}
-
-namespace {
-
-// Indenting costs a line's worth of blanks per level: beyond this depth the elements still get
-// a line each, but no indentation, so a deeply nested map cannot blow the file up.
-constexpr std::size_t kMaxIndentedDepth = 256;
-
-std::size_t elementDepth(const pugi::xml_node &root)
-{
-    std::size_t deepest = 0;
-    std::vector<std::pair<pugi::xml_node, std::size_t>> stack{{root, 0}};
-    while (!stack.empty()) {
-        const auto [node, depth] = stack.back();
-        stack.pop_back();
-        deepest = std::max(deepest, depth);
-        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-            if (child.type() == pugi::node_element)
-                stack.emplace_back(child, depth + 1);
-    }
-    return deepest;
-}
-
-} // namespace
-
-namespace {
-
-// pugixml writes a carriage return in a text as it is, which a reader takes for a line end;
-// while saving it stands in as U+0001, which no well-formed map holds and pugixml writes as
-// "&#01;", and the output then gets "&#13;" in its place.
-class CarriageReturnsInTexts {
-public:
-    explicit CarriageReturnsInTexts(pugi::xml_node root)
-    {
-        std::vector<pugi::xml_node> stack{root};
-        while (!stack.empty()) {
-            pugi::xml_node node = stack.back();
-            stack.pop_back();
-            const bool text = node.type() == pugi::node_pcdata || node.type() == pugi::node_element;
-            if (text && std::strchr(node.value(), '\r')) {
-                std::string value = node.value();
-                std::replace(value.begin(), value.end(), '\r', '\x01');
-                changed_.emplace_back(node, node.value());
-                setText(node, value);
-            }
-            for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-                stack.push_back(child);
-        }
-    }
-    ~CarriageReturnsInTexts()
-    {
-        for (auto &[node, value] : changed_)
-            setText(node, value);
-    }
-    CarriageReturnsInTexts(const CarriageReturnsInTexts &) = delete;
-    CarriageReturnsInTexts &operator=(const CarriageReturnsInTexts &) = delete;
-
-    bool any() const { return !changed_.empty(); }
-
-private:
-    // An element's own value is the text stored in it (see kParseOptions).
-    static void setText(pugi::xml_node node, const std::string &value)
-    {
-        if (node.type() == pugi::node_element)
-            node.text().set(value.c_str());
-        else
-            node.set_value(value.c_str());
-    }
-
-    std::vector<std::pair<pugi::xml_node, std::string>> changed_;
-};
-
-} // namespace
-
-QByteArray MapDocument::serialize()
-{
-    std::ostringstream out;
-    const char *indent = elementDepth(doc_) > kMaxIndentedDepth ? "" : "  ";
-    bool returnsInTexts = false;
-    {
-        const CarriageReturnsInTexts returns(doc_);
-        returnsInTexts = returns.any();
-        doc_.save(out, indent, pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    }
-    QByteArray utf8 = QByteArray::fromStdString(out.str());
-    if (returnsInTexts)
-        utf8.replace("&#01;", "&#13;");
-    if (crlf_)
-        utf8.replace("\n", "\r\n");
-    QByteArray body;
-    if (isUtf8Name(encoding_.name)) {
-        body = std::move(utf8);
-    } else {
-        body = CodePage::named(encoding_.name)->encode(QString::fromUtf8(utf8));
-    }
-    if (!encoding_.byteOrderMark)
-        return body;
-    // The mark encoded as a character: an encoder asked to write one writes nothing for
-    // empty input, which lost the UTF-8 mark.
-    QStringEncoder bomEncoder(encoding_.name.c_str(), QStringEncoder::Flag::Stateless);
-    return bomEncoder.encode(QStringView(u"\uFEFF")) + body;
 }
 
 } // namespace mapanalyzer

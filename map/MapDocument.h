@@ -14,7 +14,7 @@
 
 namespace mapanalyzer {
 
-// How the file's bytes were encoded, so that a save can write them back the same way.
+// How the file's bytes were encoded.
 struct XmlEncoding {
     std::string name = "UTF-8"; // a codec name Qt knows ("UTF-8", "UTF-16LE", "windows-1251"...)
     bool byteOrderMark = false;
@@ -53,13 +53,10 @@ public:
     const XmlEncoding &encoding() const { return encoding_; }
     // Where the Object and Container start tags stand in the file as it was read.
     const StartTagIndex &startTags() const { return startTags_; }
+    // True when these are the bytes the document was read from (their size and hash agree).
+    bool wasReadFrom(const QByteArray &bytes) const;
     // The start tag's place of an element of this document; {0, 0} when unknown.
     StartTagIndex::Place placeOf(pugi::xml_node element) const;
-
-    // The document as bytes in its original encoding, indented one element per line, with
-    // the line ends the file used (CR LF or LF). Texts keep every character: a carriage
-    // return that came from a character reference is written as one.
-    QByteArray serialize();
 
     // What the conforming check of the file, read on its own, found: the fault, or the
     // encoding, size and hash of the bytes it read, which must be those the DOM came from.
@@ -91,10 +88,9 @@ private:
     QByteArray buffer_; // the parsed text; the DOM points into it
     XmlEncoding encoding_;
     StartTagIndex startTags_;
-    bool crlf_ = false; // the file's first line end is CR LF
     std::future<FileCheck> pendingCheck_;
     std::shared_ptr<std::atomic<bool>> checkAbandoned_;
-    std::uint64_t expectedHash_ = 0; // of the bytes parsed, for the check to match
+    std::uint64_t expectedHash_ = 0; // of the bytes read, for the check and a save to match
     qsizetype expectedSize_ = 0;
 };
 

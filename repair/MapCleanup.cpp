@@ -1,7 +1,8 @@
 #include "repair/MapCleanup.h"
 
 #include "map/AtomicFile.h"
-#include "map/MapBinding.h"
+#include "repair/ByteCuts.h"
+#include "repair/RemovalPlan.h"
 #include "map/MapDocument.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
@@ -21,27 +22,6 @@
 
 namespace mapanalyzer {
 namespace {
-
-bool named(pugi::xml_node n, const char *name) { return std::strcmp(n.name(), name) == 0; }
-
-// True when the child is removed by the pruning rules (after its empty id went).
-bool pruneChild(pugi::xml_node parent, pugi::xml_node child)
-{
-    if (pugi::xml_attribute id = child.attribute("id"); id && *id.value() == '\0')
-        child.remove_attribute(id);
-    if (child.type() != pugi::node_element)
-        return false;
-    if ((named(child, "Tag") || named(child, "DSetJSON") || named(child, "Transformation"))
-        && elementText(child).empty()) {
-        parent.remove_child(child);
-        return true;
-    }
-    if (named(child, "Origin") && !child.first_attribute()) {
-        parent.remove_child(child);
-        return true;
-    }
-    return false;
-}
 
 // The name as the system's file API takes it: UTF-16 on Windows, whatever the code page.
 std::filesystem::path fileSystemPath(const QString &name)
@@ -68,23 +48,6 @@ void makeBackupFolder(const QString &folder)
 }
 
 } // namespace
-
-void pruneEmptyNodes(pugi::xml_node node)
-{
-    // Depth-first in document order without recursion: each frame holds the next child to test.
-    std::vector<std::pair<pugi::xml_node, pugi::xml_node>> stack{{node, node.first_child()}};
-    while (!stack.empty()) {
-        auto &[parent, child] = stack.back();
-        if (!child) {
-            stack.pop_back();
-            continue;
-        }
-        const pugi::xml_node current = child;
-        child = child.next_sibling();
-        if (!pruneChild(parent, current) && current.first_child())
-            stack.emplace_back(current, current.first_child());
-    }
-}
 
 std::string backupFileName(const std::string &backupFolder, const QDateTime &when)
 {
@@ -128,11 +91,6 @@ constexpr int kMaxBackupsPerSecond = 10000;
 
 } // namespace
 
-std::string backUpMap(const std::string &mapPath, const std::string &backupFolder, const QDateTime &when)
-{
-    return writeBackup(readMapBytes(mapPath), backupFolder, when);
-}
-
 std::string writeBackup(const QByteArray &bytes, const std::string &backupFolder, const QDateTime &when)
 {
     makeBackupFolder(localPath(backupFolder));
@@ -160,14 +118,20 @@ std::string writeBackup(const QByteArray &bytes, const std::string &backupFolder
     backupFailed(first, QStringLiteral("every name for this second is taken"));
 }
 
-SavedMap cleanUpMap(MapDocument &document, const std::string &mapPath, const std::string &backupFolder,
-                    const QDateTime &when)
+SavedMap cleanUpMap(const MapDocument &document, std::span<const pugi::xml_node> faultyObjects,
+                    const std::string &mapPath, const std::string &backupFolder, const QDateTime &when)
 {
+    const std::vector<Removal> removals = planRemovals(document.dom(), faultyObjects);
+    QByteArray bytes = readMapBytes(mapPath);
+    if (!document.wasReadFrom(bytes))
+        throw MapError("the file changed while it was analysed; the map was not changed");
+    const std::vector<ByteCut> cuts = locateCuts(bytes, document.encoding().name, removals);
     SavedMap saved;
-    saved.backupPath = backUpMap(mapPath, backupFolderFor(mapPath, backupFolder), when);
-    pruneEmptyNodes(document.dom().document_element());
-    saved.bytes = document.serialize();
-    writeFileAtomically(localPath(mapPath), saved.bytes);
+    saved.backupPath = writeBackup(bytes, backupFolderFor(mapPath, backupFolder), when);
+    // Cut in place: the save costs no second copy of a large map.
+    applyCuts(bytes, cuts);
+    writeFileAtomically(localPath(mapPath), bytes);
+    saved.bytes = std::move(bytes);
     return saved;
 }
 

@@ -3,15 +3,12 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <span>
 #include <string>
 
 namespace mapanalyzer {
 
 class MapDocument;
-
-// Removes empty id attributes, empty Tag, DSetJSON and Transformation elements and Origin
-// elements without attributes everywhere below `node`.
-void pruneEmptyNodes(pugi::xml_node node);
 
 // The backup file name for a clean-up at `when`: folder\map_prefixed_tavel_yymmddhhmmss.conf.
 std::string backupFileName(const std::string &backupFolder, const QDateTime &when);
@@ -20,24 +17,25 @@ std::string backupFileName(const std::string &backupFolder, const QDateTime &whe
 // the map file (for ..\settings\map.conf that is ..\settings\backup).
 std::string backupFolderFor(const std::string &mapPath, const std::string &backupFolder = {});
 
-// Copies the map file, byte for byte as it is on disk, to a new file in the backup folder
-// (made when missing, its last level only), named by backupFileName for `when`, or with
-// "_2", "_3"... before ".conf" when that name is taken. An existing file is never replaced:
-// the backup is created exclusively. Returns the backup's path; throws MapError naming the
-// backup and the cause, with nothing left behind.
-std::string backUpMap(const std::string &mapPath, const std::string &backupFolder, const QDateTime &when);
-// The same with the map's bytes already read.
+// Writes the map's bytes to a new file in the backup folder (made when missing, its last
+// level only), named by backupFileName for `when`, or with "_2", "_3"... before ".conf" when
+// that name is taken. An existing file is never replaced: the backup is created exclusively.
+// Returns the backup's path; throws MapError naming the backup and the cause, with nothing
+// left behind.
 std::string writeBackup(const QByteArray &mapBytes, const std::string &backupFolder, const QDateTime &when);
 
-// Saves the repaired document over the map file: first a byte-for-byte backup of the file as
-// it is on disk (backUpMap, into backupFolderFor), then the pruned document, written
-// atomically. Nothing is written to the map unless the backup is complete. Returns the
-// backup's path and the bytes saved; throws MapError naming the file.
+// Saves the repaired map over the map file: the bytes it was read from with the faulty
+// references of `faultyObjects` and the empty nodes cut out (planRemovals, cutRemovals), every
+// other byte as it was. First a byte-for-byte backup of the file (writeBackup, into
+// backupFolderFor), then the new bytes, written atomically; everything that can fail without
+// writing is done before the backup. Returns the backup's path and the bytes saved; throws
+// MapError naming the problem, with the map unchanged.
 struct SavedMap {
     std::string backupPath;
     QByteArray bytes; // the map file as it now is
 };
-SavedMap cleanUpMap(MapDocument &document, const std::string &mapPath, const std::string &backupFolder,
-                       const QDateTime &when = QDateTime::currentDateTime());
+SavedMap cleanUpMap(const MapDocument &document, std::span<const pugi::xml_node> faultyObjects,
+                    const std::string &mapPath, const std::string &backupFolder,
+                    const QDateTime &when = QDateTime::currentDateTime());
 
 } // namespace mapanalyzer

@@ -13,7 +13,6 @@
 #include "map/TextLineFile.h"
 #include "repair/MapCleanup.h"
 #include "repair/ObjectIdRepair.h"
-#include "repair/ReferenceRepair.h"
 #include "analysis/OpcSignalIndex.h"
 #include "analysis/StepMonitor.h"
 
@@ -104,18 +103,17 @@ private:
         return loaded;
     }
 
-    // Removes the faulty references, backs the map up and saves it; the script lines are
-    // then those of the saved map.
+    // Cuts the faulty references out of the map, backs it up and saves it; the script lines
+    // are then those of the saved map.
     void repair(const std::string &mapPath, LoadedMap &loaded)
     {
         monitor(RunPhase::Repairing).advance(0.0);
         std::vector<pugi::xml_node> objects;
         for (const FaultyReference &f : loaded.walk.faultyReferences)
             objects.push_back(f.object);
-        removeFaultyReferences(objects);
         const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
         written_ = true;
-        const SavedMap saved = cleanUpMap(*loaded.document, mapPath, options_.backupFolder, now);
+        const SavedMap saved = cleanUpMap(*loaded.document, objects, mapPath, options_.backupFolder, now);
         result_.backupPath = saved.backupPath;
         result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
         result_.repairsWritten = true;

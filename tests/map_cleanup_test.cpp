@@ -5,7 +5,9 @@
 #include "map/MapDocument.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
+#include "repair/ByteCuts.h"
 #include "repair/MapCleanup.h"
+#include "repair/RemovalPlan.h"
 #include "support/DomLines.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
@@ -64,14 +66,13 @@ struct PruneCase {
 
 void PrintTo(const PruneCase &c, std::ostream *os) { *os << c.name; }
 
+// The map's bytes as the clean-up would save them, with no faulty references.
 std::string pruned(const std::string &xml)
 {
+    const QByteArray bytes = QByteArray::fromStdString(xml);
     MapDocument document;
-    document.loadBytes(QByteArray::fromStdString(xml));
-    pruneEmptyNodes(document.dom().document_element());
-    std::ostringstream out;
-    document.dom().save(out, "", pugi::format_raw | pugi::format_no_declaration);
-    return out.str();
+    document.loadBytes(bytes);
+    return cutRemovals(bytes, document.encoding().name, planRemovals(document.dom(), {})).toStdString();
 }
 
 const PruneCase kPruneCases[] = {
@@ -84,7 +85,7 @@ const PruneCase kPruneCases[] = {
     {"empty Tag DSetJSON and Transformation go anywhere",
      R"(<Configuration><Tag/><Container><DSetJSON></DSetJSON><Object><Transformation/><Tag><![CDATA[]]></Tag><Rect/></Object>)"
      R"(<Legend><Tag/></Legend></Container></Configuration>)",
-     R"(<Configuration><Container><Object><Rect/></Object><Legend/></Container></Configuration>)"},
+     R"(<Configuration><Container><Object><Rect/></Object><Legend></Legend></Container></Configuration>)"},
     {"empty elements in a row all go",
      R"(<Configuration><Object><Tag/><Tag/><DSetJSON/><Transformation/><Tag>x</Tag><Tag/></Object></Configuration>)",
      R"(<Configuration><Object><Tag>x</Tag></Object></Configuration>)"},
@@ -96,13 +97,13 @@ const PruneCase kPruneCases[] = {
      R"(<Configuration><Object><Origin x="1" y="2"/></Object></Configuration>)"},
     {"Origin whose only attribute is an empty id goes",
      R"(<Configuration><Object><Origin id=""/></Object></Configuration>)",
-     R"(<Configuration><Object/></Configuration>)"},
+     R"(<Configuration><Object></Object></Configuration>)"},
     {"names compare with letter case",
      R"(<Configuration><tag/><dsetjson/><origin/><Object ID=""/></Configuration>)",
      R"(<Configuration><tag/><dsetjson/><origin/><Object ID=""/></Configuration>)"},
     {"the document element is not tested",
      R"(<Origin id=""><Tag/></Origin>)",
-     R"(<Origin id=""/>)"},
+     R"(<Origin id=""></Origin>)"},
     {"comments and text between empty elements stay",
      R"(<Configuration><Container><!--c--><Tag/>text<Tag/></Container></Configuration>)",
      R"(<Configuration><Container><!--c-->text</Container></Configuration>)"},
@@ -134,17 +135,6 @@ TEST(CleanupPruneFailure, ElementWithMarkupInsteadOfTextIsAnError)
 
 // ---------------------------------------------------------------------------------------------
 // A run that repairs: backup, save, second run
-
-// Each trimmed line is one tag, or one element with its text: the form FixObjID and the script
-// report read line by line.
-void expectOneElementPerLine(const QString &text)
-{
-    static const QRegularExpression oneElement(QStringLiteral(R"(^<[^<>]+>([^<>]*</[^<>]+>)?$)"));
-    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_GT(lines.size(), 3) << text.toStdString();
-    for (const QString &line : lines)
-        EXPECT_TRUE(oneElement.match(line.trimmed()).hasMatch()) << "line: " << line.toStdString();
-}
 
 // The local time a backup name stands for.
 QDateTime stampOf(const QString &backupName)
@@ -197,11 +187,10 @@ TEST(CleanupRun, BacksUpTheFileBesideTheMapThenSaves)
                   QDir(backupFolder).filePath(backups.first()));
         EXPECT_EQ(fileBytes(QDir(backupFolder).filePath(backups.first())), original);
 
-        const QByteArray saved = fileBytes(inst.path(c.file));
-        EXPECT_FALSE(saved.contains("<Attached")) << saved.toStdString();
-        EXPECT_TRUE(saved.contains("<!-- kept -->"));
-        EXPECT_TRUE(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")) << saved.toStdString();
-        expectOneElementPerLine(QString::fromUtf8(saved));
+        // Only the two elements went: the rest of their line and every other byte stayed.
+        QByteArray expected = original;
+        expected.replace("<Attached>bad</Attached><AttachedView>v</AttachedView>", "");
+        EXPECT_EQ(fileBytes(inst.path(c.file)).toStdString(), expected.toStdString());
 
         const std::uint64_t identity = fileIdentity(inst.path(c.file));
         const RunResult again = session.run(mapPath);
@@ -252,19 +241,9 @@ TEST_P(CleanupEncoding, SavedFileKeepsEncodingDeclarationAndTitles)
     ASSERT_TRUE(result.repairsWritten);
     EXPECT_EQ(fileBytes(QString::fromStdString(result.backupPath)), original);
 
-    const QByteArray saved = fileBytes(inst.mapFile());
-    EXPECT_TRUE(saved.startsWith(QByteArray(c.byteOrderMark) + encodeAs(c.codec, "<", false)))
-        << "byte order mark not kept: " << saved.left(4).toHex().toStdString();
-    const QString decoded = decodeAs(c.codec, saved);
-    if (c.declaration.empty())
-        EXPECT_TRUE(decoded.startsWith("<Configuration")) << decoded.toStdString();
-    else
-        EXPECT_EQ(decoded.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString(), c.declaration);
-    for (const char *expected : {"title=\"Объект\"", "title=\"Этаж №1\"", "<Tag>DA.Насос</Tag>"})
-        EXPECT_TRUE(decoded.contains(QString::fromUtf8(expected))) << expected << " in\n" << decoded.toStdString();
-    EXPECT_FALSE(decoded.contains("Attached"));
-    EXPECT_EQ(saved, encodeAs(c.codec, decoded.toStdString(), withMark)) << "not one encoding throughout";
-    expectOneElementPerLine(decoded);
+    std::string expected = text;
+    expected.erase(expected.find("<Attached>bad</Attached>"), std::string_view("<Attached>bad</Attached>").size());
+    EXPECT_EQ(fileBytes(inst.mapFile()).toHex(' ').toStdString(), encodeAs(c.codec, expected, withMark).toHex(' ').toStdString());
 
     const RunResult again = session.run(inst.mapFile().toStdString());
     ASSERT_TRUE(again.completed()) << again.error;
@@ -376,6 +355,10 @@ TEST(CleanupRun, SavedMapReadsBackAsTheOriginal)
 
         const QByteArray saved = fileBytes(inst.mapFile());
         EXPECT_EQ(saved.contains("\r\n"), crlf);
+        std::string expectedText = expected;
+        if (crlf)
+            expectedText = QString::fromStdString(expectedText).replace("\n", "\r\n").toStdString();
+        EXPECT_EQ(saved.toStdString(), expectedText);
         pugi::xml_document savedDom, expectedDom;
         ASSERT_FALSE(ConformingXmlReader::build(saved, "UTF-8", savedDom)) << saved.toStdString();
         ASSERT_FALSE(ConformingXmlReader::build(QByteArray::fromStdString(expected), "UTF-8", expectedDom));
@@ -383,7 +366,7 @@ TEST(CleanupRun, SavedMapReadsBackAsTheOriginal)
     }
 }
 
-TEST(CleanupRun, MarkupInsideTagFailsAfterTheBackupBeforeTheSave)
+TEST(CleanupRun, MarkupInsideTagFailsBeforeAnythingIsWritten)
 {
     // Elements the walk does not read, so only the pruning meets them.
     const struct {
@@ -409,9 +392,7 @@ TEST(CleanupRun, MarkupInsideTagFailsAfterTheBackupBeforeTheSave)
         EXPECT_NE(result.error.find("does not contain a single text node"), std::string::npos) << result.error;
         EXPECT_EQ(fileBytes(inst.mapFile()), original);
         EXPECT_EQ(fileIdentity(inst.mapFile()), identity);
-        ASSERT_EQ(inst.backups().size(), 1);
-        EXPECT_EQ(fileBytes(QDir(inst.backupFolder()).filePath(inst.backups().first())), original);
-        EXPECT_EQ(filesIn(inst.path("settings")), QStringList{"map.conf"});
+        EXPECT_EQ(filesIn(inst.path("settings")), QStringList{"map.conf"}) << "no backup, no temporary file";
     }
 }
 
@@ -485,7 +466,8 @@ TEST(CleanupFailure, BackupNameTakenByAFolderGoesToTheNextNumber)
 
     MapDocument document;
     document.load(inst.mapFile().toStdString());
-    const std::string backup = cleanUpMap(document, inst.mapFile().toStdString(), folder, when).backupPath;
+    const pugi::xml_node faulty = document.dom().document_element().child("Container").child("Object");
+    const std::string backup = cleanUpMap(document, {&faulty, 1}, inst.mapFile().toStdString(), folder, when).backupPath;
     EXPECT_TRUE(QFileInfo(taken).isDir());
     EXPECT_TRUE(backup.ends_with("map_prefixed_tavel_210203040506_2.conf")) << backup;
     EXPECT_EQ(fileBytes(QString::fromStdString(backup)), original);

@@ -1,7 +1,8 @@
 #include "analysis/MapWalker.h"
 #include "map/MapDocument.h"
 #include "map/MapError.h"
-#include "repair/ReferenceRepair.h"
+#include "repair/ByteCuts.h"
+#include "repair/RemovalPlan.h"
 #include "support/TestMaps.h"
 
 #include <gtest/gtest.h>
@@ -254,8 +255,8 @@ TEST(MapWalker, FaultyViewReferencesAreFoundAndRemovedByTheRepair)
             + c.children + "</Object></Container></Configuration>";
         const auto w = walk(xml);
         EXPECT_EQ(w->markup(), xml) << "the walk only reads";
-        removeFaultyReferences(w->faulty);
-        EXPECT_EQ(w->markup(), std::string("<Configuration><Container><Object type=\"") + c.type + "\">"
+        const QByteArray repaired = cutRemovals(QByteArray::fromStdString(xml), "UTF-8", planRemovals(w->doc.dom(), w->faulty));
+        EXPECT_EQ(repaired.toStdString(), std::string("<Configuration><Container><Object type=\"") + c.type + "\">"
                                    + c.remaining + "</Object></Container></Configuration>")
             << c.children;
         EXPECT_EQ(w->faultyReferenceCount, c.counted) << c.children;

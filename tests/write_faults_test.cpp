@@ -153,7 +153,6 @@ const FaultCase kFaultCases[] = {
     {"clean-up, map file read-only", Writer::CleanUp, Fault::MapFileReadOnly, false, kDenied},
     {"FixObjID, map file read-only", Writer::FixObjId, Fault::MapFileReadOnly, false, kDenied},
     {"clean-up, backup folder is a file", Writer::CleanUp, Fault::BackupFolderIsAFile, true, {"Not a directory"}},
-    {"clean-up, map larger than the file size limit", Writer::CleanUp, Fault::MapTooLarge, false, {"File too large"}},
     {"clean-up, backup larger than the file size limit", Writer::CleanUp, Fault::BackupTooLarge, true,
      {"File too large"}},
     {"FixObjID, map larger than the file size limit", Writer::FixObjId, Fault::MapTooLarge, false, {"File too large"}},
@@ -261,7 +260,9 @@ protected:
     std::string write(const FaultCase &c)
     {
         std::unique_ptr<FileSizeLimit> limit;
-        if (c.fault == Fault::MapTooLarge) // the backup still fits, the rewritten map does not
+        // The backup still fits, the rewritten map does not (a clean-up only shortens the map, so
+        // only FixObjID's longer identifiers meet this limit).
+        if (c.fault == Fault::MapTooLarge)
             limit = std::make_unique<FileSizeLimit>(static_cast<rlim_t>(original_.size()));
         if (c.fault == Fault::BackupTooLarge)
             limit = std::make_unique<FileSizeLimit>(static_cast<rlim_t>(original_.size() - 1));
@@ -354,7 +355,8 @@ TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
     document.load(map.toStdString());
     QElapsedTimer timer;
     timer.start();
-    cleanUpMap(document, map.toStdString(), backupFolder.toStdString(), when);
+    const std::vector<pugi::xml_node> objects; // the empty Tag elements are enough to change
+    cleanUpMap(document, objects, map.toStdString(), backupFolder.toStdString(), when);
     const qint64 saveMicros = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
     const QByteArray after = fileBytes(map);
     ASSERT_NE(after, before);
@@ -373,13 +375,14 @@ TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (;;) {
-                try {
-                    cleanUpMap(document, map.toStdString(), backupFolder.toStdString(), when);
-                } catch (...) {
-                    ::_exit(3);
-                }
+            // One save, then waiting for the kill: a second save would find the map changed.
+            try {
+                cleanUpMap(document, objects, map.toStdString(), backupFolder.toStdString(), when);
+            } catch (...) {
+                ::_exit(3);
             }
+            for (;;)
+                ::pause();
         }
         ::usleep(static_cast<useconds_t>(delay(random)));
         ::kill(child, SIGKILL);

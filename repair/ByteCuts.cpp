@@ -1,0 +1,189 @@
+#include "repair/ByteCuts.h"
+
+#include "map/ConformingXmlReader.h"
+#include "map/MapError.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace mapanalyzer {
+namespace {
+
+// The text as code units: one byte each in UTF-8 and the single-byte code pages, where all
+// markup is ASCII, two in UTF-16.
+class CodeUnits {
+public:
+    CodeUnits(const QByteArray &bytes, const std::string &encoding)
+        : bytes_(bytes), width_(encoding.starts_with("UTF-16") ? 2 : 1), bigEndian_(encoding == "UTF-16BE")
+    {
+    }
+
+    qsizetype width() const { return width_; }
+    qsizetype size() const { return bytes_.size(); }
+    // The unit at a byte offset; 0 outside the text.
+    char16_t at(qsizetype offset) const
+    {
+        if (offset < 0 || offset + width_ > bytes_.size())
+            return 0;
+        const auto byte = [&](qsizetype i) { return static_cast<char16_t>(static_cast<unsigned char>(bytes_[i])); };
+        if (width_ == 1)
+            return byte(offset);
+        return bigEndian_ ? static_cast<char16_t>(byte(offset) << 8 | byte(offset + 1))
+                          : static_cast<char16_t>(byte(offset + 1) << 8 | byte(offset));
+    }
+    // 1-based, for messages.
+    int lineOf(qsizetype offset) const
+    {
+        int line = 1;
+        for (qsizetype i = 0; i < offset && i < size(); i += width_)
+            line += at(i) == u'\n' || (at(i) == u'\r' && at(i + width_) != u'\n') ? 1 : 0;
+        return line;
+    }
+
+private:
+    const QByteArray &bytes_;
+    qsizetype width_;
+    bool bigEndian_;
+};
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool isSpace(char16_t c) { return isBlank(c) || c == u'\r' || c == u'\n'; }
+
+[[noreturn]] void cannotCut(const CodeUnits &text, qsizetype at, const std::string &why)
+{
+    throw MapError("cannot repair the map in place at line " + std::to_string(text.lineOf(at)) + ": " + why
+                   + "; the map was not changed");
+}
+
+// The element's bytes, or its whole line when nothing else stands on it. A last line without
+// a line end takes the line end before it, so that the file still ends as it did.
+ByteCut elementCut(const CodeUnits &text, const ElementSpan &span)
+{
+    const qsizetype w = text.width();
+    if (span.start < 0 || span.end <= span.start || text.at(span.start) != u'<' || text.at(span.end - w) != u'>')
+        cannotCut(text, std::max<qsizetype>(span.start, 0), "the element comes from an entity reference");
+    qsizetype from = span.start;
+    while (from > 0 && isBlank(text.at(from - w)))
+        from -= w;
+    qsizetype to = span.end;
+    while (to < text.size() && isBlank(text.at(to)))
+        to += w;
+    const bool lineStartsHere = from == 0 || text.at(from - w) == u'\n' || text.at(from - w) == u'\r';
+    if (!lineStartsHere)
+        return {span.start, span.end};
+    if (text.at(to) == u'\r')
+        to += w;
+    if (text.at(to - w) != u'\n' && text.at(to) == u'\n')
+        to += w;
+    if (to >= text.size() && from > 0 && text.at(to - w) != u'\n' && text.at(to - w) != u'\r') {
+        // The last line: its line end is the one before it.
+        from -= w;
+        if (text.at(from) == u'\n' && from > 0 && text.at(from - w) == u'\r')
+            from -= w;
+        return {from, to};
+    }
+    const bool lineEndsHere = to >= text.size() || text.at(to - w) == u'\n' || text.at(to - w) == u'\r';
+    return lineEndsHere ? ByteCut{from, to} : ByteCut{span.start, span.end};
+}
+
+// The id attribute of the start tag with the blanks before it.
+ByteCut idAttributeCut(const CodeUnits &text, const ElementSpan &span)
+{
+    const qsizetype w = text.width();
+    if (span.start < 0 || text.at(span.start) != u'<')
+        cannotCut(text, std::max<qsizetype>(span.start, 0), "the element comes from an entity reference");
+    qsizetype at = span.start + w;
+    while (at < span.startTagEnd && !isSpace(text.at(at)) && text.at(at) != u'/' && text.at(at) != u'>')
+        at += w;
+    while (at < span.startTagEnd) {
+        const qsizetype blanks = at;
+        while (at < span.startTagEnd && isSpace(text.at(at)))
+            at += w;
+        const qsizetype name = at;
+        while (at < span.startTagEnd && !isSpace(text.at(at)) && text.at(at) != u'=' && text.at(at) != u'/'
+               && text.at(at) != u'>')
+            at += w;
+        if (at == name)
+            break;
+        const bool isId = at - name == 2 * w && text.at(name) == u'i' && text.at(name + w) == u'd';
+        while (at < span.startTagEnd && (isSpace(text.at(at)) || text.at(at) == u'='))
+            at += w;
+        const char16_t quote = text.at(at);
+        at += w;
+        while (at < span.startTagEnd && text.at(at) != quote)
+            at += w;
+        at += w;
+        if (isId)
+            return {blanks, at};
+    }
+    cannotCut(text, span.start, "the empty id attribute is not written in the element");
+}
+
+} // namespace
+
+std::vector<ByteCut> locateCuts(const QByteArray &bytes, const std::string &encoding, std::span<const Removal> removals)
+{
+    std::vector<std::uint64_t> numbers;
+    numbers.reserve(removals.size());
+    for (const Removal &r : removals)
+        numbers.push_back(r.element);
+    std::vector<ElementSpan> spans;
+    if (const std::optional<XmlFault> fault = ConformingXmlReader::locateElements(bytes, encoding, numbers, spans))
+        throw MapError(fault->message());
+    const CodeUnits text(bytes, encoding);
+    std::vector<ByteCut> cuts;
+    cuts.reserve(removals.size());
+    for (std::size_t i = 0; i < removals.size(); ++i) {
+        cuts.push_back(removals[i].kind == Removal::Kind::Element ? elementCut(text, spans[i])
+                                                                   : idAttributeCut(text, spans[i]));
+        if (i > 0 && cuts[i].from < cuts[i - 1].to)
+            cannotCut(text, cuts[i].from, "two removals overlap");
+    }
+    // Every cut is a whole node, so this holds; it is checked, on the pieces that stay, because
+    // the map is at stake.
+    std::size_t next = 0;
+    qsizetype at = 0;
+    const std::optional<XmlFault> fault = ConformingXmlReader::check(
+        [&](char *buffer, qsizetype capacity) -> qsizetype {
+            for (;;) {
+                const qsizetype pieceEnd = next < cuts.size() ? cuts[next].from : bytes.size();
+                if (at == pieceEnd && next < cuts.size()) {
+                    at = cuts[next++].to;
+                    continue;
+                }
+                const qsizetype size = std::min(capacity, pieceEnd - at);
+                std::memcpy(buffer, bytes.constData() + at, static_cast<std::size_t>(size));
+                at += size;
+                return size; // 0 only at the end
+            }
+        },
+        encoding);
+    if (fault)
+        throw MapError("the repaired map would not be well-formed (" + fault->message() + "); the map was not changed");
+    return cuts;
+}
+
+void applyCuts(QByteArray &bytes, std::span<const ByteCut> cuts)
+{
+    char *data = bytes.data();
+    qsizetype kept = 0;
+    qsizetype from = 0;
+    for (const ByteCut &cut : cuts) {
+        std::memmove(data + kept, data + from, static_cast<std::size_t>(cut.from - from));
+        kept += cut.from - from;
+        from = cut.to;
+    }
+    std::memmove(data + kept, data + from, static_cast<std::size_t>(bytes.size() - from));
+    bytes.truncate(kept + bytes.size() - from);
+}
+
+QByteArray cutRemovals(const QByteArray &bytes, const std::string &encoding, std::span<const Removal> removals)
+{
+    const std::vector<ByteCut> cuts = locateCuts(bytes, encoding, removals);
+    QByteArray edited = bytes;
+    applyCuts(edited, cuts);
+    return edited;
+}
+
+} // namespace mapanalyzer

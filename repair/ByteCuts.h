@@ -1,0 +1,31 @@
+#pragma once
+#include "repair/RemovalPlan.h"
+
+#include <QByteArray>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace mapanalyzer {
+
+// A run of bytes to cut: [from, to).
+struct ByteCut {
+    qsizetype from = 0;
+    qsizetype to = 0;
+};
+
+// Where the removed nodes stand in the map's bytes, ascending, so that cutting them keeps every
+// other byte: encoding, marks, declaration, DOCTYPE, references, quotes, layout and line ends.
+// An element alone on its line goes with the line (indentation and line end); otherwise the
+// element alone goes, and an id attribute goes with the blanks before it. `encoding` is the one
+// the bytes were read in. Throws MapError, naming the line, for a node that has no bytes of its
+// own to cut (an element from an entity's text) or when the result would not be well-formed.
+std::vector<ByteCut> locateCuts(const QByteArray &bytes, const std::string &encoding, std::span<const Removal> removals);
+
+// Cuts the runs out of the bytes in place.
+void applyCuts(QByteArray &bytes, std::span<const ByteCut> cuts);
+
+// The bytes with the removed nodes cut out (locateCuts, then applyCuts on a copy).
+QByteArray cutRemovals(const QByteArray &bytes, const std::string &encoding, std::span<const Removal> removals);
+
+} // namespace mapanalyzer
