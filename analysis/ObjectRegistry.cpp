@@ -52,4 +52,10 @@ std::vector<std::vector<RecIndex>> ObjectRegistry::walkOrder() const
     return order;
 }
 
+void ObjectRegistry::movePlaces(const std::function<SourcePlace(SourcePlace)> &move)
+{
+    for (RecordOrigin &origin : origins_)
+        origin.place = move(origin.place);
+}
+
 } // namespace mapanalyzer

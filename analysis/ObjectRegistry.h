@@ -75,6 +75,8 @@ public:
     // The first tag entry, or the empty text for a record without entries.
     std::string_view firstTag(const ObjectRecord &r) const { return text(r.tagCount ? tagStore_[r.tagBegin] : TextPool::kEmpty); }
     std::size_t textCount() const { return texts_.size(); }
+    // Moves every record's place, after the map was changed around them.
+    void movePlaces(const std::function<SourcePlace(SourcePlace)> &move);
     // Every group's records in walk order, as a report may reorder them.
     std::vector<std::vector<RecIndex>> walkOrder() const;
 

@@ -1,7 +1,6 @@
 #include "repair/MapCleanup.h"
 
 #include "map/AtomicFile.h"
-#include "repair/ByteCuts.h"
 #include "repair/RemovalPlan.h"
 #include "map/MapDocument.h"
 #include "map/MapError.h"
@@ -128,6 +127,7 @@ SavedMap cleanUpMap(const MapDocument &document, std::span<const pugi::xml_node>
     const std::vector<ByteCut> cuts = locateCuts(bytes, document.encoding().name, removals);
     SavedMap saved;
     saved.backupPath = writeBackup(bytes, backupFolderFor(mapPath, backupFolder), when);
+    saved.places = PlaceShift(bytes, document.encoding().name, cuts);
     // Cut in place: the save costs no second copy of a large map.
     applyCuts(bytes, cuts);
     writeFileAtomically(localPath(mapPath), bytes);

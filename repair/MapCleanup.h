@@ -1,4 +1,6 @@
 #pragma once
+#include "repair/ByteCuts.h"
+
 #include <pugixml.hpp>
 
 #include <QByteArray>
@@ -32,7 +34,8 @@ std::string writeBackup(const QByteArray &mapBytes, const std::string &backupFol
 // MapError naming the problem, with the map unchanged.
 struct SavedMap {
     std::string backupPath;
-    QByteArray bytes; // the map file as it now is
+    QByteArray bytes;  // the map file as it now is
+    PlaceShift places; // where the places of the map as read now stand
 };
 SavedMap cleanUpMap(const MapDocument &document, std::span<const pugi::xml_node> faultyObjects,
                     const std::string &mapPath, const std::string &backupFolder,

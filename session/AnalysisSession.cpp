@@ -117,8 +117,21 @@ private:
         result_.backupPath = saved.backupPath;
         result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
         result_.repairsWritten = true;
+        movePlaces(loaded.walk, saved.places);
         loaded.scriptLines = TextLineFile::linesContaining(saved.bytes, ScriptUsageReport::keywords());
         monitor(RunPhase::Repairing).advance(1.0);
+    }
+
+    // What the run reports points into the map as it now is, not into its backup.
+    static void movePlaces(MapWalk &walk, const PlaceShift &shift)
+    {
+        const auto move = [&shift](SourcePlace place) {
+            const StartTagIndex::Place moved = shift({place.line, place.column});
+            return SourcePlace{moved.line, moved.column};
+        };
+        walk.registry.movePlaces(move);
+        for (ViewList::Index v = 0; v < walk.views.size(); ++v)
+            walk.views.at(v).place = move(walk.views.at(v).place);
     }
 
     void report(const ObjectRegistry &registry, const ViewList &views, const std::vector<RecIndex> &repaired)

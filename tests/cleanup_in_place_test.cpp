@@ -49,6 +49,26 @@ std::string withType(std::string text)
     return text;
 }
 
+// Every place a finding gives is the start tag of its primitive or view in the saved map.
+void expectPlacesInTheSavedMap(const RunResult &result, const QString &saved)
+{
+    const QStringList lines = saved.split(QLatin1Char('\n'));
+    int checked = 0;
+    for (const Finding &finding : result.findings)
+        for (const FindingLocation &location : finding.locations) {
+            if (!location.place.known())
+                continue;
+            ASSERT_LE(location.place.line, static_cast<std::uint32_t>(lines.size()));
+            const QString from = lines[static_cast<qsizetype>(location.place.line - 1)].mid(location.place.column - 1);
+            const char *tag = location.kind == FindingLocation::Kind::View ? "<Container" : "<Object";
+            EXPECT_TRUE(from.startsWith(QLatin1String(tag)))
+                << finding.message << " at " << location.place.line << ":" << location.place.column << ": "
+                << from.left(40).toStdString();
+            ++checked;
+        }
+    EXPECT_GT(checked, 0);
+}
+
 TEST(CleanupInPlace, CutsOnlyTheRemovedNodes)
 {
     // type="K" stands for the primitive type whose faulty view references the walk removes.
@@ -99,6 +119,13 @@ TEST(CleanupInPlace, CutsOnlyTheRemovedNodes)
         EXPECT_EQ(saved.map.toStdString(), withType(c.after));
         EXPECT_EQ(saved.backups.size(), 1);
     }
+}
+
+TEST(CleanupInPlace, PlacesOfTheSampleMapPointIntoTheSavedMap)
+{
+    const Saved saved = cleanUp(fileBytes(QStringLiteral(MAPANALYZER_SAMPLES "/settings/map.conf")));
+    ASSERT_TRUE(saved.result.completed() && saved.result.repairsWritten) << saved.result.error;
+    expectPlacesInTheSavedMap(saved.result, QString::fromUtf8(saved.map));
 }
 
 TEST(CleanupInPlace, ANodeWithoutBytesOfItsOwnIsNotCut)
@@ -267,6 +294,7 @@ TEST(CleanupInPlace, RandomMapsInEveryFormKeepEveryOtherByte)
         ASSERT_TRUE(saved.result.repairsWritten);
         EXPECT_EQ(decodeAs(form.codec, saved.map).toStdString(), decodeAs(form.codec, encodeAs(form.codec, head + after, form.byteOrderMark)).toStdString());
         EXPECT_EQ(saved.map, encodeAs(form.codec, head + after, form.byteOrderMark));
+        expectPlacesInTheSavedMap(saved.result, decodeAs(form.codec, saved.map));
 
         const std::string encoding = form.codec;
         pugi::xml_document expected, actual;
