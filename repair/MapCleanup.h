@@ -24,10 +24,11 @@ std::string backupFolderFor(const std::string &mapPath, const std::string &backu
 // (made when missing, its last level only), named by backupFileName for `when`, or with
 // "_2", "_3"... before ".conf" when that name is taken. An existing file is never replaced:
 // the backup is created exclusively. Returns the backup's path; throws MapError naming the
-// backup and the cause, with nothing left behind.
+// backup and the cause, with nothing left behind. The backup has the map file's permission bits.
 std::string backUpMap(const std::string &mapPath, const std::string &backupFolder, const QDateTime &when);
 // The same with the map's bytes already read.
-std::string writeBackup(const QByteArray &mapBytes, const std::string &backupFolder, const QDateTime &when);
+std::string writeBackup(const QByteArray &mapBytes, const std::string &mapPath, const std::string &backupFolder,
+                        const QDateTime &when);
 
 // Saves the repaired document over the map file: first a byte-for-byte backup of the file as
 // it is on disk (backUpMap, into backupFolderFor), then the pruned document, written

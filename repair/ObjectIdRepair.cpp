@@ -254,7 +254,7 @@ ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollat
     } catch (const MapError &e) {
         throw MapError("cannot write \"" + localPath(mapPath).toStdString() + "\": " + e.what());
     }
-    result.backupPath = writeBackup(bytes, backupFolderFor(mapPath, options.backupFolder), options.when);
+    result.backupPath = writeBackup(bytes, mapPath, backupFolderFor(mapPath, options.backupFolder), options.when);
     writeFileAtomically(localPath(mapPath), repaired);
     result.written = true;
     return result;
