@@ -248,6 +248,11 @@ ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollat
     result.replaced = static_cast<int>(result.changes.size());
     if (result.changes.empty() || options.dryRun)
         return result;
+    // Refused before the backup: a map its owner protected is not to be touched at all.
+    if (isReadOnlyFile(localPath(mapPath))) {
+        result.readOnly = true;
+        return result;
+    }
     QByteArray repaired;
     try {
         repaired = file.encode();
