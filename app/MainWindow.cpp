@@ -379,6 +379,8 @@ void MainWindow::actionEnded()
             failure = QStringLiteral("Файл карты не найден");
         else if (actionResult_->outcome == RunResult::Outcome::Failed)
             failure = QString::fromStdString(actionResult_->error);
+        else if (actionResult_->mapReadOnly) // the report is shown all the same, as if nothing were to be written
+            failure = QStringLiteral("Карта только для чтения; ничего не изменено");
     }
     if (action_ == Action::SignalIndex)
         btnFIXMap->setEnabled(fixObjIdBefore_); // the index leaves the report as it was

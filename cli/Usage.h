@@ -51,8 +51,10 @@ Options (an option's value may also follow "=", as in --format=json):
 
 A run that finds faulty view references backs the map up to the folder "backup" beside it
 (a new file, never one replaced) and saves the repaired map, as the window does; --dry-run
-prevents it. A map that is not well-formed XML is neither analysed nor changed: the message
-gives the line and column of the fault.
+prevents it. A read-only map (not writable for this user, or without any write permission
+bit) is never changed: it is analysed as with --dry-run, and standard error says so. A map
+that is not well-formed XML is neither analysed nor changed: the message gives the line and
+column of the fault.
 
 Exit status: 0 the run completed and the sections 1-4 and 6 of "Обнаруженные неточности"
 are all 0 (rules left out by --disable, and with --baseline known findings, not counted);

@@ -111,7 +111,8 @@ MapJob analyseMap(const std::string &file, const CommandLine &options, const Sta
     if (options.fixIds) {
         try {
             report.result = session.fixObjectIdsThenRun(path, [&](const ObjectIdRepairResult &fixed) {
-                reportIdRepair(err, file, fixed, options.dryRun);
+                if (!fixed.readOnly) // a refused repair is told once, after the run
+                    reportIdRepair(err, file, fixed, options.dryRun);
             });
         } catch (const MapError &e) {
             err << "mapcheck: " << file << ": " << e.what() << '\n';
@@ -128,6 +129,8 @@ MapJob analyseMap(const std::string &file, const CommandLine &options, const Sta
         err << "mapcheck: " << report.file << ": " << result.error << '\n';
     else if (!result.completed())
         err << "mapcheck: " << result.error << '\n';
+    if (result.mapReadOnly)
+        err << "mapcheck: " << file << ": the map is read-only; nothing was changed\n";
     if (result.repairsWritten)
         err << "mapcheck: " << file << ": removed " << result.faultyReferenceCount
             << " faulty view reference(s) and saved the map " << result.savedMapPath

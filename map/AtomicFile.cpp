@@ -27,19 +27,22 @@ namespace {
 
 #ifndef Q_OS_WIN
 
-// QSaveFile gives the temporary file the existing file's permission bits, but it is owned by
-// whoever writes it; hand it back to the existing owner where the system permits. Failure
-// here is not an error: an ordinary user may not give files away.
-void keepOwner(QSaveFile &file, const QString &path)
+// The temporary file takes the replaced file's owner and group where the system permits (an
+// ordinary user may not give files away: not an error), then its permission bits exactly.
+// QSaveFile copies the bits through QFile::permissions(), which adds the owner's write bit
+// whenever this process may write (root always may): a read-only map would come back writable.
+// The bits are set last because a change of owner clears the set-id bits.
+void keepOwnerAndPermissions(QSaveFile &file, const QString &path)
 {
 #ifdef Q_OS_UNIX
     struct stat existing;
     if (::stat(QFile::encodeName(path).constData(), &existing) != 0)
         return;
-    if (existing.st_uid == ::geteuid() && existing.st_gid == ::getegid())
-        return;
-    if (::fchown(file.handle(), existing.st_uid, existing.st_gid) != 0)
-        (void)::fchown(file.handle(), static_cast<uid_t>(-1), existing.st_gid);
+    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+        if (::fchown(file.handle(), existing.st_uid, existing.st_gid) != 0)
+            (void)::fchown(file.handle(), static_cast<uid_t>(-1), existing.st_gid);
+    }
+    (void)::fchmod(file.handle(), existing.st_mode & 07777);
 #else
     (void)file;
     (void)path;
@@ -112,6 +115,15 @@ QString writeAll(HANDLE handle, const QByteArray &bytes)
 
 } // namespace
 
+bool isReadOnlyFile(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists() || file.isDir())
+        return false;
+    const QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !file.isWritable() || !(file.permissions() & anyWrite);
+}
+
 // Every byte into the temporary file; the cause when that fails, else an empty text.
 // QSaveFile only buffers a small write, and commit() ignores a short or failed flush of that
 // buffer (disk full, file size limit): it would rename a truncated file over ours. Writing
@@ -171,12 +183,14 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
+    if (isReadOnlyFile(path))
+        fail(path, QStringLiteral("the file is read-only"));
     QSaveFile file(path);
     // Never fall back to writing in place: that is what could leave a truncated file.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         fail(path, file.errorString());
-    keepOwner(file, path);
+    keepOwnerAndPermissions(file, path);
     if (const QString cause = writeWholeFile(file, bytes); !cause.isEmpty())
         fail(path, cause); // the destructor removes the temporary file
     if (!file.commit())

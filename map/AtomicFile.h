@@ -5,11 +5,16 @@
 
 namespace mapanalyzer {
 
+// True when the file exists and may not be written: this user may not write it, or it has no
+// write permission bit at all (root, who passes the first test, is held by the second); on
+// Windows, the read-only attribute.
+bool isReadOnlyFile(const QString &path);
+
 // Replaces the file's content as one step: the bytes go to a temporary file in the same
 // folder, which is flushed and then renamed over the file. An existing file keeps its
-// permissions (and, where the system allows it, its owner and group); on Windows its attributes,
-// and a file marked read-only is refused. Throws MapError naming
-// the path and the cause; on failure the existing file is untouched.
+// permission bits (and, where the system allows it, its owner and group); on Windows its
+// attributes. A read-only file (isReadOnlyFile) is refused. Throws MapError naming the path
+// and the cause; on failure the existing file is untouched.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // Writes every byte to the open file; gives the system's cause when that fails, else an

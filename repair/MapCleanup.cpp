@@ -16,6 +16,7 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -69,12 +70,27 @@ namespace {
                    + "; the map was not changed");
 }
 
-// Writes the whole copy into a temporary file beside the backups and syncs it; the cause on
-// failure, else an empty text.
-QString stage(QTemporaryFile &file, const QByteArray &bytes)
+// A backup is as readable as the map it copies: a temporary file is made for its owner alone.
+// Windows files have no permission bits; there, and for a map that is gone, it stays so.
+void takePermissionsOf(const std::string &mapPath, QTemporaryFile &file)
+{
+#ifdef Q_OS_UNIX
+    struct stat map;
+    if (::stat(QFile::encodeName(localPath(mapPath)).constData(), &map) == 0)
+        (void)::fchmod(file.handle(), map.st_mode & 0777);
+#else
+    (void)mapPath;
+    (void)file;
+#endif
+}
+
+// Writes the whole copy into a temporary file beside the backups, with the map's permissions,
+// and syncs it; the cause on failure, else an empty text.
+QString stage(QTemporaryFile &file, const QByteArray &bytes, const std::string &mapPath)
 {
     if (!file.open())
         return file.errorString();
+    takePermissionsOf(mapPath, file);
     QString cause = writeWholeFile(file, bytes);
 #ifdef Q_OS_UNIX
     if (cause.isEmpty() && ::fsync(file.handle()) != 0)
@@ -90,14 +106,15 @@ constexpr int kMaxBackupsPerSecond = 10000;
 
 } // namespace
 
-std::string writeBackup(const QByteArray &bytes, const std::string &backupFolder, const QDateTime &when)
+std::string writeBackup(const QByteArray &bytes, const std::string &mapPath, const std::string &backupFolder,
+                        const QDateTime &when)
 {
     makeBackupFolder(localPath(backupFolder));
     const QString first = localPath(backupFileName(backupFolder, when));
     // The copy is complete before it takes a backup's name, so a kill or a full disk never
     // leaves a truncated file that looks like a backup. Renaming never replaces a file.
     QTemporaryFile staging(first + QStringLiteral(".XXXXXX.tmp"));
-    if (const QString cause = stage(staging, bytes); !cause.isEmpty())
+    if (const QString cause = stage(staging, bytes, mapPath); !cause.isEmpty())
         backupFailed(first, cause);
     // Asking for the name gives an unnamed temporary file (Linux) one, so that a rename refused
     // because the backup's name is taken leaves it there for the next name.
@@ -126,7 +143,7 @@ SavedMap cleanUpMap(const MapDocument &document, std::span<const pugi::xml_node>
         throw MapError("the file changed while it was analysed; the map was not changed");
     const std::vector<ByteCut> cuts = locateCuts(bytes, document.encoding().name, removals);
     SavedMap saved;
-    saved.backupPath = writeBackup(bytes, backupFolderFor(mapPath, backupFolder), when);
+    saved.backupPath = writeBackup(bytes, mapPath, backupFolderFor(mapPath, backupFolder), when);
     saved.places = PlaceShift(bytes, document.encoding().name, cuts);
     // Cut in place: the save costs no second copy of a large map.
     applyCuts(bytes, cuts);

@@ -23,8 +23,9 @@ std::string backupFolderFor(const std::string &mapPath, const std::string &backu
 // level only), named by backupFileName for `when`, or with "_2", "_3"... before ".conf" when
 // that name is taken. An existing file is never replaced: the backup is created exclusively.
 // Returns the backup's path; throws MapError naming the backup and the cause, with nothing
-// left behind.
-std::string writeBackup(const QByteArray &mapBytes, const std::string &backupFolder, const QDateTime &when);
+// left behind. The backup has the permission bits of the map file at `mapPath`.
+std::string writeBackup(const QByteArray &mapBytes, const std::string &mapPath, const std::string &backupFolder,
+                        const QDateTime &when);
 
 // Saves the repaired map over the map file: the bytes it was read from with the faulty
 // references of `faultyObjects` and the empty nodes cut out (planRemovals, cutRemovals), every

@@ -248,13 +248,18 @@ ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollat
     result.replaced = static_cast<int>(result.changes.size());
     if (result.changes.empty() || options.dryRun)
         return result;
+    // Refused before the backup: a map its owner protected is not to be touched at all.
+    if (isReadOnlyFile(localPath(mapPath))) {
+        result.readOnly = true;
+        return result;
+    }
     QByteArray repaired;
     try {
         repaired = file.encode();
     } catch (const MapError &e) {
         throw MapError("cannot write \"" + localPath(mapPath).toStdString() + "\": " + e.what());
     }
-    result.backupPath = writeBackup(bytes, backupFolderFor(mapPath, options.backupFolder), options.when);
+    result.backupPath = writeBackup(bytes, mapPath, backupFolderFor(mapPath, options.backupFolder), options.when);
     writeFileAtomically(localPath(mapPath), repaired);
     result.written = true;
     return result;

@@ -20,6 +20,7 @@ struct ObjectIdChange {
 struct ObjectIdRepairResult {
     int replaced = 0;       // identifiers given out (changes.size())
     bool written = false;   // the map file was rewritten
+    bool readOnly = false;  // there was something to change, but the map is read-only: nothing was written
     std::string backupPath; // the backup written first, when written
     std::vector<ObjectIdChange> changes;
 };
@@ -40,9 +41,10 @@ std::vector<ObjectIdChange> giveObjectsOwnIds(QString &text, const LocaleCollato
                                               const std::function<QString()> &newId);
 
 // FixObjID on the map file: refuses a map that is not well-formed XML; gives the objects
-// their own identifiers and, only when something changed and it is no dry run, writes a
-// backup (as the clean-up does) and then the map, atomically, in the encoding and with the
-// byte order mark and line ends it had. Throws MapError naming the file.
+// their own identifiers and, only when something changed, it is no dry run and the map is
+// not read-only (isReadOnlyFile; then only `readOnly` is set), writes a backup (as the
+// clean-up does) and then the map, atomically, in the encoding and with the byte order mark
+// and line ends it had. Throws MapError naming the file.
 ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollator &collator,
                                   const ObjectIdRepairOptions &options = {});
 

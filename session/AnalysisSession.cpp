@@ -6,6 +6,7 @@
 #include "analysis/MapWalker.h"
 #include "analysis/ReportBuilder.h"
 #include "analysis/ScriptUsageReport.h"
+#include "map/AtomicFile.h"
 #include "map/LocaleCollator.h"
 #include "map/MapDocument.h"
 #include "map/MapError.h"
@@ -51,8 +52,14 @@ public:
         LoadedMap loaded = loadAndWalk(mapPath);
         std::vector<RecIndex> repaired = loaded.walk.countedReferences();
         result_.faultyReferenceCount = static_cast<std::uint32_t>(repaired.size());
-        if (!repaired.empty() && options_.writeRepairs)
-            repair(mapPath, loaded);
+        if (!repaired.empty() && options_.writeRepairs) {
+            // Checked before the backup, so a refused map leaves nothing behind; the report
+            // is then the one an analysis that writes nothing gives.
+            if (isReadOnlyFile(localPath(mapPath)))
+                result_.mapReadOnly = true;
+            else
+                repair(mapPath, loaded);
+        }
         loaded.document.reset();
         report(loaded.walk.registry, loaded.walk.views, repaired);
         result_.snapshot = std::make_shared<const MapSnapshot>(std::move(loaded.walk.registry), loaded.walk.views);
@@ -235,8 +242,11 @@ RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
     const ObjectIdRepairResult fixed = fixObjectIds(mapPath, LocaleCollator(), repair);
     if (repaired)
         repaired(fixed);
-    if (!fixed.written)
-        return run(mapPath);
+    if (!fixed.written) {
+        RunResult result = run(mapPath);
+        result.mapReadOnly = result.mapReadOnly || fixed.readOnly;
+        return result;
+    }
     // The map was changed: the run that shows it is not stopped half-way.
     const std::stop_token stop = std::exchange(options_.stop, {});
     RunResult result = run(mapPath);

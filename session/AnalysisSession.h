@@ -50,6 +50,7 @@ struct RunResult {
     bool fixObjIdEnabled = false;      // btnFIXMap
     std::uint32_t faultyReferenceCount = 0;    // faulty view references the walk found (removed when written)
     bool repairsWritten = false;       // the clean-up saved the map
+    bool mapReadOnly = false;          // a repair was due but the map is read-only: nothing was written
     std::string backupPath;            // where the clean-up copied the map before saving
     std::string savedMapPath;          // the map file the clean-up saved, as an absolute path
     std::array<std::int64_t, 6> findingTotals{}; // the six counts of "Обнаруженные неточности"
@@ -72,9 +73,12 @@ public:
     AnalysisSession &operator=(const AnalysisSession &) = delete;
 
     // One complete run on the map file: load, walk, clean-up, inventory, findings, scripts.
+    // The clean-up of a read-only map is skipped, as with writeRepairs false, and the result
+    // says the map is read-only.
     RunResult run(const std::string &mapPath);
     // FixObjID, then a run on the repaired map. `repaired` hears the repair's outcome before
     // the run starts; a repair that fails throws MapError naming the file, and nothing runs.
+    // A read-only map is not repaired: the run then writes nothing and says the map is read-only.
     RunResult fixObjectIdsThenRun(const std::string &mapPath,
                                   const std::function<void(const ObjectIdRepairResult &)> &repaired = {});
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -88,27 +88,59 @@ TEST_F(AtomicFileTest, ReplacesOrCreatesTheFile)
     EXPECT_EQ(entries(), QStringList({"fresh.conf", "map.conf"}));
 }
 
-TEST_F(AtomicFileTest, KeepsThePermissionsOfTheFileReplaced)
+TEST_F(AtomicFileTest, KeepsThePermissionBitsOfTheFileReplaced)
 {
-#ifdef Q_OS_WIN
+#ifndef Q_OS_UNIX
     GTEST_SKIP() << "Windows files have no permission bits; their attributes are checked in MapSavedOnWindows";
-#endif
-    using P = QFile::Permission;
-    // Owner, group and other bits; Qt's "user" bits only repeat those of the current user.
-    const QFile::Permissions mask = QFile::Permissions::fromInt(0x7077);
-    const QFile::Permissions cases[] = {
-        P::ReadOwner | P::WriteOwner,
-        P::ReadOwner | P::WriteOwner | P::ReadGroup,
-        P::ReadOwner | P::WriteOwner | P::ReadOther,
-        P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::WriteGroup | P::ReadOther,
+#else
+    const struct {
+        unsigned mode;
+        bool rootOnly; // only root may write it at all
+    } cases[] = {
+        {0600, false},
+        {0640, false},
+        {0604, false},
+        {0764, false},
+        {0666, false}, // wider than the usual umask
+        {0464, true},  // the owner may not write, the group may: the owner's bits stay as they were
     };
-    for (const QFile::Permissions permissions : cases) {
-        SCOPED_TRACE(permissions.toInt());
-        put("map.conf", "old", permissions);
+    for (const auto &c : cases) {
+        if (c.rootOnly && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(c.mode);
+        put("map.conf", "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(path("map.conf")).constData(), c.mode), 0);
         writeFileAtomically(path("map.conf"), "new");
         EXPECT_EQ(get("map.conf"), "new");
-        EXPECT_EQ((QFile::permissions(path("map.conf")) & mask).toInt(), permissions.toInt());
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(path("map.conf")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(path("map.conf")).constData(), 0600), 0);
     }
+#endif
+}
+
+// No write bit at all is read-only for root too, as the read-only attribute is on Windows.
+TEST_F(AtomicFileTest, FileWithoutWriteBitsIsRefusedForEveryone)
+{
+    using P = QFile::Permission;
+    for (const QFile::Permissions permissions : {P::ReadOwner | P::ReadGroup | P::ReadOther, QFile::Permissions(P::ReadOwner)}) {
+        SCOPED_TRACE(permissions.toInt());
+        put("map.conf", "old", permissions);
+        EXPECT_TRUE(isReadOnlyFile(path("map.conf")));
+        try {
+            writeFileAtomically(path("map.conf"), "new");
+            ADD_FAILURE() << "the read-only file was written";
+        } catch (const MapError &e) {
+            EXPECT_NE(std::string(e.what()).find(path("map.conf").toStdString()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(get("map.conf"), "old");
+        EXPECT_EQ(entries(), QStringList({"map.conf"}));
+        ASSERT_TRUE(QFile::setPermissions(path("map.conf"), P::ReadOwner | P::WriteOwner));
+    }
+    EXPECT_FALSE(isReadOnlyFile(path("map.conf")));
+    EXPECT_FALSE(isReadOnlyFile(path("missing.conf"))) << "a file to be made is not read-only";
 }
 
 TEST_F(AtomicFileTest, FailsWithoutTouchingAnythingWhenTheFolderIsMissingOrTheTargetAFolder)

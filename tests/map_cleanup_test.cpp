@@ -396,7 +396,9 @@ TEST(CleanupRun, MarkupInsideTagFailsBeforeAnythingIsWritten)
     }
 }
 
-TEST(CleanupRun, SaveKeepsThePermissionsOfTheMap)
+// The saved map keeps its bits, however unusual, and the backup gets them too (its temporary
+// file is made for the owner alone).
+TEST(CleanupRun, SaveAndBackupKeepThePermissionsOfTheMap)
 {
 #ifdef Q_OS_WIN
     GTEST_SKIP() << "Windows files have no permission bits; their attributes are checked in MapSavedOnWindows";
@@ -412,6 +414,7 @@ TEST(CleanupRun, SaveKeepsThePermissionsOfTheMap)
         ASSERT_TRUE(result.completed()) << result.error;
         ASSERT_TRUE(result.repairsWritten);
         EXPECT_EQ(fileMode(inst.mapFile()), mode);
+        EXPECT_EQ(fileMode(QString::fromStdString(result.backupPath)), mode) << "backup";
     }
 #endif
 }

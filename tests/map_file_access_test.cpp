@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_WIN
@@ -146,8 +147,9 @@ TEST(MapSavedOnWindows, MapHeldOpenByAnotherProgramStaysAsItWas)
     EXPECT_EQ(filesIn(inst.path("settings")), QStringList{"map.conf"}) << "a temporary file stayed behind";
 }
 
-// A map marked read-only is left alone, attribute and all; a map that needs no repair still
-// gets its report.
+// A map marked read-only is left alone, attribute and all, before its backup: the run reports
+// it as an analysis that writes nothing and says the map is read-only. A map that needs no
+// repair gets its report as always.
 TEST(MapSavedOnWindows, ReadOnlyAttributeKeepsTheMap)
 {
     Installation inst;
@@ -155,16 +157,19 @@ TEST(MapSavedOnWindows, ReadOnlyAttributeKeepsTheMap)
     const std::wstring name = native(inst.mapFile());
     ASSERT_TRUE(::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY));
     const RunResult result = runOn(inst, inst.mapFile());
-    EXPECT_EQ(result.outcome, RunResult::Outcome::Failed);
-    EXPECT_NE(result.error.find(inst.mapFile().toStdString()), std::string::npos) << result.error;
-    EXPECT_NE(result.error.find("read-only"), std::string::npos) << result.error;
+    ASSERT_TRUE(result.completed()) << result.error;
+    EXPECT_TRUE(result.mapReadOnly);
+    EXPECT_FALSE(result.repairsWritten);
     EXPECT_EQ(fileBytes(inst.mapFile()), repairableMap());
     EXPECT_TRUE(::GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(filesIn(inst.path("settings")), QStringList{"map.conf"});
+    EXPECT_FALSE(QFileInfo::exists(inst.backupFolder()));
 
     putBytes(inst.path("settings/clean.conf"), QByteArray::fromStdString(mapXml(object({}))));
     ASSERT_TRUE(::SetFileAttributesW(native(inst.path("settings/clean.conf")).c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_TRUE(runOn(inst, inst.path("settings/clean.conf")).completed());
+    const RunResult clean = runOn(inst, inst.path("settings/clean.conf"));
+    EXPECT_TRUE(clean.completed());
+    EXPECT_FALSE(clean.mapReadOnly);
     ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::SetFileAttributesW(native(inst.path("settings/clean.conf")).c_str(), FILE_ATTRIBUTE_NORMAL);
 }

@@ -14,6 +14,9 @@
 
 #include <set>
 #include <string>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace mapanalyzer {
 namespace {
@@ -240,6 +243,24 @@ TEST_F(ObjectIdRepairTest, RepairedMapHasNoRepeatsLeft)
     const ObjectIdRepairResult again = fixObjectIds(mapPath(), collator_);
     EXPECT_EQ(again.replaced, 0);
     EXPECT_FALSE(again.written);
+}
+
+TEST_F(ObjectIdRepairTest, MapAndBackupKeepTheMapsPermissionBits)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows files have no permission bits";
+#else
+    for (const unsigned mode : {0640u, 0604u, 0660u}) {
+        SCOPED_TRACE(mode);
+        putMap(doc("<Object id=\"A\"/>\n<Object id=\"A\"/>\n"));
+        ASSERT_EQ(::chmod(mapPath().c_str(), mode), 0);
+        const ObjectIdRepairResult result = fixObjectIds(mapPath(), collator_);
+        ASSERT_TRUE(result.written);
+        EXPECT_EQ(test::fileMode(QString::fromStdString(mapPath())), mode);
+        EXPECT_EQ(test::fileMode(QString::fromStdString(result.backupPath)), mode) << "backup";
+        QDir(dir_.filePath("backup")).removeRecursively();
+    }
+#endif
 }
 
 TEST_F(ObjectIdRepairTest, MissingMapIsAnErrorNamingIt)

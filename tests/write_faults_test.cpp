@@ -9,6 +9,7 @@
 #include "repair/ObjectIdRepair.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
+#include "support/TestMount.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,7 +22,6 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,44 +39,6 @@ namespace {
 using namespace test;
 
 #ifdef Q_OS_UNIX
-
-// A file system mounted for one test, detached when the test ends.
-class Mount {
-public:
-    Mount() = default;
-    Mount(const Mount &) = delete;
-    Mount &operator=(const Mount &) = delete;
-    ~Mount()
-    {
-        if (!target_.isEmpty())
-            ::umount2(QFile::encodeName(target_).constData(), MNT_DETACH);
-    }
-
-    // A tmpfs of `kib` KiB over the folder.
-    bool tmpfs(const QString &folder, int kib)
-    {
-        const std::string options = "size=" + std::to_string(kib) + "k";
-        return attach(folder, ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.c_str()) == 0);
-    }
-
-    // The file or folder made read-only in place, for root too.
-    bool readOnly(const QString &path)
-    {
-        const QByteArray p = QFile::encodeName(path);
-        if (!attach(path, ::mount(p.constData(), p.constData(), nullptr, MS_BIND, nullptr) == 0))
-            return false;
-        return ::mount(p.constData(), p.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    bool attach(const QString &path, bool mounted)
-    {
-        if (mounted)
-            target_ = path;
-        return mounted;
-    }
-    QString target_;
-};
 
 // Fills the file system that holds `folder` until not one more byte fits.
 void fillUp(const QString &folder)
@@ -118,10 +80,6 @@ private:
 #else
 
 // Windows has no mounts for a test and no file size limit: those faults are skipped there.
-struct Mount {
-    bool tmpfs(const QString &, int) { return false; }
-    bool readOnly(const QString &) { return false; }
-};
 void fillUp(const QString &) {}
 using rlim_t = qint64;
 struct FileSizeLimit {
@@ -132,7 +90,9 @@ struct FileSizeLimit {
 #endif
 
 enum class Writer { CleanUp, FixObjId };
-enum class Fault { MapFolderReadOnly, MapFileReadOnly, BackupFolderIsAFile, MapTooLarge, BackupTooLarge, MapDiskFull,
+// A read-only map file is no write fault: it is refused before anything is written
+// (read_only_map_test.cpp).
+enum class Fault { MapFolderReadOnly, BackupFolderIsAFile, MapTooLarge, BackupTooLarge, MapDiskFull,
                    BackupDiskFull };
 
 struct FaultCase {
@@ -150,8 +110,6 @@ const std::vector<std::string> kDenied{"Permission denied", "not writable", "Rea
 const FaultCase kFaultCases[] = {
     {"clean-up, map folder read-only", Writer::CleanUp, Fault::MapFolderReadOnly, false, kDenied},
     {"FixObjID, map folder read-only", Writer::FixObjId, Fault::MapFolderReadOnly, false, kDenied},
-    {"clean-up, map file read-only", Writer::CleanUp, Fault::MapFileReadOnly, false, kDenied},
-    {"FixObjID, map file read-only", Writer::FixObjId, Fault::MapFileReadOnly, false, kDenied},
     {"clean-up, backup folder is a file", Writer::CleanUp, Fault::BackupFolderIsAFile, true, {"Not a directory"}},
     {"clean-up, backup larger than the file size limit", Writer::CleanUp, Fault::BackupTooLarge, true,
      {"File too large"}},
@@ -195,6 +153,19 @@ protected:
 
     Mount &newMount() { return *mounts_.emplace_back(std::make_unique<Mount>()); }
 
+    // For root: the folder mounted read-only, the map shown writable within it through a hard
+    // link made first (a map that is itself read-only is refused before any write).
+    bool readOnlyFolderWithWritableMap()
+    {
+#ifdef Q_OS_UNIX
+        const QString writable = dir_.filePath("map.writable");
+        return ::link(QFile::encodeName(map()).constData(), QFile::encodeName(writable).constData()) == 0
+            && newMount().readOnly(mapsFolder()) && newMount().bind(writable, map());
+#else
+        return false;
+#endif
+    }
+
     // Puts the map in place with the fault around it; false with `skip` set when this system
     // cannot produce the fault.
     bool arrange(Fault fault, std::string &skip)
@@ -208,18 +179,7 @@ protected:
 #endif
             if (permissionsBind(dir_.path()))
                 return QFile::setPermissions(mapsFolder(), QFile::ReadOwner | QFile::ExeOwner);
-            if (newMount().readOnly(mapsFolder()))
-                return true;
-            skip = "permissions do not bind this user (root) and a read-only bind mount is not permitted here";
-            return false;
-        case Fault::MapFileReadOnly:
-            putBytes(map(), original_);
-#ifdef Q_OS_WIN
-            return QFile::setPermissions(map(), QFile::ReadOwner); // the read-only attribute
-#endif
-            if (permissionsBind(dir_.path()))
-                return QFile::setPermissions(map(), QFile::ReadOwner);
-            if (newMount().readOnly(map()))
+            if (readOnlyFolderWithWritableMap())
                 return true;
             skip = "permissions do not bind this user (root) and a read-only bind mount is not permitted here";
             return false;

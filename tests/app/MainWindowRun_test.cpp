@@ -319,6 +319,39 @@ TEST_F(MainWindowRun, FixObjIdFailureShowsTheErrorAndStartsNoRun)
     expectIdle();
 }
 
+// A read-only map: the report of an analysis that writes nothing, then the refusal; the map
+// and its folder stay as they were. Both for a run that would clean the map up and for FixObjID.
+TEST_F(MainWindowRun, ReadOnlyMapShowsTheReportThenTheRefusal)
+{
+    const struct {
+        const char *fixture;
+        bool fixObjId;
+    } cases[] = {{"faulty_reference.conf", false}, {"duplicate_ids.conf", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString path = mapFrom(c.fixture);
+        if (c.fixObjId) {
+            runQuietly(path);
+            ASSERT_TRUE(probe.btnFIXMap->isEnabled());
+        }
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray before = readAll(path);
+
+        const auto boxes = CloseMessageBoxes([&] { c.fixObjId ? probe.click(probe.btnFIXMap) : probe.run(path); });
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Карта только для чтения; ничего не изменено"));
+        AnalysisSession dryRun{mapanalyzer::RunOptions{.writeRepairs = false}};
+        const RunResult expected = dryRun.run(path.toStdString());
+        EXPECT_EQ(probe.shownTree(), ReportLines(expected.tree)) << "the report as an analysis without writing";
+        EXPECT_EQ(probe.btnFIXMap->isEnabled(), expected.fixObjIdEnabled);
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("settings"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("map.conf")});
+        expectIdle();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
 TEST_F(MainWindowRun, OpcSignalBuildsTheIndexAndReportsErrors)
 {
     const QString path = mapFrom("doors.conf");
