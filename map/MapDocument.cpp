@@ -464,9 +464,9 @@ void MapDocument::checkDeclarationPlace(bool declarationAtStart)
     }
 }
 
-bool MapDocument::wasReadFrom(const QByteArray &bytes) const
+bool MapDocument::Fingerprint::matches(const QByteArray &bytes) const
 {
-    return bytes.size() == expectedSize_ && hashOf(bytes) == expectedHash_;
+    return bytes.size() == size && hashOf(bytes) == hash;
 }
 
 StartTagIndex::Place MapDocument::placeOf(pugi::xml_node element) const

@@ -53,8 +53,13 @@ public:
     const XmlEncoding &encoding() const { return encoding_; }
     // Where the Object and Container start tags stand in the file as it was read.
     const StartTagIndex &startTags() const { return startTags_; }
-    // True when these are the bytes the document was read from (their size and hash agree).
-    bool wasReadFrom(const QByteArray &bytes) const;
+    // What tells the bytes the document was read from from any others: their size and hash.
+    struct Fingerprint {
+        qsizetype size = 0;
+        std::uint64_t hash = 0;
+        bool matches(const QByteArray &bytes) const;
+    };
+    Fingerprint fingerprint() const { return {expectedSize_, expectedHash_}; }
     // The start tag's place of an element of this document; {0, 0} when unknown.
     StartTagIndex::Place placeOf(pugi::xml_node element) const;
 

@@ -134,17 +134,21 @@ std::string writeBackup(const QByteArray &bytes, const std::string &mapPath, con
     backupFailed(first, QStringLiteral("every name for this second is taken"));
 }
 
-SavedMap cleanUpMap(const MapDocument &document, std::span<const pugi::xml_node> faultyObjects,
-                    const std::string &mapPath, const std::string &backupFolder, const QDateTime &when)
+CleanUpPlan planCleanUp(const MapDocument &document, std::span<const pugi::xml_node> faultyObjects)
 {
-    const std::vector<Removal> removals = planRemovals(document.dom(), faultyObjects);
+    return {planRemovals(document.dom(), faultyObjects), document.encoding().name, document.fingerprint()};
+}
+
+SavedMap cleanUpMap(const CleanUpPlan &plan, const std::string &mapPath, const std::string &backupFolder,
+                    const QDateTime &when)
+{
     QByteArray bytes = readMapBytes(mapPath);
-    if (!document.wasReadFrom(bytes))
+    if (!plan.source.matches(bytes))
         throw MapError("the file changed while it was analysed; the map was not changed");
-    const std::vector<ByteCut> cuts = locateCuts(bytes, document.encoding().name, removals);
+    const std::vector<ByteCut> cuts = locateCuts(bytes, plan.encoding, plan.removals);
     SavedMap saved;
     saved.backupPath = writeBackup(bytes, mapPath, backupFolderFor(mapPath, backupFolder), when);
-    saved.places = PlaceShift(bytes, document.encoding().name, cuts);
+    saved.places = PlaceShift(bytes, plan.encoding, cuts);
     // Cut in place: the save costs no second copy of a large map.
     applyCuts(bytes, cuts);
     writeFileAtomically(localPath(mapPath), bytes);

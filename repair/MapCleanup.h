@@ -1,4 +1,5 @@
 #pragma once
+#include "map/MapDocument.h"
 #include "repair/ByteCuts.h"
 
 #include <pugixml.hpp>
@@ -7,10 +8,9 @@
 #include <QDateTime>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace mapanalyzer {
-
-class MapDocument;
 
 // The backup file name for a clean-up at `when`: folder\map_prefixed_tavel_yymmddhhmmss.conf.
 std::string backupFileName(const std::string &backupFolder, const QDateTime &when);
@@ -27,19 +27,28 @@ std::string backupFolderFor(const std::string &mapPath, const std::string &backu
 std::string writeBackup(const QByteArray &mapBytes, const std::string &mapPath, const std::string &backupFolder,
                         const QDateTime &when);
 
-// Saves the repaired map over the map file: the bytes it was read from with the faulty
-// references of `faultyObjects` and the empty nodes cut out (planRemovals, cutRemovals), every
-// other byte as it was. First a byte-for-byte backup of the file (writeBackup, into
-// backupFolderFor), then the new bytes, written atomically; everything that can fail without
-// writing is done before the backup. Returns the backup's path and the bytes saved; throws
-// MapError naming the problem, with the map unchanged.
+// What a clean-up cuts from a map, taken from its document, which may then be released.
+struct CleanUpPlan {
+    std::vector<Removal> removals;
+    std::string encoding;                // the one the map was read in
+    MapDocument::Fingerprint source;     // of the bytes the document was read from
+};
+// The faulty references of `faultyObjects` and the empty nodes (planRemovals). Throws MapError
+// for a map the pruning refuses.
+CleanUpPlan planCleanUp(const MapDocument &document, std::span<const pugi::xml_node> faultyObjects);
+
+// Saves the repaired map over the map file: the bytes it was read from with the planned
+// removals cut out (locateCuts), every other byte as it was. First a byte-for-byte backup of
+// the file (writeBackup, into backupFolderFor), then the new bytes, written atomically;
+// everything that can fail without writing is done before the backup, and a map that is no
+// longer the one planned on is not written. Returns the backup's path and the bytes saved;
+// throws MapError naming the problem, with the map unchanged.
 struct SavedMap {
     std::string backupPath;
     QByteArray bytes;  // the map file as it now is
     PlaceShift places; // where the places of the map as read now stand
 };
-SavedMap cleanUpMap(const MapDocument &document, std::span<const pugi::xml_node> faultyObjects,
-                    const std::string &mapPath, const std::string &backupFolder,
+SavedMap cleanUpMap(const CleanUpPlan &plan, const std::string &mapPath, const std::string &backupFolder,
                     const QDateTime &when = QDateTime::currentDateTime());
 
 } // namespace mapanalyzer

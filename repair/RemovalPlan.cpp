@@ -48,24 +48,22 @@ bool prunedWhole(pugi::xml_node element, bool emptyId)
     return false;
 }
 
+// The node after `n` in document order within `scope`; its children are skipped unless `descend`.
+pugi::xml_node nextNode(pugi::xml_node n, pugi::xml_node scope, bool descend)
+{
+    if (descend && n.first_child())
+        return n.first_child();
+    while (n != scope && !n.next_sibling())
+        n = n.parent();
+    return n == scope ? pugi::xml_node() : n.next_sibling();
+}
+
 // Elements of the subtree below `element`, the element itself not counted.
 std::uint64_t elementsBelow(pugi::xml_node element)
 {
     std::uint64_t count = 0;
-    for (pugi::xml_node n = element.first_child(); n;) {
-        if (n.type() == pugi::node_element) {
-            ++count;
-            if (n.first_child()) {
-                n = n.first_child();
-                continue;
-            }
-        }
-        while (n != element && !n.next_sibling())
-            n = n.parent();
-        if (n == element)
-            break;
-        n = n.next_sibling();
-    }
+    for (pugi::xml_node n = element.first_child(); n; n = nextNode(n, element, true))
+        count += n.type() == pugi::node_element;
     return count;
 }
 
@@ -92,18 +90,10 @@ std::vector<Removal> planRemovals(const pugi::xml_document &document, std::span<
             } else {
                 if (emptyId)
                     removals.push_back({number, Removal::Kind::IdAttribute});
-                descend = n.first_child();
+                descend = true;
             }
         }
-        if (descend) {
-            n = n.first_child();
-            continue;
-        }
-        while (n != root && !n.next_sibling())
-            n = n.parent();
-        if (n == root)
-            break;
-        n = n.next_sibling();
+        n = nextNode(n, root, descend);
     }
     return removals;
 }

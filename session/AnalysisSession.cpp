@@ -120,7 +120,9 @@ private:
             objects.push_back(f.object);
         const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
         written_ = true;
-        const SavedMap saved = cleanUpMap(*loaded.document, objects, mapPath, options_.backupFolder, now);
+        const CleanUpPlan plan = planCleanUp(*loaded.document, objects);
+        loaded.document.reset(); // the save reads the bytes again: the tree would double its peak
+        const SavedMap saved = cleanUpMap(plan, mapPath, options_.backupFolder, now);
         result_.backupPath = saved.backupPath;
         result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
         result_.repairsWritten = true;

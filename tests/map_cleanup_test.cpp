@@ -470,7 +470,7 @@ TEST(CleanupFailure, BackupNameTakenByAFolderGoesToTheNextNumber)
     MapDocument document;
     document.load(inst.mapFile().toStdString());
     const pugi::xml_node faulty = document.dom().document_element().child("Container").child("Object");
-    const std::string backup = cleanUpMap(document, {&faulty, 1}, inst.mapFile().toStdString(), folder, when).backupPath;
+    const std::string backup = cleanUpMap(planCleanUp(document, {&faulty, 1}), inst.mapFile().toStdString(), folder, when).backupPath;
     EXPECT_TRUE(QFileInfo(taken).isDir());
     EXPECT_TRUE(backup.ends_with("map_prefixed_tavel_210203040506_2.conf")) << backup;
     EXPECT_EQ(fileBytes(QString::fromStdString(backup)), original);

@@ -316,7 +316,7 @@ TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
     QElapsedTimer timer;
     timer.start();
     const std::vector<pugi::xml_node> objects; // the empty Tag elements are enough to change
-    cleanUpMap(document, objects, map.toStdString(), backupFolder.toStdString(), when);
+    cleanUpMap(planCleanUp(document, objects), map.toStdString(), backupFolder.toStdString(), when);
     const qint64 saveMicros = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
     const QByteArray after = fileBytes(map);
     ASSERT_NE(after, before);
@@ -337,7 +337,7 @@ TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
         if (child == 0) {
             // One save, then waiting for the kill: a second save would find the map changed.
             try {
-                cleanUpMap(document, objects, map.toStdString(), backupFolder.toStdString(), when);
+                cleanUpMap(planCleanUp(document, objects), map.toStdString(), backupFolder.toStdString(), when);
             } catch (...) {
                 ::_exit(3);
             }
