@@ -8,7 +8,8 @@ namespace mapanalyzer {
 // Replaces the file's content as one step: the bytes go to a temporary file in the same
 // folder, which is flushed and then renamed over the file. An existing file keeps its
 // permissions (and, where the system allows it, its owner and group); on Windows its attributes,
-// and a file marked read-only is refused. Throws MapError naming
+// and a file marked read-only is refused. A folder, device or pipe of that name is refused
+// rather than replaced. Throws MapError naming
 // the path and the cause; on failure the existing file is untouched.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
