@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleProgress.h"
 #include "cli/ConsoleSetup.h"
+#include "cli/StandardStreams.h"
 #include "map/AtomicFile.h"
 #include "map/MapError.h"
 #include "output/Baseline.h"
@@ -236,20 +237,8 @@ int writeBaseline(const std::string &file, const std::vector<MapReport> &reports
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int runMapcheck(const CommandLine &options)
 {
-    QCoreApplication app(argc, argv);
-    setUpConsole(argc, argv);
-    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
-                                                      "..\\settings\\map.conf");
-    std::cout << parsed.output;
-    std::cerr << parsed.error;
-    if (!parsed.options)
-        return parsed.exitCode;
-    const CommandLine &options = *parsed.options;
-
     std::optional<Baseline> baseline;
     if (options.baseline && !(baseline = readBaseline(*options.baseline)))
         return 2;
@@ -279,4 +268,18 @@ int main(int argc, char **argv)
     } catch (const MapError &e) {
         return fail(kStandardInputName, e.what());
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    StandardStreams streams; // before any file is opened
+    QCoreApplication app(argc, argv);
+    setUpConsole(argc, argv);
+    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                                      "..\\settings\\map.conf");
+    std::cout << parsed.output;
+    std::cerr << parsed.error;
+    return streams.finish(parsed.options ? runMapcheck(*parsed.options) : parsed.exitCode);
 }
