@@ -7,7 +7,8 @@ inline constexpr const char *kUsage = R"usage(Usage: mapcheck [OPTIONS] [FILE...
 Analyses map files as the window's "Выполнить" does and prints the report.
 FILE defaults to ..\settings\map.conf (a backslash separates folders); "-" reads one map
 from standard input. Several files are analysed in parallel, each on its own, and reported
-in the order given; a map that fails does not stop the others.
+in the order given; a map that fails does not stop the others. Names of a file already
+named (./map.conf after map.conf) are skipped: the file runs once.
 
 Options (an option's value may also follow "=", as in --format=json):
   --format FORMAT     text (default): the report tree, one node per line, indented two
@@ -39,7 +40,8 @@ Options (an option's value may also follow "=", as in --format=json):
                       and only new ones count for the exit status.
   --dry-run           analyse only: the clean-up of faulty view references is not saved
                       and no backup is written; with --fix-ids, FILE is not changed. A map
-                      from standard input is always analysed only.
+                      from standard input, a pipe or a device is read once and always
+                      analysed only.
   --fix-ids           first give every repeated, empty or missing object identifier in
                       FILE a fresh GUID (the FixObjID repair, after a backup beside the
                       map; the count and a line per identifier go to standard error),
