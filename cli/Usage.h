@@ -33,7 +33,9 @@ Options (an option's value may also follow "=", as in --format=json):
                       duplicate-object-id, repaired-view-reference, unlinked-view.
   --write-baseline F  record the findings shown in F (by rule, view, object id and tag, not
                       by line, so edits elsewhere keep it valid); F is replaced as one step.
-                      With several maps, F holds all of them.
+                      With several maps, F holds all of them. F must be a new file or an
+                      earlier baseline: a map of the call, another file, a folder, a device
+                      or a pipe is refused before anything is read or written.
   --baseline F        compare with the findings recorded in F: each finding is marked new
                       or known ("new"/"known" lines after the text report, "(new)"/"(known)"
                       in lines, "baseline" in JSON, baselineState in SARIF, a column in HTML)

@@ -1,5 +1,6 @@
 // mapcheck: the analysis run of the window on one or more maps, printed for people or machines.
 #include "analysis/OpcSignalIndex.h"
+#include "cli/BaselineTarget.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleProgress.h"
 #include "cli/ConsoleSetup.h"
@@ -240,10 +241,13 @@ int writeBaseline(const std::string &file, const std::vector<MapReport> &reports
     return 0;
 }
 
-// What must not start at all: FixObjID on a map that cannot be written back. Checked before
-// any map is read or analysed.
+// What must not start at all: a baseline that would replace what is not one, or FixObjID on a
+// map that cannot be written back. Checked before any map is read or analysed.
 std::optional<int> refusal(const CommandLine &options, const MapInputs &inputs)
 {
+    if (options.writeBaseline)
+        if (const std::optional<std::string> why = baselineTargetRefusal(*options.writeBaseline, inputs))
+            return fail(*options.writeBaseline, "--write-baseline will not replace it: " + *why + "; nothing was written");
     if (options.fixIds)
         for (std::size_t i = 0; i < inputs.size(); ++i)
             if (inputs.isStream(i))
