@@ -7,7 +7,8 @@ inline constexpr const char *kUsage = R"usage(Usage: mapcheck [OPTIONS] [FILE...
 Analyses map files as the window's "Выполнить" does and prints the report.
 FILE defaults to ..\settings\map.conf (a backslash separates folders); "-" reads one map
 from standard input. Several files are analysed in parallel, each on its own, and reported
-in the order given; a map that fails does not stop the others.
+in the order given; a map that fails does not stop the others. Names of a file already
+named (./map.conf after map.conf) are skipped: the file runs once.
 
 Options (an option's value may also follow "=", as in --format=json):
   --format FORMAT     text (default): the report tree, one node per line, indented two
@@ -32,14 +33,17 @@ Options (an option's value may also follow "=", as in --format=json):
                       duplicate-object-id, repaired-view-reference, unlinked-view.
   --write-baseline F  record the findings shown in F (by rule, view, object id and tag, not
                       by line, so edits elsewhere keep it valid); F is replaced as one step.
-                      With several maps, F holds all of them.
+                      With several maps, F holds all of them. F must be a new file or an
+                      earlier baseline: a map of the call, another file, a folder, a device
+                      or a pipe is refused before anything is read or written.
   --baseline F        compare with the findings recorded in F: each finding is marked new
                       or known ("new"/"known" lines after the text report, "(new)"/"(known)"
                       in lines, "baseline" in JSON, baselineState in SARIF, a column in HTML)
                       and only new ones count for the exit status.
   --dry-run           analyse only: the clean-up of faulty view references is not saved
                       and no backup is written; with --fix-ids, FILE is not changed. A map
-                      from standard input is always analysed only.
+                      from standard input, a pipe or a device is read once and always
+                      analysed only.
   --fix-ids           first give every repeated, empty or missing object identifier in
                       FILE a fresh GUID (the FixObjID repair, after a backup beside the
                       map; the count and a line per identifier go to standard error),
@@ -58,9 +62,9 @@ column of the fault.
 
 Exit status: 0 the run completed and the sections 1-4 and 6 of "Обнаруженные неточности"
 are all 0 (rules left out by --disable, and with --baseline known findings, not counted);
-1 it completed with findings; 2 it could not complete or an option was wrong (the message
-goes to standard error; a missing file gives "Файл карты не найден"). With several maps,
-the worst of them.
+1 it completed with findings; 2 it could not complete, an option was wrong, or the output
+could not be written (the message goes to standard error; a missing file gives
+"Файл карты не найден"). With several maps, the worst of them.
 )usage";
 
 } // namespace mapanalyzer

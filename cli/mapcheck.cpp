@@ -1,8 +1,11 @@
 // mapcheck: the analysis run of the window on one or more maps, printed for people or machines.
 #include "analysis/OpcSignalIndex.h"
+#include "cli/BaselineTarget.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleProgress.h"
 #include "cli/ConsoleSetup.h"
+#include "cli/MapInputs.h"
+#include "cli/StandardStreams.h"
 #include "map/AtomicFile.h"
 #include "map/MapError.h"
 #include "output/Baseline.h"
@@ -18,47 +21,17 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 using namespace mapanalyzer;
 
 namespace {
-
-// A map from standard input is analysed in a private copy; nothing is ever written back.
-class StandardInputMap {
-public:
-    explicit StandardInputMap(const CommandLine &options)
-    {
-        if (std::find(options.files.begin(), options.files.end(), "-") == options.files.end())
-            return;
-#ifdef _WIN32
-        _setmode(_fileno(stdin), _O_BINARY);
-#endif
-        const std::string bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-        path_ = dir_.filePath("map.conf").toStdString();
-        QFile file(QString::fromStdString(path_));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), static_cast<qint64>(bytes.size()))
-                != static_cast<qint64>(bytes.size()))
-            throw MapError("cannot keep standard input in " + path_);
-    }
-    const std::string &path() const { return path_; }
-
-private:
-    QTemporaryDir dir_;
-    std::string path_;
-};
 
 // One map's run and what it has to say on standard error, in order.
 struct MapJob {
@@ -93,19 +66,52 @@ void reportIdRepair(std::ostream &err, const std::string &file, const ObjectIdRe
     }
 }
 
-MapJob analyseMap(const std::string &file, const CommandLine &options, const StandardInputMap &input,
-                  ConsoleProgress &progress)
+// A later argument naming a file already named is not run again.
+MapJob skippedMap(std::size_t i, const CommandLine &options, const MapInputs &inputs)
 {
     MapJob job;
+    job.report.file = inputs.shownName(i);
+    job.report.sameAs = inputs.shownName(*inputs.firstOfFile(i));
+    job.report.disabled = options.disabled;
+    job.messages = "mapcheck: " + job.report.file + ": " + job.report.skipNote() + '\n';
+    return job;
+}
+
+MapJob failedMap(const std::string &file, const CommandLine &options, const std::string &cause)
+{
+    MapJob job;
+    job.report.file = file;
+    job.report.disabled = options.disabled;
+    job.report.result.error = file + ": " + cause;
+    job.messages = "mapcheck: " + job.report.result.error + '\n';
+    return job;
+}
+
+// A note for a stream map whose faulty references stay, since it is never written back.
+std::string streamNote(const MapInputs &inputs, std::size_t i, std::int64_t faultyReferences)
+{
+    return "mapcheck: " + inputs.shownName(i) + ": " + std::to_string(faultyReferences)
+        + " faulty view reference(s) left in place: "
+        + (inputs.isStandardInput(i) ? "a map from standard input" : "a map that is not a regular file")
+        + " is only analysed\n";
+}
+
+MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &inputs, ConsoleProgress &progress)
+{
+    if (inputs.firstOfFile(i))
+        return skippedMap(i, options, inputs);
+    const std::string &file = inputs.argument(i);
+    if (!inputs.readError(i).empty())
+        return failedMap(inputs.shownName(i), options, inputs.readError(i));
+    MapJob job;
     MapReport &report = job.report;
-    const bool fromInput = file == "-";
-    report.file = fromInput ? kStandardInputName : file;
+    report.file = inputs.shownName(i);
     report.disabled = options.disabled;
-    const std::string path = fromInput ? input.path() : file;
+    const std::string &path = inputs.pathOf(i);
     std::ostringstream err;
 
     RunOptions runOptions;
-    runOptions.writeRepairs = !options.dryRun && !fromInput;
+    runOptions.writeRepairs = !options.dryRun && !inputs.isStream(i);
     runOptions.progress = progress.reporter(report.file);
     AnalysisSession session(runOptions);
     if (options.fixIds) {
@@ -124,7 +130,8 @@ MapJob analyseMap(const std::string &file, const CommandLine &options, const Sta
         report.result = session.run(path);
     }
     RunResult &result = report.result;
-    result.error = replaceAll(result.error, path, report.file);
+    if (path != file)
+        result.error = replaceAll(result.error, path, report.file);
     if (result.outcome == RunResult::Outcome::MapNotFound)
         err << "mapcheck: " << report.file << ": " << result.error << '\n';
     else if (!result.completed())
@@ -136,9 +143,8 @@ MapJob analyseMap(const std::string &file, const CommandLine &options, const Sta
             << " faulty view reference(s) and saved the map " << result.savedMapPath
             << "; backup: " << QFileInfo(QString::fromStdString(result.backupPath)).absoluteFilePath().toStdString()
             << '\n';
-    if (fromInput && result.faultyReferenceCount > 0)
-        err << "mapcheck: " << report.file << ": " << result.faultyReferenceCount
-            << " faulty view reference(s) left in place: a map from standard input is only analysed\n";
+    if (inputs.isStream(i) && result.faultyReferenceCount > 0)
+        err << streamNote(inputs, i, result.faultyReferenceCount);
     if (options.log && result.completed())
         report.log = session.log().lines();
     job.messages = err.str();
@@ -146,19 +152,16 @@ MapJob analyseMap(const std::string &file, const CommandLine &options, const Sta
 }
 
 // Each map on its own session, as many at once as there are cores; results in argument order.
-std::vector<MapJob> analyseMaps(const CommandLine &options, const StandardInputMap &input, ConsoleProgress &progress)
+std::vector<MapJob> analyseMaps(const CommandLine &options, const MapInputs &inputs, ConsoleProgress &progress)
 {
-    std::vector<MapJob> jobs(options.files.size());
+    std::vector<MapJob> jobs(inputs.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             try {
-                jobs[i] = analyseMap(options.files[i], options, input, progress);
+                jobs[i] = analyseMap(i, options, inputs, progress);
             } catch (const std::exception &e) { // one map's failure must not end the others
-                jobs[i].report.file = options.files[i];
-                jobs[i].report.disabled = options.disabled;
-                jobs[i].report.result.error = options.files[i] + ": " + e.what();
-                jobs[i].messages = "mapcheck: " + jobs[i].report.result.error + '\n';
+                jobs[i] = failedMap(inputs.shownName(i), options, e.what());
             }
         }
     };
@@ -190,19 +193,21 @@ int fail(const std::string &file, const std::string &message)
     return 2;
 }
 
-int printSignals(const CommandLine &options, const StandardInputMap &input, ConsoleProgress &progress)
+int printSignals(const MapInputs &inputs, const CommandLine &options, ConsoleProgress &progress)
 {
-    const std::string &file = options.files.front();
-    const std::string path = file == "-" ? input.path() : file;
+    const std::string file = inputs.shownName(0);
+    if (!inputs.readError(0).empty())
+        return fail(file, inputs.readError(0));
+    const std::string &path = inputs.pathOf(0);
     RunOptions runOptions;
-    runOptions.progress = progress.reporter(file == "-" ? kStandardInputName : file);
+    runOptions.progress = progress.reporter(file);
     AnalysisSession session(runOptions);
     try {
         session.rebuildSignalIndex(path);
         progress.clear();
     } catch (const MapError &e) {
         progress.clear();
-        return fail(file == "-" ? kStandardInputName : file, replaceAll(e.what(), path, kStandardInputName));
+        return fail(file, path == file ? std::string(e.what()) : replaceAll(e.what(), path, file));
     }
     if (options.format == OutputFormat::Json)
         writeSignalsJson(std::cout, *session.signalIndex());
@@ -229,7 +234,7 @@ std::optional<Baseline> readBaseline(const std::string &file)
 // Written only when every map was analysed, so that a failure never leaves a partial record.
 int writeBaseline(const std::string &file, const std::vector<MapReport> &reports)
 {
-    if (!std::all_of(reports.begin(), reports.end(), [](const MapReport &r) { return r.result.completed(); }))
+    if (!std::all_of(reports.begin(), reports.end(), [](const MapReport &r) { return r.skipped() || r.result.completed(); }))
         return fail(file, "baseline not written: not every map could be analysed");
     try {
         writeFileAtomically(QString::fromStdString(file), Baseline::fromReports(reports).serialize());
@@ -239,47 +244,63 @@ int writeBaseline(const std::string &file, const std::vector<MapReport> &reports
     return 0;
 }
 
+// What must not start at all: a baseline that would replace what is not one, or FixObjID on a
+// map that cannot be written back. Checked before any map is read or analysed.
+std::optional<int> refusal(const CommandLine &options, const MapInputs &inputs)
+{
+    if (options.writeBaseline)
+        if (const std::optional<std::string> why = baselineTargetRefusal(*options.writeBaseline, inputs))
+            return fail(*options.writeBaseline, "--write-baseline will not replace it: " + *why + "; nothing was written");
+    if (options.fixIds)
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            if (inputs.isStream(i))
+                return fail(inputs.shownName(i), "--fix-ids rewrites the map file; a map that is not a regular file "
+                                                 "cannot be rewritten; nothing was written");
+    return std::nullopt;
+}
+
+int runMapcheck(const CommandLine &options)
+{
+    std::optional<Baseline> baseline;
+    if (options.baseline && !(baseline = readBaseline(*options.baseline)))
+        return 2;
+    MapInputs inputs(options.files);
+    if (const std::optional<int> refused = refusal(options, inputs))
+        return *refused;
+    inputs.readStreams();
+    // Standard error carries the progress only for a person at a terminal.
+    ConsoleProgress progress(ConsoleProgress::standardErrorIsTerminal());
+    if (options.signalsWanted)
+        return printSignals(inputs, options, progress);
+
+    std::vector<MapJob> jobs = analyseMaps(options, inputs, progress);
+    std::vector<MapReport> reports;
+    int status = 0;
+    for (MapJob &job : jobs) {
+        std::cerr << job.messages;
+        if (baseline)
+            baseline->apply(job.report);
+        status = std::max(status, job.report.exitStatus());
+        reports.push_back(std::move(job.report));
+    }
+    // One map that could not be analysed prints nothing, as it always has.
+    if (reports.size() > 1 || status < 2)
+        writeReports(std::cout, options, reports);
+    if (options.writeBaseline)
+        status = std::max(status, writeBaseline(*options.writeBaseline, reports));
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    StandardStreams streams; // before any file is opened
     QCoreApplication app(argc, argv);
     setUpConsole(argc, argv);
     const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
                                                       "..\\settings\\map.conf");
     std::cout << parsed.output;
     std::cerr << parsed.error;
-    if (!parsed.options)
-        return parsed.exitCode;
-    const CommandLine &options = *parsed.options;
-
-    std::optional<Baseline> baseline;
-    if (options.baseline && !(baseline = readBaseline(*options.baseline)))
-        return 2;
-    try {
-        const StandardInputMap input(options);
-        // Standard error carries the progress only for a person at a terminal.
-        ConsoleProgress progress(ConsoleProgress::standardErrorIsTerminal());
-        if (options.signalsWanted)
-            return printSignals(options, input, progress);
-
-        std::vector<MapJob> jobs = analyseMaps(options, input, progress);
-        std::vector<MapReport> reports;
-        int status = 0;
-        for (MapJob &job : jobs) {
-            std::cerr << job.messages;
-            if (baseline)
-                baseline->apply(job.report);
-            status = std::max(status, job.report.exitStatus());
-            reports.push_back(std::move(job.report));
-        }
-        // One map that could not be analysed prints nothing, as it always has.
-        if (reports.size() > 1 || status < 2)
-            writeReports(std::cout, options, reports);
-        if (options.writeBaseline)
-            status = std::max(status, writeBaseline(*options.writeBaseline, reports));
-        return status;
-    } catch (const MapError &e) {
-        return fail(kStandardInputName, e.what());
-    }
+    return streams.finish(parsed.options ? runMapcheck(*parsed.options) : parsed.exitCode);
 }

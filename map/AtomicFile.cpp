@@ -183,6 +183,12 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
+#ifdef Q_OS_UNIX
+    // The rename would put a plain file in the place of a device or pipe, not write to it.
+    struct stat existing;
+    if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        fail(path, S_ISDIR(existing.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file"));
+#endif
     if (isReadOnlyFile(path))
         fail(path, QStringLiteral("the file is read-only"));
     QSaveFile file(path);

@@ -13,8 +13,9 @@ bool isReadOnlyFile(const QString &path);
 // Replaces the file's content as one step: the bytes go to a temporary file in the same
 // folder, which is flushed and then renamed over the file. An existing file keeps its
 // permission bits (and, where the system allows it, its owner and group); on Windows its
-// attributes. A read-only file (isReadOnlyFile) is refused. Throws MapError naming the path
-// and the cause; on failure the existing file is untouched.
+// attributes. A read-only file (isReadOnlyFile) is refused, and so is a folder, device or pipe
+// of that name rather than replaced. Throws MapError naming the path and the cause; on failure
+// the existing file is untouched.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // Writes every byte to the open file; gives the system's cause when that fails, else an

@@ -116,6 +116,14 @@ Baseline Baseline::parse(const QByteArray &bytes)
     return baseline;
 }
 
+bool Baseline::isHeaderLine(const QByteArray &line)
+{
+    QByteArray text = line;
+    if (text.endsWith('\n'))
+        text.chop(text.endsWith("\r\n") ? 2 : 1);
+    return text == QByteArrayView(kHeader.data(), static_cast<qsizetype>(kHeader.size()));
+}
+
 QByteArray Baseline::serialize() const
 {
     std::string text(kHeader);

@@ -16,6 +16,8 @@ public:
     static Baseline fromReports(const std::vector<MapReport> &reports);
     // A baseline file's content; throws std::invalid_argument naming the faulty line.
     static Baseline parse(const QByteArray &bytes);
+    // Whether this first line of a file is a baseline's header line.
+    static bool isHeaderLine(const QByteArray &line);
     // One entry a line, sorted, after a header line.
     QByteArray serialize() const;
 

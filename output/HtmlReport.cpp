@@ -148,6 +148,10 @@ void writeHtml(std::ostream &out, const std::vector<MapReport> &reports)
     out << kHead;
     for (const MapReport &report : reports) {
         out << "<section class=\"map\">\n<h2>" << htmlEscape(report.file) << "</h2>\n";
+        if (report.skipped()) {
+            out << "<p>" << htmlEscape(report.skipNote()) << "</p>\n</section>\n";
+            continue;
+        }
         if (!report.result.completed()) {
             out << "<p class=\"error\">" << htmlEscape(report.result.error) << "</p>\n</section>\n";
             continue;

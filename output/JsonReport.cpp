@@ -65,17 +65,28 @@ void writeFindings(std::ostream &out, const MapReport &report)
     out << "]";
 }
 
+// The "file" of one map among several; a map skipped or failed ends its object there. False
+// when it did.
+bool writeNameAndFailure(std::ostream &out, const MapReport &report)
+{
+    out << "\"file\": " << jsonString(report.file) << ", ";
+    if (report.skipped()) {
+        out << "\"skipped\": true, \"sameAs\": " << jsonString(report.sameAs) << "}";
+        return false;
+    }
+    if (!report.result.completed()) {
+        out << "\"error\": " << jsonString(report.result.error) << "}";
+        return false;
+    }
+    return true;
+}
+
 void writeReportObject(std::ostream &out, const MapReport &report, bool named)
 {
     const RunResult &result = report.result;
     out << "{";
-    if (named) {
-        out << "\"file\": " << jsonString(report.file) << ", ";
-        if (!result.completed()) {
-            out << "\"error\": " << jsonString(result.error) << "}";
-            return;
-        }
-    }
+    if (named && !writeNameAndFailure(out, report))
+        return;
     out << "\"primitives\": " << result.countCaption << ", \"unbound\": " << result.nilTagCaption
         << ", \"fixObjId\": " << (result.fixObjIdEnabled ? "true" : "false") << ", ";
     writeTree(out, report);
@@ -108,13 +119,8 @@ void writeCounts(std::ostream &out, const MapReport &report, bool onlyNew)
 void writeSummaryObject(std::ostream &out, const MapReport &report, bool named)
 {
     out << "{";
-    if (named) {
-        out << "\"file\": " << jsonString(report.file) << ", ";
-        if (!report.result.completed()) {
-            out << "\"error\": " << jsonString(report.result.error) << "}";
-            return;
-        }
-    }
+    if (named && !writeNameAndFailure(out, report))
+        return;
     out << "\"counts\": ";
     writeCounts(out, report, false);
     if (report.baselineApplied) {

@@ -37,6 +37,8 @@ std::int64_t MapReport::newCount(FindingRule rule) const
 
 int MapReport::exitStatus() const
 {
+    if (skipped())
+        return 0;
     if (!result.completed())
         return 2;
     for (FindingRule rule : kAllRules) {

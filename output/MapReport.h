@@ -24,6 +24,7 @@ enum class BaselineState : std::uint8_t { New, Known };
 // was applied, each finding's state. The writers only format it.
 struct MapReport {
     std::string file;                            // the map as the user named it
+    std::string sameAs;                          // set when an earlier argument named the same file: not run
     RunResult result;
     std::optional<std::vector<std::string>> log; // the hidden log, when it is to be shown
     RuleSet disabled;                            // rules that neither print nor count
@@ -31,6 +32,9 @@ struct MapReport {
     std::vector<BaselineState> states;           // one per result.findings entry once a baseline was applied
 
     bool shows(FindingRule rule) const { return !disabled.test(static_cast<std::size_t>(rule)); }
+    bool skipped() const { return !sameAs.empty(); }
+    // Why a skipped map has no report: "the same file as FIRST; skipped".
+    std::string skipNote() const { return "the same file as " + sameAs + "; skipped"; }
     BaselineState state(std::size_t finding) const;
     // The report's own count for the rule; 0 for a rule left out.
     std::int64_t count(FindingRule rule) const;
@@ -38,7 +42,7 @@ struct MapReport {
     std::int64_t newCount(FindingRule rule) const;
     // 0 nothing to report, 1 findings (without a baseline the report's counts of every rule but
     // repaired-view-reference, which is a repair and not a fault; with one only new findings
-    // count), 2 the run could not complete.
+    // count), 2 the run could not complete. A skipped map counts as 0: its file's run counts.
     int exitStatus() const;
     // Report tree nodes (by id, index 0 unused) that belong to a left-out rule's section.
     std::vector<bool> hiddenNodes() const;

@@ -78,6 +78,16 @@ QJsonObject result(const MapReport &report, std::size_t index, int ruleIndex, in
     return out;
 }
 
+// A map skipped as the same file as another (a note), or one that could not be analysed.
+QJsonObject notification(const MapReport &report, int artifact, const std::string &uri)
+{
+    const QJsonObject place{
+        {"physicalLocation", QJsonObject{{"artifactLocation", QJsonObject{{"uri", qs(uri)}, {"index", artifact}}}}}};
+    return {{"level", report.skipped() ? "note" : "error"},
+            {"message", message(validUtf8(report.skipped() ? report.skipNote() : report.result.error))},
+            {"locations", QJsonArray{place}}};
+}
+
 } // namespace
 
 std::string fileUri(const std::string &file)
@@ -109,14 +119,9 @@ void writeSarif(std::ostream &out, const std::vector<MapReport> &reports)
         const std::string uri = fileUri(report.file);
         const int artifact = static_cast<int>(m);
         artifacts.append(QJsonObject{{"location", QJsonObject{{"uri", qs(uri)}}}});
-        if (!report.result.completed()) {
-            allCompleted = false;
-            notifications.append(QJsonObject{
-                {"level", "error"},
-                {"message", message(validUtf8(report.result.error))},
-                {"locations", QJsonArray{QJsonObject{{"physicalLocation",
-                                                      QJsonObject{{"artifactLocation",
-                                                                   QJsonObject{{"uri", qs(uri)}, {"index", artifact}}}}}}}}});
+        if (report.skipped() || !report.result.completed()) {
+            allCompleted = allCompleted && report.skipped();
+            notifications.append(notification(report, artifact, uri));
             continue;
         }
         const std::vector<Finding> &findings = report.result.findings;

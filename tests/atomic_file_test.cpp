@@ -10,8 +10,11 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
+
+#include <vector>
 
 namespace mapanalyzer {
 namespace {
@@ -150,6 +153,33 @@ TEST_F(AtomicFileTest, FailsWithoutTouchingAnythingWhenTheFolderIsMissingOrTheTa
     expectFailureNamingPath(path("map.conf"), "new");
     EXPECT_TRUE(QFileInfo(path("map.conf")).isDir());
     EXPECT_TRUE(entries().isEmpty());
+}
+
+// A rename over a pipe or device would put a plain file in its place and call that success.
+TEST_F(AtomicFileTest, APipeOrDeviceIsRefusedAndStaysWhatItWas)
+{
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "no pipes or device nodes in a folder here";
+#else
+    const QByteArray fifo = QFile::encodeName(path("pipe"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    std::vector<QByteArray> nodes{fifo};
+    const QByteArray device = QFile::encodeName(path("device"));
+    if (::mknod(device.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0) // /dev/null's numbers; needs root
+        nodes.push_back(device);
+    for (const QByteArray &node : nodes) {
+        SCOPED_TRACE(node.toStdString());
+        struct stat before;
+        ASSERT_EQ(::stat(node.constData(), &before), 0);
+        expectFailureNamingPath(QFile::decodeName(node), "new");
+        struct stat after;
+        ASSERT_EQ(::stat(node.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
+              static_cast<int>(nodes.size()));
+#endif
 }
 
 TEST_F(AtomicFileTest, ReadOnlyFileOrFolderLeavesTheFileUnchanged)

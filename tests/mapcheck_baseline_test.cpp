@@ -4,12 +4,18 @@
 
 #include "bench/MapGenerator.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <regex>
 #include <sstream>
@@ -125,6 +131,65 @@ TEST(MapcheckBaseline, PlacesHoldTheirObjects)
     std::string generated;
     bench::writeMap(params, [&generated](std::string_view piece) { generated += piece; });
     expectPlacesHoldTheirObjects(q(writeFile(dir, "generated.conf", generated)));
+}
+
+// What is at a path, enough to tell that it was left alone: its kind, its file number and, for
+// a plain file, its bytes.
+std::string stateOf(const QString &path)
+{
+    const QFileInfo info(path);
+    const std::string kind = !info.exists() ? "absent" : info.isDir() ? "folder" : info.isFile() ? "file" : "other";
+    return kind + " " + std::to_string(fileIdentity(path)) + " " + (info.isFile() ? fileBytes(path).toStdString() : "");
+}
+
+// --write-baseline replaces only a new file or an earlier baseline. Anything else is refused
+// before a map is read: the map here would otherwise be repaired and backed up.
+TEST(MapcheckBaseline, WrittenOnlyOverANewFileOrAnEarlierBaseline)
+{
+    QTemporaryDir dir;
+    const std::string mapText = mapXml(faultyReference() + object({.type = kDoor, .tag = "DA.A", .id = "a"})
+                                       + object({.type = kDoor, .tag = "DA.A", .id = "b"}));
+    const QString map = q(writeFile(dir, "map.conf", mapText));
+    const QString other = q(writeFile(dir, "other.conf", doors("DA.B")));
+    const QString earlier = q(writeFile(dir, "earlier.baseline", "# mapcheck baseline 1\n"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    struct Case {
+        const char *what;
+        QString target;
+        const char *reason; // nullptr: written
+    };
+    std::vector<Case> cases = {
+        {"the map itself", map, "it is the same file as the map"},
+        {"the map spelled another way", dir.path() + "/folder/../map.conf", "it is the same file as the map"},
+        {"a map not in the call", other, "it exists and is not a mapcheck baseline"},
+        {"a folder", dir.filePath("folder"), "it is a folder"},
+    };
+#ifdef Q_OS_UNIX
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    cases.push_back({"a named pipe", dir.filePath("pipe"), "it is not a regular file"});
+    cases.push_back({"a device", "/dev/null", "it is not a regular file"});
+#endif
+    cases.push_back({"an earlier baseline", earlier, nullptr});
+    cases.push_back({"a new file", dir.filePath("new.baseline"), nullptr});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = stateOf(c.target);
+        const CliRun run = runMapcheck({"--write-baseline", c.target, map});
+        if (c.reason) {
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "mapcheck: " + c.target.toStdString() + ": --write-baseline will not replace it: "
+                                   + c.reason + (std::string(c.reason).ends_with("map") ? " " + map.toStdString() : "")
+                                   + "; nothing was written\n");
+            EXPECT_EQ(stateOf(c.target), before);
+            EXPECT_EQ(fileBytes(map), QByteArray::fromStdString(mapText));
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("backup")));
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_TRUE(fileBytes(c.target).startsWith("# mapcheck baseline 1\nduplicate-tag\t")) << fileBytes(c.target).toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -279,6 +279,49 @@ TEST(Mapcheck, DryRunWritesNothing)
     EXPECT_NE(again.out.find("\n  AttachedView - 0\n"), std::string::npos) << again.out;
 }
 
+// Output that cannot be written ends the run with 2 and a message, whatever was to be printed:
+// a disk that is full, or standard output closed.
+TEST(Mapcheck, OutputThatCannotBeWrittenIsAnError)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "no /dev/full and no shell to close standard output with";
+#else
+    QTemporaryDir dir;
+    const QString map = QString::fromStdString(writeFile(dir, "map.conf", kMapWithFindings));
+    const QStringList calls[] = {
+        {"--dry-run", map},
+        {"--dry-run", "--format=json", map},
+        {"--dry-run", "--format=sarif", map},
+        {"--dry-run", "--format=lines", map},
+        {"--dry-run", "--format=html", map},
+        {"--dry-run", "--summary", map},
+        {"--dry-run", "--summary", "--format=json", map},
+        {"--signals", map},
+        {"--help"},
+        {"--version"},
+    };
+    const struct {
+        const char *redirection;
+        const char *cause;
+    } outputs[] = {
+        {"> /dev/full", "No space left on device"},
+        {">&-", "standard output is closed"},
+    };
+    for (const auto &output : outputs)
+        for (const QStringList &args : calls) {
+            SCOPED_TRACE(output.redirection + (" " + args.join(' ').toStdString()));
+            QProcess shell;
+            shell.start("/bin/sh", QStringList{"-c", "\"$0\" \"$@\" " + QLatin1String(output.redirection), MAPCHECK_PATH} + args);
+            Cli run;
+            run.crashed = !shell.waitForFinished(60000);
+            collectRun(shell, run);
+            EXPECT_FALSE(run.crashed);
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.err, "mapcheck: <stdout>: cannot write the output: " + std::string(output.cause) + "\n");
+        }
+#endif
+}
+
 TEST(Mapcheck, SampleMapShowsEverySection)
 {
     QTemporaryDir dir;

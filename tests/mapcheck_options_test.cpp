@@ -13,6 +13,10 @@
 
 #include <string>
 #include <vector>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace mapanalyzer {
 namespace {
@@ -188,6 +192,103 @@ TEST(MapcheckOptions, SeveralMapsInArgumentOrderWithTheWorstStatus)
     const CliRun html = runMapcheck({"--dry-run", "--format", "html", clean, absent, findings});
     EXPECT_EQ(html.exitCode, 2);
     EXPECT_NE(html.out.find("</html>"), std::string::npos);
+}
+
+// Names of one file, however spelled, run once under the first; the others are reported skipped
+// and do not count.
+TEST(MapcheckOptions, AFileNamedTwiceRunsOnce)
+{
+    QTemporaryDir dir;
+    writeFile(dir, "map.conf", kDuplicateTag);
+    writeFile(dir, "other.conf", kClean);
+    QStringList names{"map.conf", "other.conf", "./map.conf"};
+#ifdef Q_OS_UNIX
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("map.conf")).constData(),
+                     QFile::encodeName(dir.filePath("linked.conf")).constData()), 0);
+    names << "linked.conf";
+#endif
+    const QStringList skipped = names.mid(2);
+
+    const CliRun text = runMapcheck(QStringList{"--dry-run"} + names, dir.path());
+    EXPECT_EQ(text.exitCode, 1);
+    std::string notes;
+    for (const QString &name : skipped)
+        notes += "mapcheck: " + name.toStdString() + ": the same file as map.conf; skipped\n";
+    EXPECT_EQ(text.err, notes);
+    std::size_t reports = 0;
+    for (std::size_t at = 0; (at = text.out.find("Общее число примитивов карты", at)) != std::string::npos; ++at)
+        ++reports;
+    EXPECT_EQ(reports, 2u) << text.out;
+    EXPECT_TRUE(text.out.ends_with("==> " + skipped.last().toStdString() + " <==\n")) << text.out;
+
+    const QJsonArray maps = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                        runMapcheck(QStringList{"--dry-run", "--format=json"} + names, dir.path()).out))
+                                .array();
+    ASSERT_EQ(maps.size(), names.size());
+    EXPECT_EQ(maps[0].toObject().value("primitives").toInt(), 2);
+    for (qsizetype i = 2; i < names.size(); ++i)
+        EXPECT_EQ(maps[i].toObject(), (QJsonObject{{"file", names[i]}, {"skipped", true}, {"sameAs", "map.conf"}}));
+
+    const QJsonObject run = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                         runMapcheck(QStringList{"--dry-run", "--format=sarif"} + names, dir.path()).out))
+                                .object()["runs"][0].toObject();
+    EXPECT_EQ(run["results"].toArray().size(), 2) << "the duplicate tag's two places, once";
+    const QJsonObject invocation = run["invocations"][0].toObject();
+    EXPECT_TRUE(invocation["executionSuccessful"].toBool());
+    const QJsonArray notifications = invocation["toolExecutionNotifications"].toArray();
+    ASSERT_EQ(notifications.size(), skipped.size());
+    for (qsizetype i = 0; i < skipped.size(); ++i) {
+        EXPECT_EQ(notifications[i]["level"].toString(), "note");
+        EXPECT_EQ(notifications[i]["message"]["text"].toString(), "the same file as map.conf; skipped");
+        EXPECT_EQ(notifications[i]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"].toString(),
+                  skipped[i]);
+    }
+}
+
+// A map from a pipe can be read only once: it is read once and only analysed, as one from
+// standard input, and FixObjID, which would rewrite it, refuses it before reading.
+TEST(MapcheckOptions, MapsFromPipesAreOnlyAnalysed)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "no named pipes or process substitution here";
+#else
+    QTemporaryDir dir;
+    const QString map = q(writeFile(dir, "map.conf", kAttached));
+    const QString pipe = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const CliRun fromFile = runMapcheck({"--dry-run", map});
+    struct Case {
+        const char *what;
+        const char *shell;
+        const char *script; // $0 mapcheck, $1 the map, $2 the named pipe
+    } cases[] = {
+        {"a named pipe", "/bin/sh", R"(cat "$1" > "$2" & "$0" "$2"; status=$?; kill $! 2>/dev/null; exit $status)"},
+        {"process substitution", "/bin/bash", R"("$0" <(cat "$1"))"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess shell;
+        shell.start(c.shell, {"-c", c.script, MAPCHECK_PATH, map, pipe});
+        CliRun run;
+        run.crashed = !shell.waitForFinished(60000);
+        collectRun(shell, run);
+        EXPECT_EQ(run.exitCode, fromFile.exitCode) << run.err;
+        EXPECT_EQ(run.out, fromFile.out);
+        EXPECT_TRUE(run.err.starts_with("mapcheck: /")
+                    && run.err.ends_with(": 1 faulty view reference(s) left in place: a map that is not a regular "
+                                         "file is only analysed\n"))
+            << run.err;
+        EXPECT_EQ(readAll(map), QByteArray::fromStdString(kAttached));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  (QStringList{"map.conf", "pipe"}));
+    }
+
+    const CliRun fixIds = runMapcheck({"--fix-ids", pipe});
+    EXPECT_EQ(fixIds.exitCode, 2);
+    EXPECT_EQ(fixIds.err, "mapcheck: " + pipe.toStdString()
+                              + ": --fix-ids rewrites the map file; a map that is not a regular file cannot be "
+                                "rewritten; nothing was written\n");
+#endif
 }
 
 TEST(MapcheckOptions, OneMapKeepsItsFormerOutput)

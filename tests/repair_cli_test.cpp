@@ -179,6 +179,33 @@ TEST(RepairCliFixIds, UnreadableMapEndsWithExitTwo)
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
+// Two names of one file make one repair: one backup, one account, and the second name skipped.
+// Run twice, FixObjID would hand out two sets of GUIDs and one run's write would lose.
+TEST(RepairCliFixIds, AFileNamedTwiceIsRepairedOnce)
+{
+    struct Case {
+        const char *what;
+        std::string map;
+        QStringList options;
+        const char *account;
+    } cases[] = {
+        {"FixObjID", kRepeatedIds, {"--fix-ids"}, "mapcheck: map.conf: replaced 3 object identifier(s); backup: "},
+        {"the clean-up", mapXml(faultyReference()), {}, "mapcheck: map.conf: removed 1 faulty view reference(s)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        writeFile(dir, "map.conf", c.map);
+        const CliRun run = runMapcheck(c.options + QStringList{"map.conf", "./map.conf"}, dir.path());
+        EXPECT_LT(run.exitCode, 2) << run.err;
+        EXPECT_TRUE(run.err.starts_with(c.account)) << run.err;
+        EXPECT_EQ(run.err.find(c.account, 1), std::string::npos) << run.err;
+        EXPECT_TRUE(run.err.ends_with("\nmapcheck: ./map.conf: the same file as map.conf; skipped\n")) << run.err;
+        EXPECT_EQ(filesIn(dir.filePath("backup")).size(), 1);
+        EXPECT_TRUE(allDistinct(objectIds(fileBytes(dir.filePath("map.conf")))));
+    }
+}
+
 TEST(RepairFixIdsSession, MapSavedByTheCleanUpIsReadyForFixObjId)
 {
     // The whole map on one line, saved by the clean-up one element per line: FixObjID

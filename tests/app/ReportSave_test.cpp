@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMenu>
 #include <QLineEdit>
@@ -11,6 +12,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+
+#include <optional>
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -32,9 +40,13 @@ protected:
             if (!files) {
                 // A message box instead of the dialog: an error while saving.
                 seenError = true;
+                auto *box = qobject_cast<QMessageBox *>(dialog);
+                errorText = box ? box->text() : QString();
                 dialog->reject();
                 return;
             }
+            // Qt's own question before replacing a file is not under test here.
+            files->setOption(QFileDialog::DontConfirmOverwrite);
             offered = files->nameFilters();
             files->selectNameFilter(filter);
             files->selectFile(file);
@@ -44,6 +56,7 @@ protected:
 
     QStringList offered;
     bool seenError = false;
+    QString errorText;
 };
 
 // The window writes the very bytes the command-line tool prints for the same map.
@@ -125,6 +138,75 @@ TEST_F(ReportSave, AFailedSaveSaysSoAndNothingIsOfferedWithoutACompletedRun)
     saveAs([&] { action("saveReport")->trigger(); }, dir.filePath(QStringLiteral("no-such-folder/report.txt")),
            QStringLiteral("Текст (*.txt)"));
     EXPECT_TRUE(seenError);
+}
+
+#ifdef Q_OS_LINUX
+// A file size limit while it lives, the way a disk that fills up breaks a write off.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    struct rlimit saved_ {};
+    void (*previous_)(int) = nullptr;
+};
+#endif
+
+// A save that cannot be done shows an error and leaves what was there; a pipe is not replaced
+// by a plain file, and a write broken off is not taken for a saved report.
+TEST_F(ReportSave, ASaveThatCannotBeDoneShowsAnError)
+{
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "no named pipes or file size limits here";
+#else
+    runQuietly(mapFrom("doors.conf"));
+    const QString pipe = dir.filePath("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString earlier = dir.filePath("earlier.txt");
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("earlier report\n") == 15);
+    }
+    struct Case {
+        const char *what;
+        QString file;
+        rlim_t sizeLimit; // 0: none
+        const char *cause;
+    } cases[] = {
+        {"a named pipe", pipe, 0, "it is not a regular file"},
+        {"a disk that fills up", earlier, 100, "File too large"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        seenError = false;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit)
+                limit.emplace(c.sizeLimit);
+            saveAs([&] { action("saveReport")->trigger(); }, c.file, QStringLiteral("Текст (*.txt)"));
+        }
+        EXPECT_TRUE(seenError);
+        EXPECT_TRUE(errorText.contains(c.file) && errorText.contains(QLatin1String(c.cause))) << errorText.toStdString();
+    }
+    struct stat after;
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    EXPECT_EQ(FileBytes(earlier), "earlier report\n");
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.txt*"}, QDir::AllEntries | QDir::Hidden | QDir::System).size(), 2)
+        << "no temporary file left behind";
+#endif
 }
 
 } // namespace

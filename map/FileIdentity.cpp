@@ -1,0 +1,81 @@
+#include "map/FileIdentity.h"
+
+#include <QDir>
+#include <QFile>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace mapanalyzer {
+namespace {
+
+#ifdef Q_OS_WIN
+
+std::optional<FileIdentity> identityOf(HANDLE handle)
+{
+    if (::GetFileType(handle) != FILE_TYPE_DISK) // a console, pipe or device has no file index
+        return FileIdentity{FileIdentity::Kind::Other, 0, 0, false};
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info))
+        return std::nullopt;
+    const FileIdentity::Kind kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileIdentity::Kind::Folder
+                                                                                      : FileIdentity::Kind::Regular;
+    return FileIdentity{kind, info.dwVolumeSerialNumber,
+                        (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+#else
+
+std::optional<FileIdentity> identityOf(const struct stat &info)
+{
+    const FileIdentity::Kind kind = S_ISREG(info.st_mode) ? FileIdentity::Kind::Regular
+        : S_ISDIR(info.st_mode)                           ? FileIdentity::Kind::Folder
+                                                          : FileIdentity::Kind::Other;
+    return FileIdentity{kind, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+#endif
+
+} // namespace
+
+std::optional<FileIdentity> FileIdentity::of(const QString &path)
+{
+#ifdef Q_OS_WIN
+    // No access asked for and every sharing allowed: a file held open elsewhere is still named.
+    const HANDLE handle = ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const std::optional<FileIdentity> identity = identityOf(handle);
+    ::CloseHandle(handle);
+    return identity;
+#else
+    struct stat info;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return identityOf(info);
+#endif
+}
+
+std::optional<FileIdentity> FileIdentity::ofStandardInput()
+{
+#ifdef Q_OS_WIN
+    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(0));
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    return identityOf(handle);
+#else
+    struct stat info;
+    if (::fstat(0, &info) != 0)
+        return std::nullopt;
+    return identityOf(info);
+#endif
+}
+
+} // namespace mapanalyzer
