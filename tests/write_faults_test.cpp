@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/FileSizeLimit.h"
 #endif
 
 #include <iostream>
@@ -52,30 +54,6 @@ void fillUp(const QString &folder)
     }
     ::close(fd);
 }
-
-// A file size limit for this process while it lives; root is bound by it too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    bool set() const { return set_; }
-
-private:
-    struct rlimit saved_ {};
-    void (*previous_)(int) = nullptr;
-    bool set_ = false;
-};
 
 #else
 

@@ -15,9 +15,9 @@
 
 #include <optional>
 #ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include "../support/FileSizeLimit.h"
 #endif
 
 namespace {
@@ -141,27 +141,7 @@ TEST_F(ReportSave, AFailedSaveSaysSoAndNothingIsOfferedWithoutACompletedRun)
 }
 
 #ifdef Q_OS_LINUX
-// A file size limit while it lives, the way a disk that fills up breaks a write off.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    struct rlimit saved_ {};
-    void (*previous_)(int) = nullptr;
-};
+using mapanalyzer::test::FileSizeLimit;
 #endif
 
 // A save that cannot be done shows an error and leaves what was there; a pipe is not replaced
