@@ -19,6 +19,7 @@ QString phaseName(mapanalyzer::RunPhase phase)
     case RunPhase::Reading: return QStringLiteral("Чтение карты");
     case RunPhase::Walking: return QStringLiteral("Обход видов и примитивов");
     case RunPhase::Repairing: return QStringLiteral("Исправление карты");
+    case RunPhase::Writing: return QStringLiteral("Запись карты");
     case RunPhase::Inventory: return QStringLiteral("Перечень примитивов");
     case RunPhase::Findings: return QStringLiteral("Поиск неточностей");
     case RunPhase::Scripts: return QStringLiteral("Поиск скриптов");

@@ -135,13 +135,16 @@ std::string writeBackup(const QByteArray &bytes, const std::string &mapPath, con
 }
 
 SavedMap cleanUpMap(const MapDocument &document, std::span<const pugi::xml_node> faultyObjects,
-                    const std::string &mapPath, const std::string &backupFolder, const QDateTime &when)
+                    const std::string &mapPath, const std::string &backupFolder, const QDateTime &when,
+                    const std::function<void()> &beforeWrite)
 {
     const std::vector<Removal> removals = planRemovals(document.dom(), faultyObjects);
     QByteArray bytes = readMapBytes(mapPath);
     if (!document.wasReadFrom(bytes))
         throw MapError("the file changed while it was analysed; the map was not changed");
     const std::vector<ByteCut> cuts = locateCuts(bytes, document.encoding().name, removals);
+    if (beforeWrite)
+        beforeWrite();
     SavedMap saved;
     saved.backupPath = writeBackup(bytes, mapPath, backupFolderFor(mapPath, backupFolder), when);
     saved.places = PlaceShift(bytes, document.encoding().name, cuts);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -31,7 +32,8 @@ std::string writeBackup(const QByteArray &mapBytes, const std::string &mapPath, 
 // references of `faultyObjects` and the empty nodes cut out (planRemovals, cutRemovals), every
 // other byte as it was. First a byte-for-byte backup of the file (writeBackup, into
 // backupFolderFor), then the new bytes, written atomically; everything that can fail without
-// writing is done before the backup. Returns the backup's path and the bytes saved; throws
+// writing is done before the backup; `beforeWrite`, when given, is called then, and whatever it
+// throws leaves the map untouched. Returns the backup's path and the bytes saved; throws
 // MapError naming the problem, with the map unchanged.
 struct SavedMap {
     std::string backupPath;
@@ -40,6 +42,7 @@ struct SavedMap {
 };
 SavedMap cleanUpMap(const MapDocument &document, std::span<const pugi::xml_node> faultyObjects,
                     const std::string &mapPath, const std::string &backupFolder,
-                    const QDateTime &when = QDateTime::currentDateTime());
+                    const QDateTime &when = QDateTime::currentDateTime(),
+                    const std::function<void()> &beforeWrite = {});
 
 } // namespace mapanalyzer
