@@ -119,7 +119,6 @@ void MainWindow::createControls()
     connect(edtf1, &QLineEdit::returnPressed, this, &MainWindow::btn3Click);
 
     btnFIXMap = makeButton(this, "btnFIXMap", QStringLiteral("FixObjID"));
-    btnFIXMap->setEnabled(false);
     connect(btnFIXMap, &QPushButton::clicked, this, &MainWindow::btnFIXMapClick);
 
     btn3 = makeButton(this, "btn3", QStringLiteral("Выполнить"));
@@ -214,6 +213,7 @@ void MainWindow::createActions()
     dryRun_ = addAction("dryRun", QStringLiteral("Анализ без записи в карту"), QKeySequence(Qt::CTRL | Qt::Key_D), this);
     dryRun_->setCheckable(true);
     connect(dryRun_, &QAction::toggled, this, &MainWindow::updateTitle);
+    connect(dryRun_, &QAction::toggled, this, &MainWindow::updateActions);
     updateActions();
 }
 
@@ -271,6 +271,10 @@ void MainWindow::updateActions()
         a->setEnabled(idle && hasReport);
     saveReport_->setEnabled(idle && shownResult_ && shownResult_->completed());
     dryRun_->setEnabled(idle);
+    // FixObjID exists to write the map: with writing off it would do nothing, so it says why not.
+    const bool dryRun = dryRun_->isChecked();
+    btnFIXMap->setEnabled(idle && reportAllowsFix_ && !dryRun);
+    btnFIXMap->setToolTip(dryRun ? QStringLiteral("Недоступно в режиме анализа без записи") : QString());
     escape_->setEnabled(!idle || findBar_->isVisible());
     findNext_->setEnabled(findBar_->isVisible());
     findPrevious_->setEnabled(findBar_->isVisible());
@@ -297,6 +301,8 @@ void MainWindow::btn3Click()
 
 void MainWindow::btnFIXMapClick()
 {
+    if (!btnFIXMap->isEnabled())
+        return;
     startAction(Action::FixObjectIds);
 }
 
@@ -315,9 +321,7 @@ void MainWindow::startAction(Action action)
     actionResult_.reset();
     actionError_ = nullptr;
     indexCancelled_ = false;
-    fixObjIdBefore_ = btnFIXMap->isEnabled();
     busyCursor_.reset(new CursorHelper(CursorHelper::hourglass(btn3)));
-    btnFIXMap->setEnabled(false);
     btnOPCSignal->setEnabled(false);
     if (action == Action::Run)
         startRun();
@@ -369,10 +373,10 @@ void MainWindow::actionEnded()
     std::optional<QString> failure;
     const bool cancelledNow = cancelled();
     if (cancelledNow) {
-        btnFIXMap->setEnabled(fixObjIdBefore_);
         restoreShownReport();
     } else if (actionError_) {
         failure = errorText(actionError_);
+        reportAllowsFix_ = false; // a repair that failed would fail again on the same map
     } else if (actionResult_) {
         showRunResult(*actionResult_);
         if (actionResult_->outcome == RunResult::Outcome::MapNotFound)
@@ -382,8 +386,6 @@ void MainWindow::actionEnded()
         else if (actionResult_->mapReadOnly) // the report is shown all the same, as if nothing were to be written
             failure = QStringLiteral("Карта только для чтения; ничего не изменено");
     }
-    if (action_ == Action::SignalIndex)
-        btnFIXMap->setEnabled(fixObjIdBefore_); // the index leaves the report as it was
     beforeRun_.reset();
     actionResult_.reset();
     btnOPCSignal->setEnabled(true);
@@ -405,12 +407,12 @@ void MainWindow::startRun()
         ShownReport shown;
         shown.expanded = tv1->expandedNodes();
         shown.count = lblCount->text();
-        shown.fixObjId = fixObjIdBefore_;
+        shown.fixObjId = reportAllowsFix_;
         shown.places = treeModel_->sharedPlaces();
         shown.tree = treeModel_->takeTree();
         beforeRun_ = std::move(shown);
     }
-    btnFIXMap->setEnabled(false);
+    reportAllowsFix_ = false;
     lblCount->setCaption(QStringLiteral("0"));
     updateActions();
 }
@@ -424,7 +426,7 @@ void MainWindow::restoreShownReport()
     for (const ReportTreeModel::NodeId node : beforeRun_->expanded)
         tv1->expand(tv1->indexOfNode(node));
     lblCount->setCaption(beforeRun_->count);
-    btnFIXMap->setEnabled(beforeRun_->fixObjId);
+    reportAllowsFix_ = beforeRun_->fixObjId;
 }
 
 void MainWindow::showRunResult(RunResult &result)
@@ -444,7 +446,7 @@ void MainWindow::showRunResult(RunResult &result)
     tv1->expandAsReported(sameFile ? expandedBeforeRun_ : std::set<std::string>{});
     lblCount->setCaption(QString::fromStdString(result.countCaption));
     lblNilTag->setCaption(QString::fromStdString(result.nilTagCaption));
-    btnFIXMap->setEnabled(result.fixObjIdEnabled);
+    reportAllowsFix_ = result.fixObjIdEnabled;
 }
 
 void MainWindow::appendNewLogLines()

@@ -141,7 +141,6 @@ private:
     Action action_ = Action::Run;
     QString actionPath_; // the path box's text when the action started
     std::unique_ptr<CursorHelper> busyCursor_;
-    bool fixObjIdBefore_ = false;
     std::optional<mapanalyzer::RunResult> actionResult_;
     std::exception_ptr actionError_;
     bool indexCancelled_ = false;
@@ -152,6 +151,7 @@ private:
     std::set<std::string> expandedBeforeRun_;
     std::optional<mapanalyzer::RunResult> shownResult_;
     QString shownFileAsNamed_;
+    bool reportAllowsFix_ = false; // the shown report has repeated object ids for FixObjID
 
     CaptionLabel *lbl1 = nullptr;
     FileNameEdit *edtf1 = nullptr;
