@@ -124,6 +124,10 @@ void MainWindow::createControls()
     btn3 = makeButton(this, "btn3", QStringLiteral("Выполнить"));
     connect(btn3, &QPushButton::clicked, this, &MainWindow::btn3Click);
 
+    // Under the path: says that the report shown is not that of the action just stopped.
+    lblRunState = makeLabel(this, "lblRunState", 86, 38, QString(), 552 - 86);
+    lblRunState->hide();
+
     lbl2 = makeLabel(this, "lbl2", 10, 56, QStringLiteral("Общее число примитивов карты:"), 242 - 10);
     lblCount = makeLabel(this, "lblCount", 242, 56, QStringLiteral("0"));
     lbl3 = makeLabel(this, "lbl3", 50, 78, QStringLiteral("из них непривязано тегов:"), 242 - 50);
@@ -271,6 +275,9 @@ void MainWindow::updateActions()
         a->setEnabled(idle && hasReport);
     saveReport_->setEnabled(idle && shownResult_ && shownResult_->completed());
     dryRun_->setEnabled(idle);
+    // The shown report and its map's path go together: the path is not edited under an action.
+    edtf1->setReadOnly(!idle);
+    edtf1->browseAction()->setEnabled(idle);
     // FixObjID exists to write the map: with writing off it would do nothing, so it says why not.
     const bool dryRun = dryRun_->isChecked();
     btnFIXMap->setEnabled(idle && reportAllowsFix_ && !dryRun);
@@ -280,7 +287,6 @@ void MainWindow::updateActions()
     findPrevious_->setEnabled(findBar_->isVisible());
 }
 
-// The path box may be edited while an action runs; the action keeps the name it started with.
 QString MainWindow::absolutePath(QString mapPath)
 {
     return QFileInfo(mapPath.replace(QLatin1Char('\\'), QLatin1Char('/'))).absoluteFilePath();
@@ -317,7 +323,11 @@ void MainWindow::startAction(Action action)
         return; // one action at a time: the session serves one caller
     closeFind();
     action_ = action;
-    actionPath_ = edtf1->text();
+    // A run takes the path typed; the others work on the shown report's map, whatever was typed since.
+    actionPath_ = action == Action::Run || shownFile_.isEmpty() ? edtf1->text() : shownFileAsNamed_;
+    if (action == Action::FixObjectIds)
+        edtf1->setText(actionPath_); // its report will stand under this path
+    lblRunState->hide();
     actionResult_.reset();
     actionError_ = nullptr;
     indexCancelled_ = false;
@@ -372,11 +382,17 @@ void MainWindow::actionEnded()
     appendNewLogLines();
     std::optional<QString> failure;
     const bool cancelledNow = cancelled();
-    if (cancelledNow) {
+    if (cancelledNow || actionError_) {
         restoreShownReport();
+        showReportPath();
+    }
+    if (cancelledNow) {
+        lblRunState->setCaption(QStringLiteral("Отменено"));
+        lblRunState->show();
     } else if (actionError_) {
         failure = errorText(actionError_);
-        reportAllowsFix_ = false; // a repair that failed would fail again on the same map
+        if (action_ == Action::FixObjectIds)
+            reportAllowsFix_ = false; // a repair that failed would fail again on the same map
     } else if (actionResult_) {
         showRunResult(*actionResult_);
         if (actionResult_->outcome == RunResult::Outcome::MapNotFound)
@@ -427,6 +443,12 @@ void MainWindow::restoreShownReport()
         tv1->expand(tv1->indexOfNode(node));
     lblCount->setCaption(beforeRun_->count);
     reportAllowsFix_ = beforeRun_->fixObjId;
+}
+
+void MainWindow::showReportPath()
+{
+    if (!shownFile_.isEmpty())
+        edtf1->setText(shownFileAsNamed_);
 }
 
 void MainWindow::showRunResult(RunResult &result)

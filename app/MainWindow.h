@@ -57,7 +57,8 @@ public slots:
     void btnOPCSignalClick();
     // Puts the path in edtf1 and runs on it (a path given at start-up, a dropped file).
     void openMap(const QString &path);
-    // Ends the running action at its next safe point; what the window shows stays as before it.
+    // Ends the running action at its next safe point; what the window shows stays as before it,
+    // under the path of the map it came from, and "Отменено" says so until the next action.
     void cancelAction();
     void openFind();
     void closeFind();
@@ -111,6 +112,8 @@ private:
     // Clears what the previous run showed, keeping it aside for a cancel.
     void startRun();
     void restoreShownReport();
+    // Puts the shown report's map back in the path box, when a report is shown.
+    void showReportPath();
     // Takes the report tree out of the result.
     void showRunResult(mapanalyzer::RunResult &result);
     void showTree(mapanalyzer::ReportTree tree);
@@ -161,6 +164,7 @@ private:
     CaptionLabel *lblCount = nullptr;
     CaptionLabel *lbl3 = nullptr;
     CaptionLabel *lblNilTag = nullptr;
+    CaptionLabel *lblRunState = nullptr;
     QPushButton *btnOPCSignal = nullptr;
     ReportTreeView *tv1 = nullptr;
     QPlainTextEdit *mmo1 = nullptr;
