@@ -168,7 +168,10 @@ void MainWindow::createControls()
     connect(progress_, &RunProgressBar::cancelRequested, this, &MainWindow::cancelAction);
     connect(&task_, &BackgroundTask::finished, this, &MainWindow::actionEnded);
     connect(&task_, &BackgroundTask::progressed, progress_, [this](int phase, double fraction) {
-        progress_->showPhase(static_cast<mapanalyzer::RunPhase>(phase), fraction);
+        const auto runPhase = static_cast<mapanalyzer::RunPhase>(phase);
+        progress_->showPhase(runPhase, fraction);
+        if (runPhase == mapanalyzer::RunPhase::Writing)
+            updateActions(); // Esc no longer cancels
     });
 }
 
@@ -282,7 +285,7 @@ void MainWindow::updateActions()
     const bool dryRun = dryRun_->isChecked();
     btnFIXMap->setEnabled(idle && reportAllowsFix_ && !dryRun);
     btnFIXMap->setToolTip(dryRun ? QStringLiteral("Недоступно в режиме анализа без записи") : QString());
-    escape_->setEnabled(!idle || findBar_->isVisible());
+    escape_->setEnabled(idle ? findBar_->isVisible() : !progress_->writing());
     findNext_->setEnabled(findBar_->isVisible());
     findPrevious_->setEnabled(findBar_->isVisible());
 }
@@ -486,7 +489,7 @@ void MainWindow::appendNewLogLines()
 
 void MainWindow::cancelAction()
 {
-    if (!busy() || task_.stopRequested())
+    if (!busy() || task_.stopRequested() || progress_->writing())
         return;
     task_.requestStop();
     progress_->showCancelling();

@@ -184,6 +184,41 @@ TEST_F(MainWindowBackground, ACancelLeavesReportCountersLogAndMapAsTheyWere)
     EXPECT_NE(FileBytes(large), largeBefore) << "the same run, not cancelled, repairs the map";
 }
 
+// Once the map is being written the run cannot be cancelled and the strip says so; it completes
+// and shows the new report.
+TEST_F(MainWindowBackground, NoCancelOnceTheMapIsBeingWritten)
+{
+    runQuietly(mapFrom("doors.conf"));
+    const auto doorsTree = probe.shownTree();
+    const QString large = writeLargeMap();
+    const QByteArray largeBefore = FileBytes(large);
+    auto *bar = form.findChild<QProgressBar *>(QStringLiteral("runProgressBar"));
+    auto *step = form.findChild<QLabel *>(QStringLiteral("runStep"));
+    bool seenWriting = false;
+    bool cancelOffWhileWriting = true;
+    bool escapeOffWhileWriting = true;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&] {
+        if (!step->text().startsWith(QStringLiteral("Запись карты")) || seenWriting)
+            return;
+        seenWriting = true;
+        cancelOffWhileWriting = !cancelButton()->isEnabled();
+        escapeOffWhileWriting = !action("escape")->isEnabled();
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QTest::mouseClick(cancelButton(), Qt::LeftButton);
+        form.cancelAction();
+    });
+    runQuietly(large);
+
+    EXPECT_TRUE(seenWriting);
+    EXPECT_TRUE(cancelOffWhileWriting);
+    EXPECT_TRUE(escapeOffWhileWriting);
+    EXPECT_NE(FileBytes(large), largeBefore);
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("backup"))).exists());
+    EXPECT_FALSE(runState()->isVisible()) << "it was not cancelled";
+    EXPECT_EQ(probe.edtf1->text(), large);
+    EXPECT_NE(probe.shownTree(), doorsTree) << "the new report";
+}
+
 // FixObjID repairs the map whose report is shown, whatever the path box says since, and its
 // report then stands under that map's path.
 TEST_F(MainWindowBackground, FixObjIdActsOnTheShownReportsMap)
