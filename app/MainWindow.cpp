@@ -119,11 +119,14 @@ void MainWindow::createControls()
     connect(edtf1, &QLineEdit::returnPressed, this, &MainWindow::btn3Click);
 
     btnFIXMap = makeButton(this, "btnFIXMap", QStringLiteral("FixObjID"));
-    btnFIXMap->setEnabled(false);
     connect(btnFIXMap, &QPushButton::clicked, this, &MainWindow::btnFIXMapClick);
 
     btn3 = makeButton(this, "btn3", QStringLiteral("Выполнить"));
     connect(btn3, &QPushButton::clicked, this, &MainWindow::btn3Click);
+
+    // Under the path: says that the report shown is not that of the action just stopped.
+    lblRunState = makeLabel(this, "lblRunState", 86, 38, QString(), 552 - 86);
+    lblRunState->hide();
 
     lbl2 = makeLabel(this, "lbl2", 10, 56, QStringLiteral("Общее число примитивов карты:"), 242 - 10);
     lblCount = makeLabel(this, "lblCount", 242, 56, QStringLiteral("0"));
@@ -165,7 +168,10 @@ void MainWindow::createControls()
     connect(progress_, &RunProgressBar::cancelRequested, this, &MainWindow::cancelAction);
     connect(&task_, &BackgroundTask::finished, this, &MainWindow::actionEnded);
     connect(&task_, &BackgroundTask::progressed, progress_, [this](int phase, double fraction) {
-        progress_->showPhase(static_cast<mapanalyzer::RunPhase>(phase), fraction);
+        const auto runPhase = static_cast<mapanalyzer::RunPhase>(phase);
+        progress_->showPhase(runPhase, fraction);
+        if (runPhase == mapanalyzer::RunPhase::Writing)
+            updateActions(); // Esc no longer cancels
     });
 }
 
@@ -214,6 +220,7 @@ void MainWindow::createActions()
     dryRun_ = addAction("dryRun", QStringLiteral("Анализ без записи в карту"), QKeySequence(Qt::CTRL | Qt::Key_D), this);
     dryRun_->setCheckable(true);
     connect(dryRun_, &QAction::toggled, this, &MainWindow::updateTitle);
+    connect(dryRun_, &QAction::toggled, this, &MainWindow::updateActions);
     updateActions();
 }
 
@@ -271,12 +278,18 @@ void MainWindow::updateActions()
         a->setEnabled(idle && hasReport);
     saveReport_->setEnabled(idle && shownResult_ && shownResult_->completed());
     dryRun_->setEnabled(idle);
-    escape_->setEnabled(!idle || findBar_->isVisible());
+    // The shown report and its map's path go together: the path is not edited under an action.
+    edtf1->setReadOnly(!idle);
+    edtf1->browseAction()->setEnabled(idle);
+    // FixObjID exists to write the map: with writing off it would do nothing, so it says why not.
+    const bool dryRun = dryRun_->isChecked();
+    btnFIXMap->setEnabled(idle && reportAllowsFix_ && !dryRun);
+    btnFIXMap->setToolTip(dryRun ? QStringLiteral("Недоступно в режиме анализа без записи") : QString());
+    escape_->setEnabled(idle ? findBar_->isVisible() : !progress_->writing());
     findNext_->setEnabled(findBar_->isVisible());
     findPrevious_->setEnabled(findBar_->isVisible());
 }
 
-// The path box may be edited while an action runs; the action keeps the name it started with.
 QString MainWindow::absolutePath(QString mapPath)
 {
     return QFileInfo(mapPath.replace(QLatin1Char('\\'), QLatin1Char('/'))).absoluteFilePath();
@@ -297,6 +310,8 @@ void MainWindow::btn3Click()
 
 void MainWindow::btnFIXMapClick()
 {
+    if (!btnFIXMap->isEnabled())
+        return;
     startAction(Action::FixObjectIds);
 }
 
@@ -311,13 +326,15 @@ void MainWindow::startAction(Action action)
         return; // one action at a time: the session serves one caller
     closeFind();
     action_ = action;
-    actionPath_ = edtf1->text();
+    // A run takes the path typed; the others work on the shown report's map, whatever was typed since.
+    actionPath_ = action == Action::Run || shownFile_.isEmpty() ? edtf1->text() : shownFileAsNamed_;
+    if (action == Action::FixObjectIds)
+        edtf1->setText(actionPath_); // its report will stand under this path
+    lblRunState->hide();
     actionResult_.reset();
     actionError_ = nullptr;
     indexCancelled_ = false;
-    fixObjIdBefore_ = btnFIXMap->isEnabled();
     busyCursor_.reset(new CursorHelper(CursorHelper::hourglass(btn3)));
-    btnFIXMap->setEnabled(false);
     btnOPCSignal->setEnabled(false);
     if (action == Action::Run)
         startRun();
@@ -368,11 +385,17 @@ void MainWindow::actionEnded()
     appendNewLogLines();
     std::optional<QString> failure;
     const bool cancelledNow = cancelled();
-    if (cancelledNow) {
-        btnFIXMap->setEnabled(fixObjIdBefore_);
+    if (cancelledNow || actionError_) {
         restoreShownReport();
+        showReportPath();
+    }
+    if (cancelledNow) {
+        lblRunState->setCaption(QStringLiteral("Отменено"));
+        lblRunState->show();
     } else if (actionError_) {
         failure = errorText(actionError_);
+        if (action_ == Action::FixObjectIds)
+            reportAllowsFix_ = false; // a repair that failed would fail again on the same map
     } else if (actionResult_) {
         showRunResult(*actionResult_);
         if (actionResult_->outcome == RunResult::Outcome::MapNotFound)
@@ -382,8 +405,6 @@ void MainWindow::actionEnded()
         else if (actionResult_->mapReadOnly) // the report is shown all the same, as if nothing were to be written
             failure = QStringLiteral("Карта только для чтения; ничего не изменено");
     }
-    if (action_ == Action::SignalIndex)
-        btnFIXMap->setEnabled(fixObjIdBefore_); // the index leaves the report as it was
     beforeRun_.reset();
     actionResult_.reset();
     btnOPCSignal->setEnabled(true);
@@ -405,12 +426,12 @@ void MainWindow::startRun()
         ShownReport shown;
         shown.expanded = tv1->expandedNodes();
         shown.count = lblCount->text();
-        shown.fixObjId = fixObjIdBefore_;
+        shown.fixObjId = reportAllowsFix_;
         shown.places = treeModel_->sharedPlaces();
         shown.tree = treeModel_->takeTree();
         beforeRun_ = std::move(shown);
     }
-    btnFIXMap->setEnabled(false);
+    reportAllowsFix_ = false;
     lblCount->setCaption(QStringLiteral("0"));
     updateActions();
 }
@@ -424,7 +445,13 @@ void MainWindow::restoreShownReport()
     for (const ReportTreeModel::NodeId node : beforeRun_->expanded)
         tv1->expand(tv1->indexOfNode(node));
     lblCount->setCaption(beforeRun_->count);
-    btnFIXMap->setEnabled(beforeRun_->fixObjId);
+    reportAllowsFix_ = beforeRun_->fixObjId;
+}
+
+void MainWindow::showReportPath()
+{
+    if (!shownFile_.isEmpty())
+        edtf1->setText(shownFileAsNamed_);
 }
 
 void MainWindow::showRunResult(RunResult &result)
@@ -444,7 +471,7 @@ void MainWindow::showRunResult(RunResult &result)
     tv1->expandAsReported(sameFile ? expandedBeforeRun_ : std::set<std::string>{});
     lblCount->setCaption(QString::fromStdString(result.countCaption));
     lblNilTag->setCaption(QString::fromStdString(result.nilTagCaption));
-    btnFIXMap->setEnabled(result.fixObjIdEnabled);
+    reportAllowsFix_ = result.fixObjIdEnabled;
 }
 
 void MainWindow::appendNewLogLines()
@@ -462,7 +489,7 @@ void MainWindow::appendNewLogLines()
 
 void MainWindow::cancelAction()
 {
-    if (!busy() || task_.stopRequested())
+    if (!busy() || task_.stopRequested() || progress_->writing())
         return;
     task_.requestStop();
     progress_->showCancelling();

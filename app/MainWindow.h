@@ -57,7 +57,8 @@ public slots:
     void btnOPCSignalClick();
     // Puts the path in edtf1 and runs on it (a path given at start-up, a dropped file).
     void openMap(const QString &path);
-    // Ends the running action at its next safe point; what the window shows stays as before it.
+    // Ends the running action at its next safe point; what the window shows stays as before it,
+    // under the path of the map it came from, and "Отменено" says so until the next action.
     void cancelAction();
     void openFind();
     void closeFind();
@@ -111,6 +112,8 @@ private:
     // Clears what the previous run showed, keeping it aside for a cancel.
     void startRun();
     void restoreShownReport();
+    // Puts the shown report's map back in the path box, when a report is shown.
+    void showReportPath();
     // Takes the report tree out of the result.
     void showRunResult(mapanalyzer::RunResult &result);
     void showTree(mapanalyzer::ReportTree tree);
@@ -141,7 +144,6 @@ private:
     Action action_ = Action::Run;
     QString actionPath_; // the path box's text when the action started
     std::unique_ptr<CursorHelper> busyCursor_;
-    bool fixObjIdBefore_ = false;
     std::optional<mapanalyzer::RunResult> actionResult_;
     std::exception_ptr actionError_;
     bool indexCancelled_ = false;
@@ -152,6 +154,7 @@ private:
     std::set<std::string> expandedBeforeRun_;
     std::optional<mapanalyzer::RunResult> shownResult_;
     QString shownFileAsNamed_;
+    bool reportAllowsFix_ = false; // the shown report has repeated object ids for FixObjID
 
     CaptionLabel *lbl1 = nullptr;
     FileNameEdit *edtf1 = nullptr;
@@ -161,6 +164,7 @@ private:
     CaptionLabel *lblCount = nullptr;
     CaptionLabel *lbl3 = nullptr;
     CaptionLabel *lblNilTag = nullptr;
+    CaptionLabel *lblRunState = nullptr;
     QPushButton *btnOPCSignal = nullptr;
     ReportTreeView *tv1 = nullptr;
     QPlainTextEdit *mmo1 = nullptr;

@@ -19,6 +19,7 @@ QString phaseName(mapanalyzer::RunPhase phase)
     case RunPhase::Reading: return QStringLiteral("Чтение карты");
     case RunPhase::Walking: return QStringLiteral("Обход видов и примитивов");
     case RunPhase::Repairing: return QStringLiteral("Исправление карты");
+    case RunPhase::Writing: return QStringLiteral("Запись карты");
     case RunPhase::Inventory: return QStringLiteral("Перечень примитивов");
     case RunPhase::Findings: return QStringLiteral("Поиск неточностей");
     case RunPhase::Scripts: return QStringLiteral("Поиск скриптов");
@@ -47,7 +48,6 @@ RunProgressBar::RunProgressBar(QWidget *parent) : QWidget(parent)
     cancel_ = new QToolButton(this);
     cancel_->setObjectName(QStringLiteral("runCancel"));
     cancel_->setText(QStringLiteral("Отмена"));
-    cancel_->setToolTip(QStringLiteral("Прервать (Esc): отчёт и карта останутся прежними"));
     cancel_->setFocusPolicy(Qt::NoFocus);
     connect(cancel_, &QToolButton::clicked, this, &RunProgressBar::cancelRequested);
 
@@ -66,9 +66,18 @@ void RunProgressBar::showBusy(const QString &step)
     bar_->setRange(0, 0);
 }
 
+void RunProgressBar::setState(State state)
+{
+    state_ = state;
+    cancel_->setEnabled(state == State::Running);
+    cancel_->setToolTip(state == State::Writing
+                            ? QStringLiteral("Карта уже записывается: запись не прерывается")
+                            : QStringLiteral("Прервать (Esc): отчёт и карта останутся прежними"));
+}
+
 void RunProgressBar::begin()
 {
-    cancel_->setEnabled(true);
+    setState(State::Running);
     showBusy(QStringLiteral("Подготовка…"));
     show();
     raise();
@@ -76,7 +85,10 @@ void RunProgressBar::begin()
 
 void RunProgressBar::showPhase(mapanalyzer::RunPhase phase, double fraction)
 {
-    if (!cancel_->isEnabled())
+    // A write is never cut short, whether or not a cancel came too late for it: say so.
+    if (phase == mapanalyzer::RunPhase::Writing && state_ != State::Writing)
+        setState(State::Writing);
+    if (state_ == State::Cancelling)
         return; // "cancelling" stays up until the action ends
     const int value = static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * kSteps));
     if (value == 0) {
@@ -90,6 +102,8 @@ void RunProgressBar::showPhase(mapanalyzer::RunPhase phase, double fraction)
 
 void RunProgressBar::showCancelling()
 {
-    cancel_->setEnabled(false);
+    if (state_ != State::Running)
+        return;
+    setState(State::Cancelling);
     showBusy(QStringLiteral("Отмена…"));
 }

@@ -9,7 +9,8 @@ class QToolButton;
 
 // The strip shown while an action runs: what it is doing now, how far it has got in that
 // step, and a button that cancels it. A step that tells no fraction (reading the file, say)
-// shows a bar that moves by itself, so that the strip never looks stuck.
+// shows a bar that moves by itself, so that the strip never looks stuck. Once the map is being
+// written the cancel is off: nobody is told that a write was cancelled when it was not.
 class RunProgressBar : public QWidget {
     Q_OBJECT
 public:
@@ -17,9 +18,12 @@ public:
 
     // Shown from the start of an action, before it has said anything.
     void begin();
+    // From the writing phase on, the action can no longer be cancelled and the button is off.
     void showPhase(mapanalyzer::RunPhase phase, double fraction);
     // The cancel was asked for; the action ends at its next safe point.
     void showCancelling();
+    // The map is being written (or was, by this action): a cancel would not be honoured.
+    bool writing() const { return state_ == State::Writing; }
 
     QLabel *step() const { return step_; }
     QProgressBar *bar() const { return bar_; }
@@ -29,7 +33,12 @@ signals:
     void cancelRequested();
 
 private:
+    enum class State { Running, Cancelling, Writing };
+
+    void setState(State state);
     void showBusy(const QString &step);
+
+    State state_ = State::Running;
 
     QLabel *step_;
     QProgressBar *bar_;

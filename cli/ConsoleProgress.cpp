@@ -21,6 +21,7 @@ const char *phaseName(RunPhase phase)
     case RunPhase::Reading: return "reading";
     case RunPhase::Walking: return "walking";
     case RunPhase::Repairing: return "repairing";
+    case RunPhase::Writing: return "writing";
     case RunPhase::Inventory: return "inventory";
     case RunPhase::Findings: return "findings";
     case RunPhase::Scripts: return "scripts";

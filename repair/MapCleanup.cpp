@@ -140,12 +140,14 @@ CleanUpPlan planCleanUp(const MapDocument &document, std::span<const pugi::xml_n
 }
 
 SavedMap cleanUpMap(const CleanUpPlan &plan, const std::string &mapPath, const std::string &backupFolder,
-                    const QDateTime &when)
+                    const QDateTime &when, const std::function<void()> &beforeWrite)
 {
     QByteArray bytes = readMapBytes(mapPath);
     if (!plan.source.matches(bytes))
         throw MapError("the file changed while it was analysed; the map was not changed");
     const std::vector<ByteCut> cuts = locateCuts(bytes, plan.encoding, plan.removals);
+    if (beforeWrite)
+        beforeWrite();
     SavedMap saved;
     saved.backupPath = writeBackup(bytes, mapPath, backupFolderFor(mapPath, backupFolder), when);
     saved.places = PlaceShift(bytes, plan.encoding, cuts);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ CleanUpPlan planCleanUp(const MapDocument &document, std::span<const pugi::xml_n
 // removals cut out (locateCuts), every other byte as it was. First a byte-for-byte backup of
 // the file (writeBackup, into backupFolderFor), then the new bytes, written atomically;
 // everything that can fail without writing is done before the backup, and a map that is no
-// longer the one planned on is not written. Returns the backup's path and the bytes saved;
+// longer the one planned on is not written. `beforeWrite`, when given, is called then, and
+// whatever it throws leaves the map untouched. Returns the backup's path and the bytes saved;
 // throws MapError naming the problem, with the map unchanged.
 struct SavedMap {
     std::string backupPath;
@@ -49,6 +51,7 @@ struct SavedMap {
     PlaceShift places; // where the places of the map as read now stand
 };
 SavedMap cleanUpMap(const CleanUpPlan &plan, const std::string &mapPath, const std::string &backupFolder,
-                    const QDateTime &when = QDateTime::currentDateTime());
+                    const QDateTime &when = QDateTime::currentDateTime(),
+                    const std::function<void()> &beforeWrite = {});
 
 } // namespace mapanalyzer

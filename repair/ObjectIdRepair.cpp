@@ -259,6 +259,8 @@ ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollat
     } catch (const MapError &e) {
         throw MapError("cannot write \"" + localPath(mapPath).toStdString() + "\": " + e.what());
     }
+    if (options.beforeWrite)
+        options.beforeWrite();
     result.backupPath = writeBackup(bytes, mapPath, backupFolderFor(mapPath, options.backupFolder), options.when);
     writeFileAtomically(localPath(mapPath), repaired);
     result.written = true;

@@ -29,6 +29,9 @@ struct ObjectIdRepairOptions {
     bool dryRun = false;      // find the changes, write nothing
     std::string backupFolder{}; // empty: the folder "backup" beside the map
     QDateTime when = QDateTime::currentDateTime(); // names the backup
+    // Called once the changes are found, right before the backup is written; whatever it
+    // throws leaves the map untouched and goes on to the caller.
+    std::function<void()> beforeWrite{};
 };
 
 // Gives every Object start tag of the text an identifier of its own, in place: the value

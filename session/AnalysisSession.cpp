@@ -119,16 +119,24 @@ private:
         for (const FaultyReference &f : loaded.walk.faultyReferences)
             objects.push_back(f.object);
         const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
-        written_ = true;
         const CleanUpPlan plan = planCleanUp(*loaded.document, objects);
         loaded.document.reset(); // the save reads the bytes again: the tree would double its peak
-        const SavedMap saved = cleanUpMap(plan, mapPath, options_.backupFolder, now);
+        const SavedMap saved = cleanUpMap(plan, mapPath, options_.backupFolder, now, [this] { beginWrite(); });
         result_.backupPath = saved.backupPath;
         result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
         result_.repairsWritten = true;
         movePlaces(loaded.walk, saved.places);
         loaded.scriptLines = TextLineFile::linesContaining(saved.bytes, ScriptUsageReport::keywords());
-        monitor(RunPhase::Repairing).advance(1.0);
+        monitor(RunPhase::Writing).advance(1.0);
+    }
+
+    // The last point a stop is honoured, right before the backup: a stop asked for during the
+    // clean-up's preparation still leaves the map untouched. From here the run completes.
+    void beginWrite()
+    {
+        monitor(RunPhase::Writing).throwIfStopped();
+        written_ = true;
+        monitor(RunPhase::Writing).advance(0.0);
     }
 
     // What the run reports points into the map as it now is, not into its backup.
@@ -220,6 +228,13 @@ RunResult AnalysisSession::run(const std::string &mapPath)
     return result;
 }
 
+StepMonitor::Report AnalysisSession::progressOf(RunPhase phase) const
+{
+    if (!options_.progress)
+        return {};
+    return [this, phase](double fraction) { options_.progress(phase, fraction); };
+}
+
 RunResult AnalysisSession::cancelledResult() const
 {
     RunResult cancelled;
@@ -239,9 +254,22 @@ RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
     repair.backupFolder = options_.backupFolder;
     if (options_.clock)
         repair.when = options_.clock();
-    if (options_.stop.stop_requested())
+    // Stopped at the start, or after finding the changes but before the backup: nothing written.
+    StepMonitor repairing(progressOf(RunPhase::Repairing), options_.stop);
+    StepMonitor writing(progressOf(RunPhase::Writing), {});
+    repair.beforeWrite = [&] {
+        repairing.throwIfStopped();
+        writing.advance(0.0);
+    };
+    ObjectIdRepairResult fixed;
+    try {
+        repairing.advance(0.0);
+        fixed = fixObjectIds(mapPath, LocaleCollator(), repair);
+    } catch (const StepCancelled &) {
         return cancelledResult();
-    const ObjectIdRepairResult fixed = fixObjectIds(mapPath, LocaleCollator(), repair);
+    }
+    if (fixed.written)
+        writing.advance(1.0);
     if (repaired)
         repaired(fixed);
     if (!fixed.written) {
@@ -263,10 +291,7 @@ bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
     document.load(mapPath);
     // The registry and view list of this walk are released with it, so the next run
     // starts from empty ones.
-    StepMonitor::Report report;
-    if (options_.progress)
-        report = [this](double fraction) { options_.progress(RunPhase::Walking, fraction); };
-    StepMonitor monitor(std::move(report), options_.stop);
+    StepMonitor monitor(progressOf(RunPhase::Walking), options_.stop);
     const std::size_t logLines = log_.size();
     try {
         walkMap(configurationOf(document.dom()), log_, {&document, signals_.get(), &monitor});

@@ -19,8 +19,9 @@ class MapSnapshot;
 class OpcSignalIndex;
 struct ObjectIdRepairResult;
 
-// The stages of a run, in the order they come, as progress names them.
-enum class RunPhase { Reading, Walking, Repairing, Inventory, Findings, Scripts };
+// The stages of a run, in the order they come, as progress names them. Writing begins when
+// the map's backup is about to be written: from then on a stop is no longer honoured.
+enum class RunPhase { Reading, Walking, Repairing, Writing, Inventory, Findings, Scripts };
 
 // Where a run may write, and whether it may; whom it tells how far it has come, and what
 // tells it to stop.
@@ -94,6 +95,8 @@ public:
 private:
     // What a stopped action gives: nothing shown changes, and the log holds none of its lines.
     RunResult cancelledResult() const;
+    // Passes one phase's fractions on to the options' progress, if any.
+    std::function<void(double)> progressOf(RunPhase phase) const;
 
     RunOptions options_;
     HiddenLog log_;

@@ -206,6 +206,42 @@ TEST_F(ObjectIdRepairTest, MapThatIsNotWellFormedIsRefusedUntouched)
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("backup")));
 }
 
+// The last word before the backup: only asked when something is to be written, and what it
+// throws leaves no backup and the map as it was.
+TEST_F(ObjectIdRepairTest, BeforeWriteIsAskedRightBeforeTheBackup)
+{
+    struct Stop {};
+    const struct {
+        const char *name;
+        std::string map;
+        bool dryRun;
+        bool asked;
+    } cases[] = {
+        {"repeats", doc("<Object id=\"A\"/>\n<Object id=\"A\"/>"), false, true},
+        {"no repeats", doc("<Object id=\"A\"/>\n<Object id=\"B\"/>"), false, false},
+        {"dry run", doc("<Object id=\"A\"/>\n<Object id=\"A\"/>"), true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        putMap(c.map);
+        ObjectIdRepairOptions options;
+        options.dryRun = c.dryRun;
+        bool asked = false;
+        options.beforeWrite = [&] {
+            asked = true;
+            throw Stop{};
+        };
+        if (c.asked)
+            EXPECT_THROW(fixObjectIds(mapPath(), collator_, options), Stop);
+        else
+            EXPECT_NO_THROW(fixObjectIds(mapPath(), collator_, options));
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(mapBytes(), c.map);
+        EXPECT_EQ(mapTime(), kOldTime);
+        EXPECT_FALSE(QFileInfo::exists(dir_.filePath("backup")));
+    }
+}
+
 // What the findings list as duplicate identifiers is what FixObjID mends: after it, the
 // next run lists none.
 TEST_F(ObjectIdRepairTest, NextRunListsNoDuplicateIds)

@@ -69,7 +69,8 @@ TEST(RunProgress, EveryPhaseInOrderWithFractionsThatOnlyGrow)
         std::vector<RunPhase> phases;
     } cases[] = {
         {"clean", kCleanMap, {P::Reading, P::Walking, P::Inventory, P::Findings, P::Scripts}},
-        {"repaired", kFaultyMap, {P::Reading, P::Walking, P::Repairing, P::Inventory, P::Findings, P::Scripts}},
+        {"repaired", kFaultyMap,
+         {P::Reading, P::Walking, P::Repairing, P::Writing, P::Inventory, P::Findings, P::Scripts}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,17 +103,20 @@ TEST(RunProgress, TheWalkMovesViewByView)
 }
 
 // A stop before the save leaves everything as it was; once the save has begun the run completes.
+// "during the preparation" stops after the repairing phase was entered, before the backup.
 TEST(RunCancel, StopAtEachPhase)
 {
     using P = RunPhase;
     const struct {
         const char *name;
         const std::string &map;
-        RunPhase stopAt;
+        std::optional<RunPhase> stopAt; // none: during the preparation
         bool completes;
     } cases[] = {
         {"reading", kFaultyMap, P::Reading, false},   {"walking", kFaultyMap, P::Walking, false},
         {"before the save", kFaultyMap, P::Repairing, false},
+        {"during the preparation", kFaultyMap, std::nullopt, false},
+        {"writing", kFaultyMap, P::Writing, true},
         {"after the save", kFaultyMap, P::Inventory, true}, {"clean map, findings", kCleanMap, P::Findings, false},
         {"clean map, scripts", kCleanMap, P::Scripts, false},
     };
@@ -121,6 +125,14 @@ TEST(RunCancel, StopAtEachPhase)
         QTemporaryDir dir;
         const std::string path = writeFile(dir, "map.conf", c.map);
         ControlledSession run(dir, c.stopAt);
+        if (!c.stopAt) { // the clean-up asks the time once it has begun, before anything is written
+            RunOptions options = run.session->options();
+            options.clock = [&run] {
+                run.source.request_stop();
+                return QDateTime::currentDateTime();
+            };
+            run.session->setOptions(options);
+        }
         const std::size_t logBefore = run.session->log().size();
         RunResult result = run.session->run(path);
         if (c.completes) {
@@ -152,21 +164,40 @@ TEST(RunCancel, CancelledRunKeepsTheUnboundCaptionOfTheLastCompletedOne)
     EXPECT_EQ(second.nilTagCaption, first.nilTagCaption);
 }
 
-TEST(RunCancel, FixObjectIdsStoppedBeforeItWritesChangesNothing)
+// FixObjID stops with nothing written until its backup is about to be written; from then on
+// it writes the map and the run that shows it completes.
+TEST(RunCancel, FixObjectIdsStopsOnlyBeforeItWrites)
 {
-    QTemporaryDir dir;
+    using P = RunPhase;
+    const struct {
+        const char *name;
+        RunPhase stopAt;
+        bool completes;
+    } cases[] = {
+        {"repairing", P::Repairing, false},
+        {"writing", P::Writing, true},
+        {"the run after the write", P::Walking, true},
+    };
     const std::string map = mapXml(object({.tag = "DA.A", .id = "A1"}) + object({.tag = "DA.B", .id = "A1"}));
-    const std::string path = writeFile(dir, "map.conf", map);
-    std::stop_source source;
-    source.request_stop();
-    RunOptions options;
-    options.stop = source.get_token();
-    AnalysisSession session(options);
-    bool repairRan = false;
-    const RunResult result = session.fixObjectIdsThenRun(path, [&](const ObjectIdRepairResult &) { repairRan = true; });
-    EXPECT_EQ(result.outcome, RunResult::Outcome::Cancelled);
-    EXPECT_FALSE(repairRan);
-    EXPECT_EQ(readAll(path), QByteArray::fromStdString(map));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string path = writeFile(dir, "map.conf", map);
+        ControlledSession run(dir, c.stopAt);
+        bool repairRan = false;
+        const RunResult result =
+            run.session->fixObjectIdsThenRun(path, [&](const ObjectIdRepairResult &) { repairRan = true; });
+        EXPECT_EQ(repairRan, c.completes);
+        if (c.completes) {
+            EXPECT_TRUE(result.completed()) << result.error;
+            EXPECT_NE(readAll(path), QByteArray::fromStdString(map));
+            EXPECT_FALSE(result.fixObjIdEnabled) << "the report is that of the repaired map";
+            continue;
+        }
+        EXPECT_EQ(result.outcome, RunResult::Outcome::Cancelled);
+        EXPECT_EQ(readAll(path), QByteArray::fromStdString(map));
+        EXPECT_FALSE(QDir(dir.filePath("backup")).exists());
+    }
 }
 
 TEST(RunCancel, StoppedSignalIndexRebuildKeepsTheIndexItHad)

@@ -1,6 +1,9 @@
 #include "ShownWindow.h"
 #include "bench/MapGenerator.h"
 
+#include "ModalDialogs.h"
+
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -41,6 +44,9 @@ protected:
         return path;
     }
     QWidget *progressStrip() const { return form.findChild<QWidget *>(QStringLiteral("runProgress")); }
+    QLabel *runState() const { return form.findChild<QLabel *>(QStringLiteral("lblRunState")); }
+    QWidget *cancelButton() const { return form.findChild<QWidget *>(QStringLiteral("runCancel")); }
+    bool saysCancelled() const { return runState()->isVisible() && runState()->text() == QStringLiteral("Отменено"); }
 };
 
 // While the engine works the window keeps turning its event loop: timers fire, it repaints and
@@ -76,6 +82,11 @@ TEST_F(MainWindowBackground, TheWindowStaysLiveAndRefusesASecondAction)
     QTest::keyClick(probe.edtf1, Qt::Key_Return);
     form.openMap(mapFrom("doors.conf"));
     EXPECT_EQ(probe.edtf1->text(), large) << "a second action must not even change the path";
+    EXPECT_TRUE(probe.edtf1->isReadOnly());
+    QTest::keyClicks(probe.edtf1, QStringLiteral("x"));
+    QTest::keyClick(probe.edtf1, Qt::Key_Backspace);
+    EXPECT_EQ(probe.edtf1->text(), large) << "the path of the run stays as it is until its report is shown";
+    EXPECT_FALSE(probe.edtf1->findChild<QAction *>(QStringLiteral("browse"))->isEnabled());
 
     ASSERT_TRUE(probe.waitIdle());
     QTest::qWait(20);
@@ -84,6 +95,8 @@ TEST_F(MainWindowBackground, TheWindowStaysLiveAndRefusesASecondAction)
     EXPECT_TRUE(probe.btn3->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_NE(probe.lblCount->text(), QStringLiteral("0"));
+    EXPECT_FALSE(probe.edtf1->isReadOnly());
+    EXPECT_TRUE(probe.edtf1->findChild<QAction *>(QStringLiteral("browse"))->isEnabled());
 }
 
 TEST_F(MainWindowBackground, ProgressNamesThePhaseAndMovesThenGoes)
@@ -113,7 +126,8 @@ TEST_F(MainWindowBackground, ProgressNamesThePhaseAndMovesThenGoes)
     EXPECT_FALSE(progressStrip()->isVisible());
 }
 
-// A cancel puts back what was shown before and leaves the map as it was, however it is given.
+// A cancel puts back what was shown before, under the path of its map, says "Отменено" and
+// leaves the map as it was, however and whenever before the write it is given.
 TEST_F(MainWindowBackground, ACancelLeavesReportCountersLogAndMapAsTheyWere)
 {
     const QString large = writeLargeMap();
@@ -132,7 +146,9 @@ TEST_F(MainWindowBackground, ACancelLeavesReportCountersLogAndMapAsTheyWere)
     auto *bar = form.findChild<QProgressBar *>(QStringLiteral("runProgressBar"));
     for (const Cancel &c : cancels) {
         SCOPED_TRACE(c.how);
-        runQuietly(mapFrom("duplicate_ids.conf")); // FixObjID on, a tree and counters to keep
+        const QString shownMap = mapFrom("duplicate_ids.conf");
+        runQuietly(shownMap); // FixObjID on, a tree and counters to keep
+        EXPECT_FALSE(runState()->isVisible()) << "until the next run";
         probe.tv1->expand(row({"Обнаруженные неточности", "Дублирование ObjectID - 2 (следует нажать FixObjID)"}));
         const auto tree = probe.shownTree();
         const QString count = probe.lblCount->text();
@@ -153,6 +169,8 @@ TEST_F(MainWindowBackground, ACancelLeavesReportCountersLogAndMapAsTheyWere)
         QObject::disconnect(once);
 
         EXPECT_EQ(probe.shownTree(), tree);
+        EXPECT_EQ(probe.edtf1->text(), shownMap) << "the report stands beside its own map's path";
+        EXPECT_TRUE(saysCancelled());
         EXPECT_EQ(probe.lblCount->text(), count);
         EXPECT_EQ(probe.lblNilTag->text(), nilTag);
         EXPECT_TRUE(probe.btnFIXMap->isEnabled());
@@ -164,6 +182,77 @@ TEST_F(MainWindowBackground, ACancelLeavesReportCountersLogAndMapAsTheyWere)
     }
     runQuietly(large);
     EXPECT_NE(FileBytes(large), largeBefore) << "the same run, not cancelled, repairs the map";
+}
+
+// Once the map is being written the run cannot be cancelled and the strip says so; it completes
+// and shows the new report.
+TEST_F(MainWindowBackground, NoCancelOnceTheMapIsBeingWritten)
+{
+    runQuietly(mapFrom("doors.conf"));
+    const auto doorsTree = probe.shownTree();
+    const QString large = writeLargeMap();
+    const QByteArray largeBefore = FileBytes(large);
+    auto *bar = form.findChild<QProgressBar *>(QStringLiteral("runProgressBar"));
+    auto *step = form.findChild<QLabel *>(QStringLiteral("runStep"));
+    bool seenWriting = false;
+    bool cancelOffWhileWriting = true;
+    bool escapeOffWhileWriting = true;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&] {
+        if (!step->text().startsWith(QStringLiteral("Запись карты")) || seenWriting)
+            return;
+        seenWriting = true;
+        cancelOffWhileWriting = !cancelButton()->isEnabled();
+        escapeOffWhileWriting = !action("escape")->isEnabled();
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QTest::mouseClick(cancelButton(), Qt::LeftButton);
+        form.cancelAction();
+    });
+    runQuietly(large);
+
+    EXPECT_TRUE(seenWriting);
+    EXPECT_TRUE(cancelOffWhileWriting);
+    EXPECT_TRUE(escapeOffWhileWriting);
+    EXPECT_NE(FileBytes(large), largeBefore);
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("backup"))).exists());
+    EXPECT_FALSE(runState()->isVisible()) << "it was not cancelled";
+    EXPECT_EQ(probe.edtf1->text(), large);
+    EXPECT_NE(probe.shownTree(), doorsTree) << "the new report";
+}
+
+// FixObjID repairs the map whose report is shown, whatever the path box says since, and its
+// report then stands under that map's path.
+TEST_F(MainWindowBackground, FixObjIdActsOnTheShownReportsMap)
+{
+    const QString large = writeLargeMap();
+    const QString other = mapFrom("duplicate_ids.conf", QStringLiteral("other.conf"));
+    const struct {
+        const char *how;
+        QString typed;
+        bool cancelledRun; // Return in the path box, then Esc
+    } cases[] = {{"a path typed", other, false}, {"a run on another map cancelled", large, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString shownMap = mapFrom("duplicate_ids.conf");
+        runQuietly(shownMap);
+        ASSERT_TRUE(probe.btnFIXMap->isEnabled());
+        const QByteArray shownBefore = FileBytes(shownMap);
+        const QByteArray typedBefore = FileBytes(c.typed);
+
+        probe.edtf1->setText(c.typed);
+        if (c.cancelledRun) {
+            QTest::keyClick(probe.edtf1, Qt::Key_Return);
+            QTest::keyClick(&form, Qt::Key_Escape);
+            ASSERT_TRUE(probe.waitIdle());
+            ASSERT_TRUE(saysCancelled());
+        }
+        const auto boxes = CloseMessageBoxes([&] { probe.click(probe.btnFIXMap); });
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_NE(FileBytes(shownMap), shownBefore);
+        EXPECT_EQ(FileBytes(c.typed), typedBefore);
+        EXPECT_EQ(probe.edtf1->text(), shownMap);
+        EXPECT_FALSE(probe.btnFIXMap->isEnabled()) << "the report of the repaired map";
+        EXPECT_FALSE(runState()->isVisible());
+    }
 }
 
 // Closing the window during a run must wait for the engine, never pull the session from under it.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QTranslator>
 #include <QTreeView>
@@ -124,6 +125,34 @@ TEST_F(MainWindowOpen, AnAnalysisWithoutWritingLeavesTheMapAndSaysSoInTheTitle)
     EXPECT_EQ(form.windowTitle(), title);
     runQuietly(map);
     EXPECT_NE(FileBytes(map), before) << "writing again once it is off";
+}
+
+// FixObjID only writes: with writing off it is not offered, and says why, whether the mode was
+// switched on after the report or the report was made in it.
+TEST_F(MainWindowOpen, FixObjIdIsOffWhileWritingIsOffAndSaysWhy)
+{
+    const QString map = mapFrom("duplicate_ids.conf");
+    const QByteArray before = FileBytes(map);
+    runQuietly(map);
+    ASSERT_TRUE(probe.btnFIXMap->isEnabled());
+    EXPECT_TRUE(probe.btnFIXMap->toolTip().isEmpty());
+
+    for (const bool runAgain : {false, true}) {
+        SCOPED_TRACE(runAgain ? "report made without writing" : "mode switched on after the report");
+        QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
+        if (runAgain)
+            runQuietly(map);
+        EXPECT_FALSE(probe.btnFIXMap->isEnabled());
+        EXPECT_EQ(probe.btnFIXMap->toolTip(), QStringLiteral("Недоступно в режиме анализа без записи"));
+        form.btnFIXMapClick();
+        EXPECT_FALSE(form.busy());
+        EXPECT_EQ(FileBytes(map), before);
+
+        QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
+        EXPECT_TRUE(probe.btnFIXMap->isEnabled()) << "as the report says";
+        EXPECT_TRUE(probe.btnFIXMap->toolTip().isEmpty());
+    }
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("backup"))).exists());
 }
 
 TEST(QtTranslations, QtsOwnTextsSpeakRussian)
