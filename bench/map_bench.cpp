@@ -50,23 +50,28 @@ public:
     MapFolder(const MapFolder &) = delete;
     MapFolder &operator=(const MapFolder &) = delete;
 
-    const std::string &map(int primitives)
+    // With `faulty`, one primitive in a hundred has a faulty view reference: a run repairs it.
+    const std::string &map(int primitives, bool faulty = false)
     {
-        auto found = maps_.find(primitives);
+        const int key = faulty ? -primitives : primitives;
+        auto found = maps_.find(key);
         if (found == maps_.end())
-            found = maps_.emplace(primitives, generate(primitives)).first;
+            found = maps_.emplace(key, generate(primitives, faulty)).first;
         return found->second;
     }
 
+    const fs::path &dir() const { return dir_; }
+
 private:
-    std::string generate(int primitives) const
+    std::string generate(int primitives, bool faulty) const
     {
         mapanalyzer::bench::MapGenParams params;
         params.seed = kSeed;
         params.primitives = primitives;
         params.views = std::max(1, primitives / kPrimitivesPerView);
         params.scripts = primitives / 100;
-        const fs::path path = dir_ / ("map_" + std::to_string(primitives) + ".conf");
+        params.badAttached = faulty ? 0.01 : 0.0;
+        const fs::path path = dir_ / ("map_" + std::to_string(primitives) + (faulty ? "_faulty" : "") + ".conf");
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         mapanalyzer::bench::writeMap(params, [&out](std::string_view piece) {
             out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
@@ -225,6 +230,41 @@ void BM_RunPerParse(benchmark::State &state)
     state.counters["check_extra_MiB"] = checkPeak;
 }
 
+// How long a repairing run cannot be stopped: from the moment it begins to write (the backup)
+// until the map is saved ("write_s"), and until the run's report is complete ("unstoppable_s").
+// Each iteration repairs a fresh copy of a map with faulty view references.
+void BM_WriteWindow(benchmark::State &state)
+{
+    const std::string &source = maps().map(static_cast<int>(state.range(0)), true);
+    const fs::path copy = maps().dir() / "repaired.conf";
+    std::vector<double> writes, unstoppables;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(maps().dir() / "backup");
+        fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        std::chrono::steady_clock::time_point begun, written;
+        mapanalyzer::RunOptions options;
+        options.progress = [&](mapanalyzer::RunPhase phase, double fraction) {
+            if (phase != mapanalyzer::RunPhase::Writing)
+                return;
+            (fraction == 0.0 ? begun : written) = std::chrono::steady_clock::now();
+        };
+        mapanalyzer::AnalysisSession session(options);
+        const mapanalyzer::RunResult result = session.run(copy.string());
+        const auto ended = std::chrono::steady_clock::now();
+        if (!result.completed() || !result.repairsWritten) {
+            state.SkipWithError(("the repairing run failed: " + result.error).c_str());
+            return;
+        }
+        writes.push_back(std::chrono::duration<double>(written - begun).count());
+        unstoppables.push_back(std::chrono::duration<double>(ended - begun).count());
+    }
+    state.counters["write_s"] = median(writes);
+    state.counters["unstoppable_s"] = median(unstoppables);
+    finish(state, source);
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(10'000)->Arg(100'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
@@ -236,6 +276,7 @@ BENCHMARK(BM_PugixmlParse)->Apply(sizes);
 #ifdef MAPBENCH_ENGINE
 BENCHMARK(BM_FullRun)->Apply(sizes);
 BENCHMARK(BM_RunPerParse)->Arg(100'000)->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteWindow)->Arg(100'000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK_MAIN();

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the tools need; only what is missing.
+# --programs: only what building and running the two programs needs (scripts/run.sh).
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-translations-l10n libgl1-mesa-dev libpugixml-dev libexpat1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  fonts-dejavu-core fonts-wine libxml2-utils time
+  fonts-dejavu-core
 )
+if [[ " $* " != *" --programs "* ]]; then
+  packages+=(git libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+             fonts-wine libxml2-utils time)
+fi
 if [[ " $* " == *" --with-display "* ]]; then
   packages+=(xvfb)
 fi

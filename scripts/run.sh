@@ -3,8 +3,10 @@
 # display is there, otherwise as the mapcheck report.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+# Only what the two programs need: the tests, their tools and the benchmarks come with
+# scripts/test.sh.
+bash "$root/scripts/install-deps.sh" --programs
+BUILD_TARGETS="mapanalyzer mapcheck" bash "$root/scripts/build.sh" -DBUILD_TESTING=OFF -DMAPANALYZER_BUILD_BENCH=OFF
 
 # A fresh copy of the sample for every start: a run repairs the map in place.
 work=$root/build/sample-run

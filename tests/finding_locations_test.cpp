@@ -1,5 +1,6 @@
 // Findings as data: every location names the start tag it came from, in the file as read.
 #include "session/AnalysisSession.h"
+#include "analysis/MapSnapshot.h"
 #include "bench/MapGenerator.h"
 #include "map/MapDocument.h"
 #include "support/RepairFixtures.h"
@@ -76,25 +77,46 @@ TEST(FindingLocations, SampleMap)
     expectLocationsHoldTheirTags(path, result);
 }
 
+// Every primitive the view picture and "Где используется" draw from stands at its start tag.
+void expectSnapshotHoldsTheirTags(const std::string &path, const RunResult &result)
+{
+    ASSERT_TRUE(result.snapshot);
+    const std::vector<std::string> lines = decodedLines(path);
+    const MapSnapshot &snapshot = *result.snapshot;
+    for (std::size_t view = 0; view < snapshot.viewCount(); ++view)
+        for (std::size_t i = 0; i < snapshot.primitiveCount(view); ++i) {
+            const FindingLocation at = snapshot.location(view, i);
+            ASSERT_TRUE(at.place.known());
+            ASSERT_LE(at.place.line, lines.size());
+            const std::string tag = fromColumn(lines[at.place.line - 1], at.place.column);
+            ASSERT_TRUE(tag.starts_with("<Object")) << at.place.line << ":" << at.place.column << ": " << tag;
+        }
+}
+
+// With the repairs written, places are those of the saved map, not of its backup.
 TEST(FindingLocations, GeneratedMaps)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
-        bench::MapGenParams params = bench::randomParams(seed + 300, 800);
-        params.dupTags = 0.3;
-        params.dupIds = 0.2;
-        params.dupPos = 0.2;
-        params.badAttached = 0.05;
-        params.crlf = seed % 3 == 0;
-        params.bom = seed % 4 == 0;
-        const std::string path = writeFile(dir, "map.conf", bench::generateMap(params));
-        AnalysisSession session(RunOptions{.writeRepairs = false});
-        SCOPED_TRACE("seed " + std::to_string(params.seed));
-        expectLocationsHoldTheirTags(path, session.run(path));
-        if (HasFatalFailure())
-            return;
-    }
+    for (const bool writeRepairs : {false, true})
+        for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            bench::MapGenParams params = bench::randomParams(seed + 300, 800);
+            params.dupTags = 0.3;
+            params.dupIds = 0.2;
+            params.dupPos = 0.2;
+            params.badAttached = 0.05;
+            params.crlf = seed % 3 == 0;
+            params.bom = seed % 4 == 0;
+            const std::string path = writeFile(dir, "map.conf", bench::generateMap(params));
+            AnalysisSession session(RunOptions{.writeRepairs = writeRepairs});
+            SCOPED_TRACE("seed " + std::to_string(params.seed) + (writeRepairs ? ", repaired" : ""));
+            const RunResult result = session.run(path);
+            EXPECT_EQ(result.repairsWritten, writeRepairs);
+            expectLocationsHoldTheirTags(path, result);
+            expectSnapshotHoldsTheirTags(path, result);
+            if (HasFatalFailure())
+                return;
+        }
 }
 
 // Two doors sharing a tag on line 3, the second after Cyrillic text and an entity: columns
