@@ -175,6 +175,13 @@ TEST_F(ViewPictureOfFindings, StackIsDrawnWhereItIsWithItsCountOnABadge)
             ++onTheSpot;
         }
     EXPECT_EQ(onTheSpot, 2);
+    // The pointer on the spot tells of the smaller one, the marker on the panel; off any
+    // primitive, of none.
+    const PictureItem *pointed = scene.itemAt(QPointF(100, 100), 1);
+    ASSERT_NE(pointed, nullptr);
+    EXPECT_TRUE(pointed->marker);
+    EXPECT_TRUE(picture.toolTip(*pointed).contains(QStringLiteral("ObjectID: D1 ")));
+    EXPECT_EQ(scene.itemAt(QPointF(390, 200), 1), nullptr);
 
     const QSize size(640, 480);
     const QImage image = scene.renderImage(size);
