@@ -38,7 +38,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -48,6 +50,15 @@ namespace {
 
 const QSize kDesignClient(731, 441);
 const QString kTitle = QStringLiteral("Анализ карты ЗОРН.SCADA  ver. 2.3");
+
+// The design's place for a button, widened to the left when its text needs more room; its
+// right edge stays, or moves left to `rightLimit` (its last pixel's right).
+QRect widenedLeftward(QWidget *button, QRect design, int rightLimit = std::numeric_limits<int>::max())
+{
+    const int width = std::max(design.width(), button->sizeHint().width());
+    const int right = std::min(design.right() + 1, rightLimit);
+    return QRect(right - width, design.y(), width, design.height());
+}
 
 // `room` is the distance to the control on the label's right, which it must not run into.
 CaptionLabel *makeLabel(QWidget *parent, const char *name, int x, int y, const QString &text,
@@ -147,7 +158,14 @@ void MainWindow::createControls()
     tv1->setSortingEnabled(false);
     tv1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tv1, &QWidget::customContextMenuRequested, this, &MainWindow::showTreeMenu);
-    connect(tv1, &QTreeView::doubleClicked, this, &MainWindow::showOnView);
+    // A double-click shows a line's places; only a line without any folds or unfolds.
+    tv1->setExpandsOnDoubleClick(false);
+    connect(tv1, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!hasPlaces(index))
+            tv1->setExpanded(index, !tv1->isExpanded(index));
+        else
+            showOnView(index);
+    });
     auto *whereUsed = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
     connect(whereUsed, &QShortcut::activated, this, [this] { showWhereUsed(); });
 
@@ -228,8 +246,11 @@ void MainWindow::placeControls()
 {
     using A = Anchors;
     anchors_.add(edtf1, QRect(86, 8, 639, 24), A::Left | A::Top | A::Right);
-    anchors_.add(btnFIXMap, QRect(552, 35, 75, 25), A::Top | A::Right);
-    anchors_.add(btn3, QRect(648, 35, 75, 25), A::Top | A::Right);
+    // The buttons take the width their text needs, never less than drawn, keeping their
+    // right edges; FixObjID keeps its gap to "Выполнить".
+    const QRect run = widenedLeftward(btn3, QRect(648, 35, 75, 25));
+    anchors_.add(btn3, run, A::Top | A::Right);
+    anchors_.add(btnFIXMap, widenedLeftward(btnFIXMap, QRect(552, 35, 75, 25), run.left() - 21), A::Top | A::Right);
     anchors_.add(btnOPCSignal, QRect(648, 69, 75, 25), A::Left | A::Top);
     anchors_.add(tv1, QRect(8, 100, 717, 333), A::Left | A::Top | A::Right | A::Bottom);
     anchors_.add(mmo1, QRect(8, 322, 605, 111), A::Left | A::Top);
@@ -237,6 +258,23 @@ void MainWindow::placeControls()
     // the progress along the bottom edge inside the tree (which is empty while a run goes on).
     anchors_.add(findBar_, QRect(330, 66, 395, 30), A::Left | A::Top | A::Right);
     anchors_.add(progress_, QRect(10, 408, 713, 23), A::Left | A::Right | A::Bottom);
+    limitSize();
+}
+
+void MainWindow::limitSize()
+{
+    // Called with every control at its design place. Narrower, the buttons would run into the
+    // counters (their row reaches down to them), the search strip or the path box would lose
+    // their room; lower, the tree would have no line above the progress strip.
+    const auto toRightEdge = [](const QWidget *w) { return kDesignClient.width() - w->geometry().left(); };
+    const auto rightMargin = [](const QWidget *w) { return kDesignClient.width() - 1 - w->geometry().right(); };
+    const int counters = lblCount->x() + lblCount->fontMetrics().horizontalAdvance(QStringLiteral("0000000"));
+    const int width = std::max({counters + 10 + toRightEdge(btnFIXMap),
+                                findBar_->x() + findBar_->minimumSizeHint().width() + rightMargin(findBar_),
+                                edtf1->x() + edtf1->minimumSizeHint().width() + 60 + rightMargin(edtf1)});
+    const int progressToBottom = kDesignClient.height() - progress_->y();
+    const int height = tv1->y() + std::max(tv1->minimumSizeHint().height(), progressToBottom + 2 * tv1->fontMetrics().height());
+    setMinimumSize(width, height);
 }
 
 void MainWindow::chainTabOrder()
@@ -597,13 +635,18 @@ void MainWindow::addViewActions(QMenu &menu, const QModelIndex &index)
 {
     const FindingPlaces *places = treeModel_->places();
     const auto node = treeModel_->nodeOf(index);
-    const bool located = places && !places->locationsAt(treeModel_->tree(), node).empty();
     QAction *show = menu.addAction(QStringLiteral("Показать на виде"), this, [this, index] { showOnView(index); });
-    show->setEnabled(located && snapshot_);
+    show->setEnabled(hasPlaces(index) && snapshot_);
     const QString tag = places ? places->tagAt(treeModel_->tree(), node) : QString();
     const QString whereUsed = tag.isEmpty() ? QStringLiteral("Где используется…")
                                             : QStringLiteral("Где используется «%1»").arg(tag);
     menu.addAction(whereUsed, this, [this, tag] { showWhereUsed(tag); });
+}
+
+bool MainWindow::hasPlaces(const QModelIndex &index) const
+{
+    const FindingPlaces *places = treeModel_->places();
+    return index.isValid() && places && !places->locationsAt(treeModel_->tree(), treeModel_->nodeOf(index)).empty();
 }
 
 ViewWindow *MainWindow::showOnView(const QModelIndex &index)
@@ -623,6 +666,12 @@ ViewWindow *MainWindow::openViewWindow(std::vector<mapanalyzer::FindingLocation>
         ShowErrorBox(this, QStringLiteral("Вид строится по результатам анализа: выполните анализ карты"));
         return nullptr;
     }
+    // The same places shown again: the window that shows them comes forward.
+    for (ViewWindow *open : findChildren<ViewWindow *>(Qt::FindDirectChildrenOnly))
+        if (open->isVisible() && open->shows(snapshot_.get(), locations)) {
+            open->bringForward();
+            return open;
+        }
     auto *window = new ViewWindow(snapshot_, std::move(locations), caption, snapshotFile_, this);
     if (!window->hasView()) {
         delete window;

@@ -98,6 +98,8 @@ private:
     void createControls();
     void createActions();
     void placeControls();
+    // The smallest size at which no control runs into another.
+    void limitSize();
     void chainTabOrder();
     void centreOnScreen();
     QAction *addAction(const char *name, const QString &text, const QKeySequence &keys, QWidget *scope);
@@ -124,6 +126,8 @@ private:
     void showTreeMenu(const QPoint &at);
     void fillTreeMenu(QMenu &menu, const QModelIndex &index);
     ViewWindow *openViewWindow(std::vector<mapanalyzer::FindingLocation> locations, const QString &caption);
+    // The line names primitives or views a view window can show.
+    bool hasPlaces(const QModelIndex &index) const;
     void showLocation(const mapanalyzer::FindingLocation &location);
     // The signal index to search; null while an action runs, or while the index is built by
     // the action this starts when there is none yet.

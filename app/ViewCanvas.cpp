@@ -1,5 +1,9 @@
 #include "ViewCanvas.h"
 
+#include "PictureLegend.h"
+#include "ViewScene.h"
+
+#include <QPainter>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -10,6 +14,8 @@ ViewCanvas::ViewCanvas(QWidget *parent) : QGraphicsView(parent)
     setDragMode(QGraphicsView::ScrollHandDrag);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setResizeAnchor(QGraphicsView::AnchorViewCenter);
+    // The legend stays put while the picture scrolls: each frame is drawn whole.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 }
 
 void ViewCanvas::fit()
@@ -46,4 +52,16 @@ void ViewCanvas::showEvent(QShowEvent *event)
     QGraphicsView::showEvent(event);
     if (fitted_)
         fit();
+}
+
+void ViewCanvas::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    QGraphicsView::drawForeground(painter, rect);
+    const auto *picture = qobject_cast<ViewScene *>(scene());
+    if (!picture)
+        return;
+    painter->save();
+    painter->resetTransform();
+    PictureLegend(picture->picture()).paint(*painter, viewport()->rect(), transform().m11());
+    painter->restore();
 }

@@ -6,20 +6,30 @@
 #include <QTransform>
 
 // A view picture as graphics items: what the view window shows and what PNG export renders.
+// The plain primitives are one item that paints them all; only what a finding names, the
+// stacks and the outlines are items of their own.
 class ViewScene : public QGraphicsScene {
     Q_OBJECT
 public:
     explicit ViewScene(ViewPicture picture, QObject *parent = nullptr);
 
     const ViewPicture &picture() const { return picture_; }
-    // The whole picture rendered into an image of `size`, kept in proportion and centred.
+    // The smallest primitive within `tolerance` scene units of the point, or null.
+    const PictureItem *itemAt(QPointF point, double tolerance) const;
+    // The whole picture rendered into an image of `size`, kept in proportion and centred,
+    // with its legend and scale.
     QImage renderImage(QSize size);
     // Where a scene point lands in such an image.
     static QTransform imageTransform(const QRectF &bounds, QSize size);
 
+protected:
+    void helpEvent(QGraphicsSceneHelpEvent *event) override;
+
 private:
-    void addItemOf(const PictureItem &item);
+    void addHighlighted(const PictureItem &item);
+    void addCaption(const PictureItem &item);
     void addStack(const PictureStack &stack);
+    void addOutline(const PictureOutline &outline);
 
     ViewPicture picture_;
 };

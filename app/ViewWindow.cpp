@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QKeyEvent>
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -57,6 +58,32 @@ int ViewWindow::firstToShow() const
 
 ViewWindow::~ViewWindow() = default;
 
+namespace {
+
+bool samePlace(const FindingLocation &a, const FindingLocation &b)
+{
+    return a.kind == b.kind && a.viewPath == b.viewPath && a.objectId == b.objectId && a.typeGuid == b.typeGuid
+        && a.tag == b.tag && a.x == b.x && a.y == b.y && a.place.line == b.place.line
+        && a.place.column == b.place.column;
+}
+
+} // namespace
+
+bool ViewWindow::shows(const mapanalyzer::MapSnapshot *snapshot, const std::vector<FindingLocation> &highlighted) const
+{
+    return snapshot == snapshot_.get()
+        && std::equal(highlighted.begin(), highlighted.end(), highlighted_.begin(), highlighted_.end(), samePlace);
+}
+
+void ViewWindow::bringForward()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
 void ViewWindow::buildControls(const QString &caption)
 {
     auto *captionLabel = new QLabel(caption, this);
@@ -68,7 +95,10 @@ void ViewWindow::buildControls(const QString &caption)
     viewChoice_->setObjectName(QStringLiteral("viewChoice"));
     for (std::size_t v : views_)
         viewChoice_->addItem(QString::fromUtf8(snapshot_->viewName(v)));
+    // One view is no choice: the list only says which it is.
     viewChoice_->setEnabled(views_.size() > 1);
+    if (views_.size() <= 1)
+        viewChoice_->setToolTip(QStringLiteral("Найденное лежит на одном виде"));
     connect(viewChoice_, &QComboBox::currentIndexChanged, this, &ViewWindow::showView);
 
     canvas_ = new ViewCanvas(this);
@@ -164,4 +194,14 @@ void ViewWindow::askSvg()
     const QString path = askFile(QStringLiteral("Рисунок SVG (*.svg)"), QStringLiteral(".svg"));
     if (!path.isEmpty() && !saveSvg(path))
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Не удалось сохранить файл: ") + path);
+}
+
+void ViewWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes the window, as it would a dialog; the controls in it leave Esc unused.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

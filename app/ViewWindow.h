@@ -27,6 +27,10 @@ public:
 
     // False when none of the locations lies on a view of the snapshot.
     bool hasView() const { return !views_.empty(); }
+    // Whether this window shows exactly these locations of this snapshot.
+    bool shows(const mapanalyzer::MapSnapshot *snapshot, const std::vector<mapanalyzer::FindingLocation> &highlighted) const;
+    // Shown again in front of the others, taking the keyboard.
+    void bringForward();
     ViewScene *scene() const { return scene_; }
     ViewCanvas *canvas() const { return canvas_; }
     QSize exportSize() const;
@@ -40,6 +44,9 @@ public slots:
 private slots:
     void askPng();
     void askSvg();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildControls(const QString &caption);

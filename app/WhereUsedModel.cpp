@@ -2,6 +2,10 @@
 
 #include "analysis/TagGuid.h"
 
+#include <set>
+#include <string_view>
+#include <tuple>
+
 using mapanalyzer::FindingLocation;
 using mapanalyzer::SignalHit;
 
@@ -12,6 +16,17 @@ void WhereUsedModel::setHits(std::vector<SignalHit> hits)
     beginResetModel();
     hits_ = std::move(hits);
     endResetModel();
+}
+
+int WhereUsedModel::primitiveCount() const
+{
+    // A primitive is one start tag of the map; without places, its view, id, type and position.
+    using Key = std::tuple<std::string_view, std::uint32_t, std::uint32_t, std::string_view, std::int32_t, std::int32_t>;
+    std::set<std::pair<Key, std::string>> seen;
+    for (const SignalHit &hit : hits_)
+        seen.insert({Key{hit.use.view, hit.use.place.line, hit.use.place.column, hit.use.objectId, hit.use.x, hit.use.y},
+                     hit.use.type.toString()});
+    return static_cast<int>(seen.size());
 }
 
 FindingLocation WhereUsedModel::location(int row) const

@@ -15,6 +15,9 @@ public:
     explicit WhereUsedModel(QObject *parent = nullptr);
 
     void setHits(std::vector<mapanalyzer::SignalHit> hits);
+    // The primitives the rows name, each once: one bound to several of the tags found has a
+    // row for each.
+    int primitiveCount() const;
     // The row's primitive as a finding would name it.
     mapanalyzer::FindingLocation location(int row) const;
 

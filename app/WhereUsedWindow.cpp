@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -87,8 +88,22 @@ void WhereUsedWindow::search(const QString &text, SignalMatch match, const QStri
 
 void WhereUsedWindow::showHits(std::vector<mapanalyzer::SignalHit> hits, const QString &what)
 {
-    const std::size_t found = hits.size();
     model_->setHits(std::move(hits));
     table_->resizeColumnsToContents();
-    summary_->setText(QStringLiteral("Примитивов: %1 (%2)").arg(found).arg(what));
+    // Primitives are counted as the report counts them, once each; a primitive bound to
+    // several of the tags found has a row for each, and then the rows are counted too.
+    const int primitives = model_->primitiveCount();
+    const int rows = model_->rowCount();
+    summary_->setText(rows == primitives ? QStringLiteral("Примитивов: %1 (%2)").arg(primitives).arg(what)
+                                         : QStringLiteral("Примитивов: %1, строк: %2 (%3)").arg(primitives).arg(rows).arg(what));
+}
+
+void WhereUsedWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes the window, as it would a dialog; the controls in it leave Esc unused.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

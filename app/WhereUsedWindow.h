@@ -32,6 +32,7 @@ public:
     QLineEdit *queryEdit() const { return query_; }
     QTableView *table() const { return table_; }
     WhereUsedModel *model() const { return model_; }
+    QLabel *summary() const { return summary_; }
 
 public slots:
     // The uses of every tag that holds the text in the search box.
@@ -39,6 +40,9 @@ public slots:
 
 signals:
     void showRequested(const mapanalyzer::FindingLocation &location);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void search(const QString &text, mapanalyzer::SignalMatch match, const QString &what);

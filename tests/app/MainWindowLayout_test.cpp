@@ -14,6 +14,8 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -56,15 +58,31 @@ TEST_F(MainWindowLayout, WindowHasItsCaptionAndClientArea)
 
 TEST_F(MainWindowLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors)
 {
-    for (const Placed &p : kPlacedControls)
+    // The buttons are as wide as their text needs, at least as drawn: "Выполнить" keeps its
+    // right edge, FixObjID its gap of 21 to it.
+    for (QPushButton *button : {probe.btnFIXMap, probe.btn3})
+        EXPECT_EQ(button->width(), std::max(75, button->sizeHint().width())) << button->text().toStdString();
+    const int runGrowth = probe.btn3->width() - 75;
+    const auto widened = [&](QRect design, const QWidget *button) {
+        const int right = design.right() + 1 - (button == probe.btnFIXMap ? runGrowth : 0);
+        return QRect(right - button->width(), design.y(), button->width(), design.height());
+    };
+    Placed placed[std::size(kPlacedControls)];
+    std::copy(std::begin(kPlacedControls), std::end(kPlacedControls), placed);
+    for (Placed &p : placed)
+        if (QWidget *w = named(p.name); w == probe.btnFIXMap || w == probe.btn3) {
+            p.atDesignSize = widened(p.atDesignSize, w);
+            p.afterGrowing = widened(p.afterGrowing, w);
+        }
+    for (const Placed &p : placed)
         EXPECT_EQ(named(p.name)->geometry(), p.atDesignSize) << p.name;
 
     form.resize(831, 491);
-    for (const Placed &p : kPlacedControls)
+    for (const Placed &p : placed)
         EXPECT_EQ(named(p.name)->geometry(), p.afterGrowing) << p.name << " after growing";
 
     form.resize(731, 441);
-    for (const Placed &p : kPlacedControls)
+    for (const Placed &p : placed)
         EXPECT_EQ(named(p.name)->geometry(), p.atDesignSize) << p.name << " after shrinking back";
 }
 
@@ -124,6 +142,49 @@ TEST(MainWindowFonts, CaptionsKeepClearOfTheirNeighboursInEveryFallbackFace)
     }
     QApplication::setFont(original);
     EXPECT_GT(tried, 0);
+}
+
+TEST_F(MainWindowLayout, ButtonsHaveRoomForTheirText)
+{
+    for (QPushButton *button : {probe.btn3, probe.btnFIXMap}) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        EXPECT_GE(button->contentsRect().width() - button->fontMetrics().horizontalAdvance(button->text()), 16)
+            << "the text runs up to the frame";
+    }
+}
+
+// At its minimum size, with the search strip open and the stopped-run note shown, no visible
+// control runs into another or out of the window.
+TEST_F(MainWindowLayout, AtTheMinimumSizeNoControlsOverlap)
+{
+    EXPECT_GT(form.minimumWidth(), 180);
+    EXPECT_GT(form.minimumHeight(), 150);
+    form.resize(180, 150);
+    EXPECT_EQ(form.size(), form.minimumSize());
+    QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+    auto *runState = form.findChild<QLabel *>(QStringLiteral("lblRunState"));
+    ASSERT_NE(runState, nullptr);
+    runState->setText(QStringLiteral("Отменено"));
+    runState->adjustSize();
+    runState->show();
+    probe.lblCount->setText(QStringLiteral("1000000"));
+    probe.lblCount->adjustSize();
+    QApplication::processEvents();
+
+    std::vector<QWidget *> shown;
+    for (QWidget *child : form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            shown.push_back(child);
+    ASSERT_GE(shown.size(), 8u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(form.rect().contains(shown[i]->geometry())) << shown[i]->objectName().toStdString();
+        EXPECT_FALSE(shown[i]->geometry().isEmpty()) << shown[i]->objectName().toStdString();
+        for (std::size_t k = i + 1; k < shown.size(); ++k)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[k]->geometry()))
+                << shown[i]->objectName().toStdString() << " and " << shown[k]->objectName().toStdString();
+    }
+    form.resize(731, 441);
 }
 
 TEST_F(MainWindowLayout, ControlsStartWithTheirTextsAndStates)

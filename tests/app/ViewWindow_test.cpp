@@ -1,6 +1,7 @@
 // Findings seen on their view, and where a tag is used: the picture of a small map's view
 // with the named primitives highlighted, its SVG, and the window's ways to get there.
 #include "MainWindow.h"
+#include "PictureLegend.h"
 #include "ReportTreeModel.h"
 #include "SvgPicture.h"
 #include "ViewCanvas.h"
@@ -11,12 +12,18 @@
 #include "WhereUsedWindow.h"
 #include "WindowProbe.h"
 #include "analysis/MapSnapshot.h"
+#include "bench/MapGenerator.h"
 #include "session/AnalysisSession.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <QLineEdit>
@@ -28,6 +35,9 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,10 +112,11 @@ protected:
     mapanalyzer::RunResult result;
 };
 
-QString objectIdOf(const PictureItem &item)
+QString objectIdOf(const ViewPicture &picture, const PictureItem &item)
 {
-    const qsizetype at = item.details.indexOf(QStringLiteral("ObjectID: "));
-    return item.details.mid(at + 10).section(QLatin1Char(' '), 0, 0);
+    const QString details = picture.details(item);
+    const qsizetype at = details.indexOf(QStringLiteral("ObjectID: "));
+    return details.mid(at + 10).section(QLatin1Char(' '), 0, 0);
 }
 
 struct HighlightCase {
@@ -129,12 +140,13 @@ TEST_F(ViewPictureOfFindings, HighlightsTheNamedPrimitivesAndNothingElse)
         const QTransform toImage = ViewScene::imageTransform(picture.bounds, size);
 
         std::set<QString> seen;
-        QRegion allowed;
+        // The legend's swatch for the found is the highlight's colour too.
+        QRegion allowed(PictureLegend(picture).frame(image.rect(), QFont()));
         for (const PictureItem &item : picture.items) {
             const QPoint centre = toImage.map(item.box.center()).toPoint();
-            EXPECT_EQ(isHighlight(image.pixelColor(centre)), item.highlighted) << objectIdOf(item).toStdString();
+            EXPECT_EQ(isHighlight(image.pixelColor(centre)), item.highlighted) << objectIdOf(picture, item).toStdString();
             if (item.highlighted) {
-                seen.insert(objectIdOf(item));
+                seen.insert(objectIdOf(picture, item));
                 allowed += toImage.mapRect(item.box | picture.ringBox(item)).toAlignedRect().adjusted(-2, -2, 2, 2);
             }
         }
@@ -147,20 +159,29 @@ TEST_F(ViewPictureOfFindings, HighlightsTheNamedPrimitivesAndNothingElse)
     }
 }
 
-TEST_F(ViewPictureOfFindings, StackShowsItsCountOnABadge)
+TEST_F(ViewPictureOfFindings, StackIsDrawnWhereItIsWithItsCountOnABadge)
 {
     ViewScene scene(pictureOf({}));
     const ViewPicture &picture = scene.picture();
     ASSERT_EQ(picture.stacks.size(), 1u);
     EXPECT_EQ(picture.stacks[0].at, QPointF(100, 100));
     EXPECT_EQ(picture.stacks[0].count, 2);
-    // The two are not drawn as one: the second stands shifted from the first.
-    std::vector<QPointF> corners;
+    EXPECT_EQ(picture.stacks[0].badgeText(), QStringLiteral("×2"));
+    // Both stand on their own spot, nothing shifted: the marker round it, the Rect from it.
+    int onTheSpot = 0;
     for (const PictureItem &item : picture.items)
-        if (item.at == QPointF(100, 100))
-            corners.push_back(item.marker ? item.box.center() : item.box.topLeft());
-    ASSERT_EQ(corners.size(), 2u);
-    EXPECT_NE(corners[0], corners[1]);
+        if (item.at == QPointF(100, 100)) {
+            EXPECT_EQ(item.marker ? item.box.center() : item.box.topLeft(), QPointF(100, 100));
+            ++onTheSpot;
+        }
+    EXPECT_EQ(onTheSpot, 2);
+    // The pointer on the spot tells of the smaller one, the marker on the panel; off any
+    // primitive, of none.
+    const PictureItem *pointed = scene.itemAt(QPointF(100, 100), 1);
+    ASSERT_NE(pointed, nullptr);
+    EXPECT_TRUE(pointed->marker);
+    EXPECT_TRUE(picture.toolTip(*pointed).contains(QStringLiteral("ObjectID: D1 ")));
+    EXPECT_EQ(scene.itemAt(QPointF(390, 200), 1), nullptr);
 
     const QSize size(640, 480);
     const QImage image = scene.renderImage(size);
@@ -170,6 +191,77 @@ TEST_F(ViewPictureOfFindings, StackShowsItsCountOnABadge)
         for (int x = badge.left(); x <= badge.right(); ++x)
             badgePixels += isBadge(image.pixelColor(x, y));
     EXPECT_GT(badgePixels, badge.width() * badge.height() / 4);
+}
+
+// The text items of a scene that stand beside something, by their text.
+QStringList sceneTexts(const QGraphicsScene &scene)
+{
+    QStringList texts;
+    for (QGraphicsItem *item : scene.items())
+        if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+            texts << text->text();
+    return texts;
+}
+
+TEST_F(ViewPictureOfFindings, FoundPrimitivesAreCaptionedWithTheirTag)
+{
+    struct CaptionCase {
+        const char *name;
+        FindingRule rule;
+        std::map<QString, QString> captions; // object id → caption; the others have none
+    };
+    const CaptionCase cases[] = {
+        {"tag shared with another view", FindingRule::DuplicateTag, {{QStringLiteral("D1"), QStringLiteral("DA.Дверь.1")}}},
+        {"stacked pair", FindingRule::StackedPrimitives,
+         {{QStringLiteral("D1"), QStringLiteral("DA.Дверь.1")}, {QStringLiteral("D2"), QStringLiteral("DA.Дверь.2")}}},
+    };
+    for (const CaptionCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewScene scene(pictureOf(locationsOf(c.rule)));
+        const ViewPicture &picture = scene.picture();
+        std::map<QString, QString> captions;
+        for (const PictureItem &item : picture.items)
+            if (!item.caption.isEmpty())
+                captions[objectIdOf(picture, item)] = item.caption;
+        EXPECT_EQ(captions, c.captions);
+        const QStringList texts = sceneTexts(scene);
+        for (const auto &[id, caption] : c.captions)
+            EXPECT_TRUE(texts.contains(caption)) << caption.toStdString();
+    }
+}
+
+TEST_F(ViewPictureOfFindings, LegendNamesWhatThePictureHolds)
+{
+    using Mark = PictureLegend::Mark;
+    const auto marks = [](const ViewPicture &picture) {
+        std::vector<Mark> out;
+        const PictureLegend legend(picture);
+        for (const PictureLegend::Entry &entry : legend.entries())
+            out.push_back(entry.mark);
+        return out;
+    };
+    EXPECT_EQ(marks(pictureOf({})), (std::vector<Mark>{Mark::Other, Mark::Stack}));
+    EXPECT_EQ(marks(pictureOf(locationsOf(FindingRule::DuplicateTag))),
+              (std::vector<Mark>{Mark::Found, Mark::Other, Mark::Stack}));
+    const auto root = result.snapshot->findView("Объект");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(marks(makeViewPicture(*result.snapshot, *root, locationsOf(FindingRule::UnlinkedView), {})),
+              (std::vector<Mark>{Mark::Other, Mark::Stack, Mark::MissingLink}));
+}
+
+TEST(PictureLegendScale, BarIsARoundLengthNearTheAimedPixels)
+{
+    struct ScaleCase {
+        double pixelsPerUnit;
+        double length;
+    };
+    const ScaleCase cases[] = {{1, 100}, {0.37, 200}, {3, 20}, {0.001, 100000}, {0.0004, 200000}, {250, 0.2}};
+    for (const ScaleCase &c : cases) {
+        SCOPED_TRACE(c.pixelsPerUnit);
+        EXPECT_DOUBLE_EQ(PictureLegend::scaleLength(c.pixelsPerUnit, 100), c.length);
+    }
+    EXPECT_EQ(PictureLegend::scaleLength(0, 100), 0);
+    EXPECT_EQ(PictureLegend::scaleText(200), QStringLiteral("200 ед. карты"));
 }
 
 TEST_F(ViewPictureOfFindings, SvgIsWellFormedAndTitlesTheHighlighted)
@@ -264,9 +356,112 @@ TEST_F(WindowOnPlacedMap, DoubleClickOnAFindingOpensItsViewHighlighted)
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.title));
         EXPECT_EQ(window->scene()->picture().highlightedCount, c.highlighted);
-        EXPECT_EQ(window->findChild<QComboBox *>(QStringLiteral("viewChoice"))->count(), c.views);
+        const auto *choice = window->findChild<QComboBox *>(QStringLiteral("viewChoice"));
+        EXPECT_EQ(choice->count(), c.views);
+        EXPECT_EQ(choice->isEnabled(), c.views > 1) << "a list of one is no choice";
         delete window;
     }
+}
+
+TEST_F(WindowOnPlacedMap, UnlinkedViewIsOutlinedOnItsParentAndOnItself)
+{
+    ViewWindow *window = form.showOnView(lineWithText("Объект с подвидом Этаж 1"));
+    ASSERT_NE(window, nullptr);
+    struct OutlineCase {
+        int choice;
+        const char *view;
+        const char *caption;
+    };
+    const OutlineCase cases[] = {
+        {0, "Объект", "Подвид «Этаж 1»: нет ссылки с этого вида"},
+        {1, "Объект : Этаж 1", "Нет ссылки на этот вид с вида «Объект»"},
+    };
+    for (const OutlineCase &c : cases) {
+        SCOPED_TRACE(c.view);
+        window->findChild<QComboBox *>(QStringLiteral("viewChoice"))->setCurrentIndex(c.choice);
+        const ViewPicture &picture = window->scene()->picture();
+        EXPECT_EQ(picture.viewName, QString::fromUtf8(c.view));
+        ASSERT_EQ(picture.outlines.size(), 1u);
+        EXPECT_EQ(picture.outlines[0].caption, QString::fromUtf8(c.caption));
+        // The sub-view's one primitive, L1 at 20, 20, lies inside the outline.
+        EXPECT_TRUE(picture.outlines[0].box.contains(QPointF(20, 20)));
+        EXPECT_TRUE(picture.bounds.contains(picture.outlines[0].box));
+        // On the picture: a dashed frame round that area, and its caption.
+        int frames = 0;
+        for (QGraphicsItem *item : window->scene()->items())
+            if (auto *rect = dynamic_cast<QGraphicsRectItem *>(item); rect && rect->pen().style() == Qt::DashLine) {
+                EXPECT_EQ(rect->rect(), picture.outlines[0].box);
+                ++frames;
+            }
+        EXPECT_EQ(frames, 1);
+        EXPECT_TRUE(sceneTexts(*window->scene()).contains(QString::fromUtf8(c.caption)));
+    }
+    delete window;
+}
+
+TEST_F(WindowOnPlacedMap, SameLineAgainBringsItsWindowForwardAndKeepsTheTreeAsItWas)
+{
+    const QModelIndex spot = lineWithText("(X:100,Y:100) Объект");
+    ASSERT_GT(model->rowCount(spot), 0) << "the line needs children for the fold to matter";
+    const bool expanded = probe.tv1->isExpanded(spot);
+    doubleClick(probe.tv1, spot);
+    EXPECT_EQ(probe.tv1->isExpanded(spot), expanded);
+    QPointer<ViewWindow> first = form.findChild<ViewWindow *>(QStringLiteral("viewWindow"));
+    ASSERT_NE(first, nullptr);
+    ViewWindow *other = form.showOnView(lineWithText("DA.Дверь.1"));
+    ASSERT_NE(other, first.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+
+    doubleClick(probe.tv1, spot);
+    EXPECT_EQ(probe.tv1->isExpanded(spot), expanded) << "a double-click opens the view, it does not fold";
+    EXPECT_EQ(form.findChildren<ViewWindow *>().size(), 2) << "no second window for the same line";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(first.data())) << "the window of the line comes forward";
+    EXPECT_EQ(form.showOnView(spot), first.data());
+
+    // A line without places still folds and unfolds on a double-click.
+    const QModelIndex section = lineWithText("Примитивы на карте");
+    ASSERT_GT(model->rowCount(section), 0);
+    const bool open = probe.tv1->isExpanded(section);
+    doubleClick(probe.tv1, section);
+    EXPECT_NE(probe.tv1->isExpanded(section), open);
+    delete other;
+    delete first.data();
+}
+
+TEST_F(WindowOnPlacedMap, EscClosesTheViewAndWhereUsedWindows)
+{
+    QPointer<ViewWindow> view = form.showOnView(lineWithText("(X:100,Y:100) Объект"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.data()));
+    QTest::keyClick(view->canvas()->viewport(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); })) << "closed and gone";
+
+    WhereUsedWindow *whereUsed = form.showWhereUsed();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(whereUsed));
+    whereUsed->queryEdit()->setFocus();
+    QTest::keyClick(whereUsed->queryEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(whereUsed->isVisible());
+    probe.waitIdle();
+}
+
+TEST_F(WindowOnPlacedMap, ViewWindowButtonsKeepRoomForTheirTextAtTheSmallestSize)
+{
+    ViewWindow *window = form.showOnView(lineWithText("(X:100,Y:100) Объект"));
+    ASSERT_NE(window, nullptr);
+    window->resize(1, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QApplication::processEvents();
+    const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+    ASSERT_EQ(buttons.size(), 3);
+    for (QPushButton *button : buttons) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        EXPECT_GE(button->contentsRect().width() - button->fontMetrics().horizontalAdvance(button->text()), 16);
+        for (QPushButton *other : buttons)
+            if (other != button)
+                EXPECT_FALSE(button->geometry().intersects(other->geometry()));
+    }
+    delete window;
 }
 
 TEST_F(WindowOnPlacedMap, ExportsThePictureAsPngAndSvg)
@@ -360,6 +555,92 @@ TEST_F(WindowOnPlacedMap, WhereUsedListsTheTagsPrimitivesAndShowsOneOnItsView)
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("Вид — Объект : Этаж 1"));
     EXPECT_EQ(shown->scene()->picture().highlightedCount, 1);
+}
+
+// The empty search lists every primitive; one bound to two tags has a row for each, and the
+// summary counts it once, as the report does.
+TEST(WhereUsedCount, CountsPrimitivesOnceAsTheReportDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("map.conf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Configuration>
+  <Container id="V0" title="Объект">
+    <Object id="C1" type="816730F1-500D-4005-99ED-137C51B56726" subtype="A967DC83-AB0A-4356-ADC7-57B62EE8E696"><Origin x="10" y="10"/><DSetJSON>Tag1|:|DA.Вызов.Кн1|,|Tag2|:|DA.Вызов.Кн2</DSetJSON></Object>
+    <Object id="D1" type="9E8AE376-3FB7-489B-B82C-3CCF659BD11C"><Origin x="100" y="100"/><Tag></Tag></Object>
+  </Container>
+</Configuration>
+)");
+    file.close();
+    MainWindow form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    WindowProbe probe{form};
+    probe.run(path);
+    ASSERT_EQ(probe.lblCount->text(), QStringLiteral("2"));
+    WhereUsedWindow *whereUsed = form.showWhereUsed();
+    whereUsed->findPart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whereUsed->model()->rowCount() > 0; }, 10000));
+    const int rows = whereUsed->model()->rowCount();
+    EXPECT_GT(rows, 2) << "a row for each of C1's tags";
+    EXPECT_EQ(whereUsed->model()->primitiveCount(), 2);
+    EXPECT_EQ(whereUsed->summary()->text(), QStringLiteral("Примитивов: 2, строк: %1 (теги, содержащие «»)").arg(rows));
+    probe.waitIdle();
+}
+
+// A view of a hundred thousand primitives opens and paints within a second.
+TEST(LargeView, OpensAndPaintsInUnderASecond)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("map.conf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        mapanalyzer::bench::MapGenParams params;
+        params.primitives = 100000;
+        params.views = 1;
+        params.nesting = 0;
+        mapanalyzer::bench::writeMap(params, [&](std::string_view piece) {
+            file.write(piece.data(), static_cast<qint64>(piece.size()));
+        });
+    }
+    mapanalyzer::AnalysisSession session{mapanalyzer::RunOptions{.writeRepairs = false}};
+    const mapanalyzer::RunResult result = session.run(path.toStdString());
+    ASSERT_TRUE(result.completed()) << result.error;
+    ASSERT_EQ(result.snapshot->viewCount(), 1u);
+    ASSERT_EQ(result.snapshot->primitiveCount(0), 100000u);
+    std::vector<FindingLocation> highlighted;
+    for (const Finding &f : result.findings)
+        if (f.rule == FindingRule::StackedPrimitives && highlighted.size() < 50)
+            highlighted.insert(highlighted.end(), f.locations.begin(), f.locations.end());
+    ASSERT_FALSE(highlighted.empty());
+
+    // Processor time, not the clock on the wall: the machine running the tests may be busy
+    // with other work, which is no fault of the drawing.
+    const auto millisecondsSince = [](std::clock_t start) {
+        return static_cast<double>(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+    };
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t start = std::clock();
+    ViewWindow window(result.snapshot, highlighted, QStringLiteral("много"), QStringLiteral("map.conf"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.canvas()->viewport()->repaint();
+    const double opened = millisecondsSince(start);
+    std::printf("[ view of 100000 primitives: opened and painted in %.0f ms of processor time, %lld ms on the wall ]\n",
+                opened, static_cast<long long>(wall.elapsed()));
+    EXPECT_EQ(window.scene()->picture().items.size(), 100000u);
+    EXPECT_GT(window.scene()->picture().highlightedCount, 0);
+    EXPECT_LT(opened, 1000) << "ms to open and paint";
+
+    const std::clock_t again = std::clock();
+    window.canvas()->viewport()->repaint();
+    EXPECT_LT(millisecondsSince(again), 500) << "ms to paint again";
 }
 
 } // namespace
