@@ -106,7 +106,12 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), anchors_(kDesignClien
 // The task waits for running work before the session goes; nothing else needs releasing by hand.
 // The work writes the action's fields, declared after the task and so gone before the task's
 // own destructor would wait for it: it is waited for first.
-MainWindow::~MainWindow() { task_.stopAndWait(); }
+// A search under way reads the tree model, which goes before the tree view: it is ended first.
+MainWindow::~MainWindow()
+{
+    task_.stopAndWait();
+    tv1->endSearch();
+}
 
 void MainWindow::createControls()
 {
@@ -158,10 +163,9 @@ void MainWindow::createControls()
     appendNewLogLines(); // the log's first line, "mmo1"
 
     findBar_ = new FindBar(this);
-    connect(findBar_, &FindBar::textChanged, this, [this](const QString &text) {
-        tv1->setSearchText(text);
-        findBar_->showCount(tv1->currentMatch(), tv1->matchCount());
-    });
+    connect(findBar_, &FindBar::textChanged, tv1, &ReportTreeView::setSearchText);
+    connect(tv1, &ReportTreeView::matchesChanged, this,
+            [this] { findBar_->showCount(tv1->currentMatch(), tv1->matchCount()); });
     connect(findBar_, &FindBar::closeRequested, this, &MainWindow::closeFind);
 
     progress_ = new RunProgressBar(this);
@@ -510,7 +514,6 @@ void MainWindow::openFind()
     tv1->beginSearch();
     findBar_->open();
     tv1->setSearchText(findBar_->edit()->text());
-    findBar_->showCount(tv1->currentMatch(), tv1->matchCount());
     updateActions();
 }
 
