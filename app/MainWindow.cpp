@@ -6,6 +6,8 @@
 #include "FileNameEdit.h"
 #include "FindBar.h"
 #include "FindingPlaces.h"
+#include "FreedMemory.h"
+#include "RecentFolders.h"
 #include "ReportFile.h"
 #include "ReportTreeModel.h"
 #include "ReportTreeView.h"
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -117,7 +120,12 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), anchors_(kDesignClien
 // The task waits for running work before the session goes; nothing else needs releasing by hand.
 // The work writes the action's fields, declared after the task and so gone before the task's
 // own destructor would wait for it: it is waited for first.
-MainWindow::~MainWindow() { task_.stopAndWait(); }
+// A search under way reads the tree model, which goes before the tree view: it is ended first.
+MainWindow::~MainWindow()
+{
+    task_.stopAndWait();
+    tv1->endSearch();
+}
 
 void MainWindow::createControls()
 {
@@ -176,10 +184,9 @@ void MainWindow::createControls()
     appendNewLogLines(); // the log's first line, "mmo1"
 
     findBar_ = new FindBar(this);
-    connect(findBar_, &FindBar::textChanged, this, [this](const QString &text) {
-        tv1->setSearchText(text);
-        findBar_->showCount(tv1->currentMatch(), tv1->matchCount());
-    });
+    connect(findBar_, &FindBar::textChanged, tv1, &ReportTreeView::setSearchText);
+    connect(tv1, &ReportTreeView::matchesChanged, this,
+            [this] { findBar_->showCount(tv1->currentMatch(), tv1->matchCount()); });
     connect(findBar_, &FindBar::closeRequested, this, &MainWindow::closeFind);
 
     progress_ = new RunProgressBar(this);
@@ -372,11 +379,13 @@ void MainWindow::startAction(Action action)
     actionResult_.reset();
     actionError_ = nullptr;
     indexCancelled_ = false;
+    saveCancelled_ = false;
+    saveMapName_ = shownFileAsNamed_.toStdString();
     busyCursor_.reset(new CursorHelper(CursorHelper::hourglass(btn3)));
     btnOPCSignal->setEnabled(false);
     if (action == Action::Run)
         startRun();
-    progress_->begin();
+    progress_->begin(action == Action::SaveReport ? QStringLiteral("Сохранение отчёта…") : QString());
     task_.start([this, action, path = actionPath_.toStdString(), write = !dryRun_->isChecked()](std::stop_token stop) {
         runAction(action, path, write, stop);
     });
@@ -406,6 +415,9 @@ void MainWindow::runAction(Action action, const std::string &mapPath, bool write
         case Action::SignalIndex:
             indexCancelled_ = !session_.rebuildSignalIndex(mapPath);
             break;
+        case Action::SaveReport:
+            saveReport(stop);
+            break;
         }
     } catch (...) {
         actionError_ = std::current_exception();
@@ -414,7 +426,7 @@ void MainWindow::runAction(Action action, const std::string &mapPath, bool write
 
 bool MainWindow::cancelled() const
 {
-    return indexCancelled_ || (actionResult_ && actionResult_->outcome == RunResult::Outcome::Cancelled);
+    return indexCancelled_ || saveCancelled_ || (actionResult_ && actionResult_->outcome == RunResult::Outcome::Cancelled);
 }
 
 void MainWindow::actionEnded()
@@ -443,8 +455,12 @@ void MainWindow::actionEnded()
         else if (actionResult_->mapReadOnly) // the report is shown all the same, as if nothing were to be written
             failure = QStringLiteral("Карта только для чтения; ничего не изменено");
     }
+    const bool reportReplaced = action_ != Action::SaveReport;
     beforeRun_.reset();
     actionResult_.reset();
+    expandedBeforeRun_.clear();
+    if (reportReplaced)
+        ReturnFreedMemory(); // the report replaced, or the one kept aside for a cancel, is gone now
     btnOPCSignal->setEnabled(true);
     // Like an error escaping the handler: the cursor and the button are back before the box.
     busyCursor_.reset();
@@ -548,7 +564,6 @@ void MainWindow::openFind()
     tv1->beginSearch();
     findBar_->open();
     tv1->setSearchText(findBar_->edit()->text());
-    findBar_->showCount(tv1->currentMatch(), tv1->matchCount());
     updateActions();
 }
 
@@ -593,20 +608,25 @@ void MainWindow::saveReportAs()
     dialog.setDefaultSuffix(ReportFileTypes().front().suffix);
     connect(&dialog, &QFileDialog::filterSelected, &dialog,
             [&dialog](const QString &filter) { dialog.setDefaultSuffix(ReportFileTypeOf(filter).suffix); });
-    dialog.setDirectory(QFileInfo(shownFile_).absolutePath());
+    dialog.setDirectory(RecentFolders::folder(RecentFolders::Kind::Report, QFileInfo(shownFile_).absolutePath()));
+    dialog.selectFile(SuggestedReportName(shownFile_, QDate::currentDate()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    saveFile_ = dialog.selectedFiles().constFirst();
+    RecentFolders::remember(RecentFolders::Kind::Report, saveFile_);
+    saveFormat_ = ReportFileFormatFor(saveFile_, dialog.selectedNameFilter());
+    startAction(Action::SaveReport);
+}
 
+// On the task's thread. The report is not changed meanwhile: whatever would change it waits
+// while an action runs, so it is only read here, as the window reads it to paint.
+void MainWindow::saveReport(std::stop_token stop)
+{
     mapanalyzer::MapReport report;
-    report.file = shownFileAsNamed_.toStdString();
+    report.file = saveMapName_;
     report.result = *shownResult_;
     report.result.tree = treeModel_->tree();
-    try {
-        SaveReportFile(dialog.selectedFiles().constFirst(), std::move(report),
-                       ReportFileTypeOf(dialog.selectedNameFilter()).format);
-    } catch (const std::exception &e) {
-        ShowErrorBox(this, QString::fromUtf8(e.what()));
-    }
+    saveCancelled_ = !SaveReportFile(saveFile_, std::move(report), saveFormat_, stop);
 }
 
 void MainWindow::showTreeMenu(const QPoint &at)

@@ -1,6 +1,7 @@
 #pragma once
 #include "Anchors.h"
 #include "BackgroundTask.h"
+#include "ReportFile.h"
 #include "ReportTreeModel.h"
 #include "session/AnalysisSession.h"
 
@@ -45,7 +46,9 @@ public:
     // The engine state kept across runs: the hidden log and, once built, the signal index.
     // Only to be read while no action runs.
     const mapanalyzer::AnalysisSession &session() const { return session_; }
-    // An action ("Выполнить", FixObjID, the signal index) is running.
+    // The map data of the report shown, for its view windows; null without one.
+    std::shared_ptr<const mapanalyzer::MapSnapshot> shownSnapshot() const { return snapshot_; }
+    // An action ("Выполнить", FixObjID, the signal index, a report's save) is running.
     bool busy() const { return task_.busy(); }
 
 public slots:
@@ -84,7 +87,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    enum class Action { Run, FixObjectIds, SignalIndex };
+    enum class Action { Run, FixObjectIds, SignalIndex, SaveReport };
 
     // What the tree and the counters showed before a run cleared them, to put back on a cancel.
     struct ShownReport {
@@ -109,6 +112,7 @@ private:
     // Runs the action off the GUI thread, with the busy cursor and the progress strip.
     void startAction(Action action);
     void runAction(Action action, const std::string &mapPath, bool writeRepairs, std::stop_token stop);
+    void saveReport(std::stop_token stop);
     void actionEnded();
     bool cancelled() const;
     // Clears what the previous run showed, keeping it aside for a cancel.
@@ -151,6 +155,11 @@ private:
     std::optional<mapanalyzer::RunResult> actionResult_;
     std::exception_ptr actionError_;
     bool indexCancelled_ = false;
+    // The report's save: where, how, and the map it names.
+    QString saveFile_;
+    ReportFileFormat saveFormat_ = ReportFileFormat::Text;
+    std::string saveMapName_;
+    bool saveCancelled_ = false;
     std::optional<ShownReport> beforeRun_;
 
     // The run whose report is shown: its file (absolute) and its results without the tree.

@@ -6,10 +6,46 @@
 #include "output/SarifReport.h"
 #include "output/TextReport.h"
 
+#include <QFileInfo>
+
 #include <sstream>
 #include <utility>
 
 using mapanalyzer::MapReport;
+
+namespace {
+
+struct WriteStopped {};
+
+// Breaks the writers off at their next write once a stop is asked for, so that a cancelled
+// save of a large report does not format it to the end for nothing.
+class StoppableBuffer : public std::stringbuf {
+public:
+    explicit StoppableBuffer(std::stop_token stop) : stop_(std::move(stop)) {}
+
+protected:
+    std::streamsize xsputn(const char *s, std::streamsize n) override
+    {
+        check();
+        return std::stringbuf::xsputn(s, n);
+    }
+    int_type overflow(int_type c) override
+    {
+        check();
+        return std::stringbuf::overflow(c);
+    }
+
+private:
+    void check() const
+    {
+        if (stop_.stop_requested())
+            throw WriteStopped{};
+    }
+
+    std::stop_token stop_;
+};
+
+} // namespace
 
 const std::vector<ReportFileType> &ReportFileTypes()
 {
@@ -30,22 +66,51 @@ const ReportFileType &ReportFileTypeOf(const QString &filter)
     return ReportFileTypes().front();
 }
 
-QByteArray ReportFileBytes(MapReport report, ReportFileFormat format)
+ReportFileFormat ReportFileFormatFor(const QString &path, const QString &filter)
 {
-    std::ostringstream out;
+    const QString suffix = QFileInfo(path).suffix();
+    for (const ReportFileType &type : ReportFileTypes())
+        if (suffix.compare(type.suffix, Qt::CaseInsensitive) == 0)
+            return type.format;
+    return ReportFileTypeOf(filter).format;
+}
+
+QString SuggestedReportName(const QString &mapPath, const QDate &date)
+{
+    // Dots of the map's name would read as a file type the dialog then keeps.
+    QString base = QFileInfo(mapPath).completeBaseName().replace(QLatin1Char('.'), QLatin1Char('_'));
+    if (base.isEmpty())
+        base = QStringLiteral("report");
+    return base + QLatin1Char('_') + date.toString(Qt::ISODate);
+}
+
+std::optional<QByteArray> ReportFileBytes(MapReport report, ReportFileFormat format, std::stop_token stop)
+{
+    StoppableBuffer buffer(std::move(stop));
+    std::ostream out(&buffer);
+    out.exceptions(std::ios::badbit); // the stop leaves the writers as an exception
     std::vector<MapReport> reports;
     reports.push_back(std::move(report));
-    switch (format) {
-    case ReportFileFormat::Text: mapanalyzer::writeTextReports(out, reports); break;
-    case ReportFileFormat::Json: mapanalyzer::writeJsonReports(out, reports); break;
-    case ReportFileFormat::Html: mapanalyzer::writeHtml(out, reports); break;
-    case ReportFileFormat::Sarif: mapanalyzer::writeSarif(out, reports); break;
+    try {
+        switch (format) {
+        case ReportFileFormat::Text: mapanalyzer::writeTextReports(out, reports); break;
+        case ReportFileFormat::Json: mapanalyzer::writeJsonReports(out, reports); break;
+        case ReportFileFormat::Html: mapanalyzer::writeHtml(out, reports); break;
+        case ReportFileFormat::Sarif: mapanalyzer::writeSarif(out, reports); break;
+        }
+    } catch (const WriteStopped &) {
+        return std::nullopt;
     }
-    const std::string bytes = out.str();
+    reports.clear(); // the report's memory goes before the bytes are copied
+    const std::string bytes = std::move(buffer).str();
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-void SaveReportFile(const QString &path, MapReport report, ReportFileFormat format)
+bool SaveReportFile(const QString &path, MapReport report, ReportFileFormat format, std::stop_token stop)
 {
-    mapanalyzer::writeFileAtomically(path, ReportFileBytes(std::move(report), format));
+    const std::optional<QByteArray> bytes = ReportFileBytes(std::move(report), format, stop);
+    if (!bytes || stop.stop_requested())
+        return false;
+    mapanalyzer::writeFileAtomically(path, *bytes);
+    return true;
 }

@@ -2,8 +2,11 @@
 #include "output/MapReport.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
+#include <optional>
+#include <stop_token>
 #include <vector>
 
 // A run's report saved to a file in one of the command-line tool's formats, by the same writers,
@@ -19,7 +22,16 @@ struct ReportFileType {
 const std::vector<ReportFileType> &ReportFileTypes();
 // The type whose dialog entry this is; the first (text) for an unknown one.
 const ReportFileType &ReportFileTypeOf(const QString &filter);
+// The name's own type (.txt, .json, .html, .sarif in any letter case) wins over the dialog's
+// entry: "report.json" is JSON whichever entry was selected.
+ReportFileFormat ReportFileFormatFor(const QString &path, const QString &filter);
+// The name a save dialog offers for the report of this map, without a type: "map_2026-12-16".
+QString SuggestedReportName(const QString &mapPath, const QDate &date);
 
-QByteArray ReportFileBytes(mapanalyzer::MapReport report, ReportFileFormat format);
+// Empty when `stop` was asked for before the report was written out.
+std::optional<QByteArray> ReportFileBytes(mapanalyzer::MapReport report, ReportFileFormat format,
+                                          std::stop_token stop = {});
 // Replaces the file as one step, so a failure leaves any earlier file whole; throws MapError.
-void SaveReportFile(const QString &path, mapanalyzer::MapReport report, ReportFileFormat format);
+// A stop before the file is written leaves it untouched and returns false.
+bool SaveReportFile(const QString &path, mapanalyzer::MapReport report, ReportFileFormat format,
+                    std::stop_token stop = {});

@@ -12,10 +12,10 @@
 using mapanalyzer::ReportTree;
 
 ReportTreeView::ReportTreeView(ReportTreeModel *model, QWidget *parent)
-    : QTreeView(parent), model_(model), filter_(new ReportFilterModel(this))
+    : QTreeView(parent), model_(model), filter_(new ReportFilterModel(model, this))
 {
-    filter_->setSourceModel(model_);
     setModel(model_);
+    connect(filter_, &ReportFilterModel::matchesReady, this, &ReportTreeView::showMatches);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
@@ -151,31 +151,35 @@ void ReportTreeView::beginSearch()
 
 void ReportTreeView::setSearchText(const QString &text)
 {
+    if (searching_)
+        filter_->setSearchText(text); // showMatches() follows, at once or once the texts are matched
+}
+
+void ReportTreeView::showMatches()
+{
     if (!searching_)
         return;
-    filter_->setSearchText(text);
-    matches_.clear();
     current_ = -1;
-    if (text.isEmpty()) {
+    if (filter_->searchText().isEmpty()) {
         collapseAll();
         for (const NodeId node : expandedBeforeSearch_)
             expand(indexOfNode(node));
-        return;
+    } else {
+        // Every node left with children is on the way to a match: the way down to every match
+        // opens, and what lies below a match is not shown.
+        expandAll();
+        if (matchCount() > 0)
+            showMatch(0);
     }
-    collectMatches();
-    // The way down to every match opens; what lies below a match stays as the filter left it.
-    for (const NodeId node : matches_) {
-        for (QModelIndex up = indexOfNode(node).parent(); up.isValid() && !isExpanded(up); up = up.parent())
-            expand(up);
-    }
-    if (!matches_.empty())
-        showMatch(0);
+    emit matchesChanged();
 }
 
+// The found node stays current and in sight in the full tree, the way to it opened.
 void ReportTreeView::endSearch()
 {
     if (!searching_)
         return;
+    const NodeId found = nodeAt(currentIndex());
     QItemSelectionModel *old = selectionModel();
     searching_ = false;
     setModel(model_);
@@ -184,28 +188,23 @@ void ReportTreeView::endSearch()
     for (const NodeId node : expandedBeforeSearch_)
         expand(indexOfNode(node));
     expandedBeforeSearch_.clear();
-    matches_.clear();
     current_ = -1;
+    if (found == ReportTree::kNone)
+        return;
+    for (NodeId up = model_->tree().parent(found); up != ReportTree::kNone; up = model_->tree().parent(up))
+        expand(indexOfNode(up));
+    setCurrentIndex(indexOfNode(found));
+    scrollTo(currentIndex());
 }
 
-// The filtered tree holds the matches and their ancestors only, so this walk is short.
-void ReportTreeView::collectMatches()
+int ReportTreeView::matchCount() const
 {
-    std::vector<QModelIndex> pending{QModelIndex()};
-    while (!pending.empty()) {
-        const QModelIndex parent = pending.back();
-        pending.pop_back();
-        const int rows = filter_->rowCount(parent);
-        for (int row = rows - 1; row >= 0; --row)
-            pending.push_back(filter_->index(row, 0, parent));
-        if (parent.isValid() && filter_->matches(parent))
-            matches_.push_back(nodeAt(parent));
-    }
+    return static_cast<int>(filter_->matchedNodes().size());
 }
 
 void ReportTreeView::stepToMatch(int step)
 {
-    if (matches_.empty())
+    if (matchCount() == 0)
         return;
     const int count = matchCount();
     const int from = current_ < 0 ? (step > 0 ? -1 : 0) : current_;
@@ -215,7 +214,12 @@ void ReportTreeView::stepToMatch(int step)
 void ReportTreeView::showMatch(int match)
 {
     current_ = match;
-    const QModelIndex index = indexOfNode(matches_[static_cast<std::size_t>(match)]);
+    const QModelIndex index = indexOfNode(filter_->matchedNodes()[static_cast<std::size_t>(match)]);
     setCurrentIndex(index);
     scrollTo(index);
+}
+
+bool ReportTreeView::searchPending() const
+{
+    return filter_->searchPending();
 }

@@ -43,12 +43,19 @@ public:
     // user had when it began.
     bool searching() const { return searching_; }
     void beginSearch();
+    // The matches show once found: at once on a small report, else when matchesChanged() comes.
     void setSearchText(const QString &text);
     void endSearch();
-    int matchCount() const { return static_cast<int>(matches_.size()); }
+    int matchCount() const;
+    // The text set last is still being matched on a large report.
+    bool searchPending() const;
     // Index in the list of matches of the match selected last; -1 before the first step.
     int currentMatch() const { return current_; }
     void stepToMatch(int step); // +1 next, -1 previous, wrapping round
+
+signals:
+    // The tree shown and the list of matches are those of the search text set last.
+    void matchesChanged();
 
 public slots:
     void copySelection();
@@ -57,13 +64,12 @@ public slots:
 
 private:
     void descend(const std::function<bool(NodeId)> &open) const;
-    void collectMatches();
+    void showMatches();
     void showMatch(int match);
 
     ReportTreeModel *model_;
     ReportFilterModel *filter_;
     bool searching_ = false;
     std::vector<NodeId> expandedBeforeSearch_;
-    std::vector<NodeId> matches_;
     int current_ = -1;
 };

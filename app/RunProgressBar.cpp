@@ -75,10 +75,10 @@ void RunProgressBar::setState(State state)
                             : QStringLiteral("Прервать (Esc): отчёт и карта останутся прежними"));
 }
 
-void RunProgressBar::begin()
+void RunProgressBar::begin(const QString &step)
 {
     setState(State::Running);
-    showBusy(QStringLiteral("Подготовка…"));
+    showBusy(step.isEmpty() ? QStringLiteral("Подготовка…") : step);
     show();
     raise();
 }

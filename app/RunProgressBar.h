@@ -16,8 +16,9 @@ class RunProgressBar : public QWidget {
 public:
     explicit RunProgressBar(QWidget *parent = nullptr);
 
-    // Shown from the start of an action, before it has said anything.
-    void begin();
+    // Shown from the start of an action, before it has said anything; `step` names an action
+    // that tells no steps of its own.
+    void begin(const QString &step = {});
     // From the writing phase on, the action can no longer be cancelled and the button is off.
     void showPhase(mapanalyzer::RunPhase phase, double fraction);
     // The cancel was asked for; the action ends at its next safe point.

@@ -1,11 +1,13 @@
 #include "ViewWindow.h"
 
+#include "RecentFolders.h"
 #include "SvgPicture.h"
 #include "ViewCanvas.h"
 #include "ViewScene.h"
 #include "analysis/MapSnapshot.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -179,7 +181,12 @@ QString ViewWindow::askFile(const QString &filter, const QString &suffix)
     // The view's name as a file name: characters no file system takes become "_".
     QString name = scene_ ? scene_->picture().viewName : QString();
     name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]+")), QStringLiteral("_"));
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить изображение вида"), name.trimmed() + suffix, filter);
+    const QString folder = RecentFolders::folder(RecentFolders::Kind::Picture, QDir::homePath());
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить изображение вида"),
+                                                      QDir(folder).filePath(name.trimmed() + suffix), filter);
+    if (!path.isEmpty())
+        RecentFolders::remember(RecentFolders::Kind::Picture, path);
+    return path;
 }
 
 void ViewWindow::askPng()

@@ -92,7 +92,7 @@ TEST_F(ReportFind, EnterAndF3StepForwardShiftF3BackRoundTheEnds)
     }
 }
 
-TEST_F(ReportFind, EscClosesAndBringsBackTheFullTreeAsTheUserHadOpenedIt)
+TEST_F(ReportFind, EscClosesAndBringsBackTheFullTreeAsTheUserHadOpenedItKeepingTheFoundNodeInSight)
 {
     // The user's own expansion, unlike the report's: one node more open, one root closed.
     probe.tv1->expand(row({"Примитивы на карте", "Дискретные датчики - 3"}));
@@ -101,10 +101,20 @@ TEST_F(ReportFind, EscClosesAndBringsBackTheFullTreeAsTheUserHadOpenedIt)
 
     find(QStringLiteral("дверь.1"));
     ASSERT_NE(probe.shownTree(), before);
+    QTest::keyClick(findText(), Qt::Key_F3); // the match under the root the user closed
+    ASSERT_EQ(current(), QStringLiteral("DA.Дверь.1"));
     QTest::keyClick(findText(), Qt::Key_Escape);
     EXPECT_FALSE(bar()->isVisible());
-    EXPECT_EQ(probe.shownTree(), before);
     EXPECT_TRUE(probe.tv1->hasFocus());
+    EXPECT_EQ(current(), QStringLiteral("DA.Дверь.1")) << "the found node stays current";
+    const QModelIndex found = probe.tv1->currentIndex();
+    EXPECT_TRUE(probe.tv1->viewport()->rect().intersects(probe.tv1->visualRect(found))) << "and in sight";
+    for (QModelIndex up = found.parent(); up.isValid(); up = up.parent())
+        EXPECT_TRUE(probe.tv1->isExpanded(up)) << up.data().toString().toStdString();
+    // Beside the way to it (all closed before), the tree is as the user had it.
+    for (QModelIndex up = found.parent(); up.isValid(); up = up.parent())
+        probe.tv1->collapse(up);
+    EXPECT_EQ(probe.shownTree(), before);
 
     find(QString()); // opened again with nothing to look for: the full tree, as it was
     EXPECT_EQ(probe.shownTree(), before);

@@ -4,7 +4,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDate>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QMenu>
 #include <QLineEdit>
 #include <QProcess>
@@ -32,10 +35,15 @@ QByteArray mapcheckOutput(const QString &format, const QString &mapPath)
 
 class ReportSave : public ShownWindow {
 protected:
-    // Answers the save dialog with this file and type; the type the dialog offered first is kept.
+    // Answers the save dialog with this file and type, and waits for the save to end; the
+    // dialog's offer is kept.
     void saveAs(const std::function<void()> &open, const QString &file, const QString &filter)
     {
-        WithModalDialogs(open, [&](QDialog *dialog) {
+        const auto openAndWait = [&] {
+            open();
+            EXPECT_TRUE(probe.waitIdle());
+        };
+        WithModalDialogs(openAndWait, [&](QDialog *dialog) {
             auto *files = qobject_cast<QFileDialog *>(dialog);
             if (!files) {
                 // A message box instead of the dialog: an error while saving.
@@ -48,13 +56,18 @@ protected:
             // Qt's own question before replacing a file is not under test here.
             files->setOption(QFileDialog::DontConfirmOverwrite);
             offered = files->nameFilters();
+            offeredFolder = files->directory().absolutePath();
+            offeredName = files->selectedFiles().value(0);
             files->selectNameFilter(filter);
+            emit files->filterSelected(filter); // as the user's pick in the list announces it
             files->selectFile(file);
             QMetaObject::invokeMethod(files, "accept");
         });
     }
 
     QStringList offered;
+    QString offeredFolder;
+    QString offeredName; // as a path in the offered folder
     bool seenError = false;
     QString errorText;
 };
@@ -83,6 +96,56 @@ TEST_F(ReportSave, EachFormatIsWhatMapcheckWrites)
         EXPECT_EQ(FileBytes(file), mapcheckOutput(QLatin1String(f.mapcheck), map));
     }
     EXPECT_EQ(offered.size(), 4);
+}
+
+// A type typed in the name wins over the entry selected; without one the entry gives it.
+TEST_F(ReportSave, TheNamesTypeWinsOverTheSelectedEntry)
+{
+    const QString map = mapFrom("doors.conf");
+    runQuietly(map);
+    struct Case {
+        const char *typed;
+        const char *filter;
+        const char *saved;
+        const char *mapcheck;
+    };
+    const Case cases[] = {
+        {"report2.json", "Текст (*.txt)", "report2.json", "json"},
+        {"report3.TXT", "SARIF (*.sarif)", "report3.TXT", "text"},
+        {"report4", "Страница HTML (*.html)", "report4.html", "html"},
+        {"report5.xml", "JSON (*.json)", "report5.xml", "json"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        saveAs([&] { action("saveReport")->trigger(); }, dir.filePath(QLatin1String(c.typed)),
+               QString::fromUtf8(c.filter));
+        EXPECT_FALSE(seenError);
+        EXPECT_EQ(FileBytes(dir.filePath(QLatin1String(c.saved))), mapcheckOutput(QLatin1String(c.mapcheck), map));
+    }
+}
+
+// The first save offers the map's folder, later ones the folder used last; the name is the
+// map's with the day.
+TEST_F(ReportSave, TheDialogOffersANameAndTheFolderUsedLast)
+{
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("mapanalyzer"), QStringLiteral("mapanalyzer")).clear();
+    runQuietly(mapFrom("doors.conf", QStringLiteral("plant.v2.conf")));
+    const QString expectedName = QStringLiteral("plant_v2_") + QDate::currentDate().toString(Qt::ISODate);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("reports")));
+    const QString reports = dir.filePath(QStringLiteral("reports"));
+
+    saveAs([&] { action("saveReport")->trigger(); }, reports + QStringLiteral("/first.txt"), QStringLiteral("Текст (*.txt)"));
+    EXPECT_EQ(offeredFolder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(QFileInfo(offeredName).completeBaseName(), expectedName);
+
+    saveAs([&] { action("saveReport")->trigger(); }, reports + QStringLiteral("/second.txt"), QStringLiteral("Текст (*.txt)"));
+    EXPECT_EQ(offeredFolder, QDir(reports).absolutePath());
+    EXPECT_EQ(QFileInfo(offeredName).completeBaseName(), expectedName);
+
+    // A remembered folder that is gone gives way to the map's.
+    ASSERT_TRUE(QDir(reports).removeRecursively());
+    saveAs([&] { action("saveReport")->trigger(); }, dir.filePath(QStringLiteral("third.txt")), QStringLiteral("Текст (*.txt)"));
+    EXPECT_EQ(offeredFolder, QDir(dir.path()).absolutePath());
 }
 
 // The path box stays editable during a run; the report still names the map the run read.

@@ -2,6 +2,7 @@
 // with the named primitives highlighted, its SVG, and the window's ways to get there.
 #include "MainWindow.h"
 #include "PictureLegend.h"
+#include "ModalDialogs.h"
 #include "ReportTreeModel.h"
 #include "SvgPicture.h"
 #include "ViewCanvas.h"
@@ -18,6 +19,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QSettings>
 #include <QFile>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
@@ -479,6 +483,34 @@ TEST_F(WindowOnPlacedMap, ExportsThePictureAsPngAndSvg)
     // A folder that does not exist: refused, and nothing left behind.
     EXPECT_FALSE(window->savePng(dir.filePath(QStringLiteral("нет/вид.png"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("нет"))));
+    delete window;
+}
+
+// The picture's save dialog opens where a picture was saved last, not in the working folder.
+TEST_F(WindowOnPlacedMap, ThePictureDialogOpensInTheFolderUsedLast)
+{
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("mapanalyzer"), QStringLiteral("mapanalyzer")).clear();
+    ViewWindow *window = form.showOnView(lineWithText("(X:100,Y:100) Объект"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pictures")));
+    const QString pictures = QDir(dir.filePath(QStringLiteral("pictures"))).absolutePath();
+    std::vector<QString> offered;
+    const auto save = [&](const QString &file) {
+        WithModalDialogs([&] { window->findChild<QPushButton *>(QStringLiteral("pngButton"))->click(); },
+                         [&](QDialog *dialog) {
+                             auto *files = qobject_cast<QFileDialog *>(dialog);
+                             ASSERT_NE(files, nullptr);
+                             offered.push_back(files->directory().absolutePath());
+                             files->selectFile(file);
+                             QMetaObject::invokeMethod(files, "accept");
+                         });
+    };
+    save(pictures + QStringLiteral("/first.png"));
+    save(pictures + QStringLiteral("/second.png"));
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_NE(offered[0], pictures);
+    EXPECT_EQ(offered[1], pictures);
+    EXPECT_TRUE(QFile::exists(pictures + QStringLiteral("/second.png")));
     delete window;
 }
 

@@ -1,0 +1,128 @@
+// windowbench: the window's longest stalls while finding in and saving a generated report,
+// and the memory the process holds once a small run replaced it.
+// usage: windowbench [PRIMITIVES [--runs-only]]   (1,000,000 by default; --runs-only: no find or save)
+#include "MainWindow.h"
+#include "ModalDialogs.h"
+#include "ReportTreeView.h"
+#include "StallMeter.h"
+#include "analysis/MapSnapshot.h"
+#include "bench/MapGenerator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+void writeMap(const QString &path, int primitives, int views)
+{
+    mapanalyzer::bench::MapGenParams params;
+    params.seed = 1;
+    params.primitives = primitives;
+    params.views = views;
+    params.badAttached = 0.01;
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    mapanalyzer::bench::writeMap(params, [&](std::string_view piece) { out.write(piece.data(), piece.size()); });
+}
+
+bool run(MainWindow &form, const QString &path)
+{
+    form.findChild<QLineEdit *>(QStringLiteral("edtf1"))->setText(path);
+    form.btn3Click();
+    return QTest::qWaitFor([&] { return !form.busy(); }, 3600 * 1000);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int primitives = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path()); // not the user's settings
+    const QString big = dir.filePath(QStringLiteral("big.conf"));
+    const QString small = dir.filePath(QStringLiteral("small.conf"));
+    writeMap(big, primitives, 300);
+    writeMap(small, 17, 2);
+
+    MainWindow form;
+    form.show();
+    QElapsedTimer clock;
+    clock.start();
+    if (!run(form, big))
+        return 1;
+    std::size_t logBytes = 0;
+    for (const std::string &line : form.session().log().lines())
+        logBytes += line.size();
+    std::printf("run of %d primitives: %lld ms, VmRSS %ld kB, hidden log %zu lines, %zu bytes\n", primitives,
+                clock.elapsed(), residentKb(), form.session().log().lines().size(), logBytes);
+
+    const bool runsOnly = argc > 2 && std::string(argv[2]) == "--runs-only";
+    auto *view = form.findChild<ReportTreeView *>(QStringLiteral("tv1"));
+    form.openFind();
+    auto *findText = form.findChild<QLineEdit *>(QStringLiteral("findText"));
+    for (const char key : {'1', '2'}) {
+        if (runsOnly)
+            break;
+        StallMeter meter;
+        clock.restart();
+        QTest::keyClick(findText, key);
+        (void)QTest::qWaitFor([&] { return !view->searchPending(); }, 600 * 1000);
+        QTest::qWait(50);
+        std::printf("find, key '%c': longest stall %lld ms, found in %lld ms, %d matches\n", key, meter.longestMs(),
+                    clock.elapsed(), view->matchCount());
+    }
+    form.closeFind();
+
+    const QString report = dir.filePath(QStringLiteral("report.json"));
+    if (!runsOnly) {
+        StallMeter meter;
+        clock.restart();
+        WithModalDialogs(
+            [&] {
+                form.saveReportAs();
+                (void)QTest::qWaitFor([&] { return !form.busy(); }, 3600 * 1000);
+            },
+            [&](QDialog *dialog) {
+                auto *files = qobject_cast<QFileDialog *>(dialog);
+                if (!files) {
+                    dialog->reject();
+                    return;
+                }
+                files->selectFile(report);
+                QMetaObject::invokeMethod(files, "accept");
+            });
+        std::printf("save as JSON: longest stall %lld ms, saved in %lld ms, %lld bytes\n", meter.longestMs(),
+                    clock.elapsed(), QFile(report).size());
+    }
+
+    std::printf("after find and save: VmRSS %ld kB\n", residentKb());
+    const std::weak_ptr<const mapanalyzer::MapSnapshot> bigSnapshot = form.shownSnapshot();
+    run(form, small);
+    run(form, small);
+    std::printf("two runs of the small map after it: VmRSS %ld kB, its snapshot %s\n", residentKb(),
+                bigSnapshot.expired() ? "released" : "still held");
+    return 0;
+}

@@ -1,0 +1,157 @@
+#include "ModalDialogs.h"
+#include "ReportTreeView.h"
+#include "ShownWindow.h"
+#include "StallMeter.h"
+#include "analysis/MapSnapshot.h"
+#include "bench/MapGenerator.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A report large enough that work over all its nodes on the window's thread would show as a
+// stall, from a map that runs in a few seconds.
+QByteArray bigMap()
+{
+    mapanalyzer::bench::MapGenParams params;
+    params.seed = 1;
+    params.primitives = 100000;
+    params.views = 300;
+    params.badAttached = 0.01;
+    const std::string text = mapanalyzer::bench::generateMap(params);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Far above a stall anyone would bear, far below what matching or writing the whole report
+// on the window's thread takes.
+constexpr qint64 kLongestStallMs = 500;
+
+class BigReport : public ShownWindow {
+protected:
+    void SetUp() override
+    {
+        ShownWindow::SetUp();
+        static const QByteArray bytes = bigMap();
+        const QString path = dir.filePath(QStringLiteral("big.conf"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        probe.edtf1->setText(path);
+        QTest::mouseClick(probe.btn3, Qt::LeftButton);
+        ASSERT_TRUE(probe.waitIdle());
+    }
+    ReportTreeView *view() const { return static_cast<ReportTreeView *>(probe.tv1); }
+    QLineEdit *findText() const { return form.findChild<QLineEdit *>(QStringLiteral("findText")); }
+    QString countText() const { return form.findChild<QLabel *>(QStringLiteral("findCount"))->text(); }
+
+    // Answers the save dialog with this file as JSON; `started` runs once the save is under way.
+    void saveAsJson(const QString &file, const std::function<void()> &started = {})
+    {
+        WithModalDialogs(
+            [&] {
+                action("saveReport")->trigger();
+                if (started)
+                    started();
+                EXPECT_TRUE(probe.waitIdle());
+            },
+            [&](QDialog *dialog) {
+                auto *files = qobject_cast<QFileDialog *>(dialog);
+                if (!files) {
+                    ADD_FAILURE() << "unexpected dialog";
+                    dialog->reject();
+                    return;
+                }
+                files->setOption(QFileDialog::DontConfirmOverwrite);
+                files->selectNameFilter(QStringLiteral("JSON (*.json)"));
+                files->selectFile(file);
+                QMetaObject::invokeMethod(files, "accept");
+            });
+    }
+};
+
+int nodesHolding(const mapanalyzer::ReportTree &tree, const QString &text)
+{
+    int count = 0;
+    for (mapanalyzer::ReportTree::NodeId id = 1; id <= tree.size(); ++id)
+        count += QString::fromStdString(tree.text(id)).contains(text, Qt::CaseInsensitive) ? 1 : 0;
+    return count;
+}
+
+TEST_F(BigReport, TypingInTheFindStripKeepsTheWindowLive)
+{
+    const mapanalyzer::ReportTree &tree = view()->reportModel()->tree();
+    ASSERT_GT(tree.size(), 20000u) << "a report this size is matched off the window's thread";
+    const int expected = nodesHolding(tree, QStringLiteral("12"));
+    ASSERT_GT(expected, 0);
+
+    StallMeter meter;
+    QTest::keyClick(probe.tv1, Qt::Key_F, Qt::ControlModifier);
+    // Each key lands while the text before it may still be matched: the older search gives way.
+    for (const char key : {'1', '2'}) {
+        QTest::keyClick(findText(), key);
+        QTest::qWait(30);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->searchPending(); }, 30000));
+    QTest::qWait(50);
+    EXPECT_LT(meter.longestMs(), kLongestStallMs);
+
+    EXPECT_EQ(countText(), QStringLiteral("1 из %1").arg(expected));
+    EXPECT_TRUE(probe.tv1->currentIndex().data().toString().contains(QStringLiteral("12")));
+    // Next and previous step through the matches found off the thread.
+    QTest::keyClick(findText(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(countText(), QStringLiteral("%1 из %1").arg(expected));
+}
+
+TEST_F(BigReport, SavingKeepsTheWindowLiveAndACancelLeavesTheEarlierFile)
+{
+    const QString file = dir.filePath(QStringLiteral("report.json"));
+    {
+        StallMeter meter;
+        saveAsJson(file, [&] {
+            EXPECT_TRUE(form.busy());
+            EXPECT_FALSE(action("saveReport")->isEnabled()) << "nothing that changes the report while it is saved";
+            EXPECT_FALSE(action("find")->isEnabled());
+        });
+        EXPECT_LT(meter.longestMs(), kLongestStallMs);
+    }
+    const QByteArray saved = FileBytes(file);
+    ASSERT_TRUE(saved.startsWith('[') || saved.startsWith('{')) << saved.left(40).toStdString();
+
+    const QString earlier = dir.filePath(QStringLiteral("earlier.json"));
+    {
+        QFile old(earlier);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("earlier report\n") == 15);
+    }
+    saveAsJson(earlier, [&] { action("escape")->trigger(); });
+    EXPECT_EQ(FileBytes(earlier), "earlier report\n") << "the earlier file stays whole";
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.json*")}, QDir::AllEntries | QDir::Hidden | QDir::System).size(), 2)
+        << "no temporary file left behind";
+    auto *state = form.findChild<QLabel *>(QStringLiteral("lblRunState"));
+    EXPECT_TRUE(state->isVisible() && state->text() == QStringLiteral("Отменено"));
+    EXPECT_TRUE(action("saveReport")->isEnabled());
+}
+
+// Nothing of the big report stays held once a small run replaced it, a search in it included.
+TEST_F(BigReport, ASmallRunAfterItHoldsNothingOfIt)
+{
+    const std::weak_ptr<const mapanalyzer::MapSnapshot> big = form.shownSnapshot();
+    ASSERT_FALSE(big.expired());
+    QTest::keyClick(probe.tv1, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(findText(), '1');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->searchPending(); }, 30000));
+
+    runQuietly(mapFrom("doors.conf"));
+    EXPECT_TRUE(big.expired());
+    EXPECT_NE(form.shownSnapshot(), nullptr);
+}
+
+} // namespace
