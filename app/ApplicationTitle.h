@@ -1,9 +1,6 @@
 #pragma once
 #include <QString>
 
-// The title that message boxes carry: the program file's name without its folder, cut at
-// its first dot, with a capital first letter and the rest in lower case ("Mapanalyzer").
-QString ApplicationTitle(const QString &programPath);
-
-// The title of the running program.
+// The program's title: the main window's caption (without what a mode adds to it) and the
+// caption of every message box.
 QString ApplicationTitle();

@@ -1,5 +1,7 @@
 #include "FileNameEdit.h"
 
+#include "FileDialogListModel.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
@@ -31,6 +33,7 @@ void FileNameEdit::prepareDialog(QFileDialog &dialog) const
     dialog.setFileMode(QFileDialog::ExistingFile);
     // Our own dialog, so that it looks like the rest of the window on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FileDialogListModel::install(dialog);
     dialog.setNameFilter(nameFilter_);
 
     // Start where the current name points; names typed with "\" work here too.

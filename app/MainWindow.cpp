@@ -1,8 +1,11 @@
 #include "MainWindow.h"
 
+#include "ApplicationTitle.h"
 #include "CaptionLabel.h"
 #include "CursorHelper.h"
 #include "ErrorBox.h"
+#include "ErrorText.h"
+#include "FileDialogListModel.h"
 #include "FileNameEdit.h"
 #include "FindBar.h"
 #include "FindingPlaces.h"
@@ -16,7 +19,6 @@
 #include "WhereUsedWindow.h"
 #include "analysis/MapSnapshot.h"
 #include "analysis/SignalSearch.h"
-#include "map/MapError.h"
 #include "repair/ObjectIdRepair.h"
 
 #include <QAction>
@@ -52,7 +54,6 @@ using mapanalyzer::RunResult;
 namespace {
 
 const QSize kDesignClient(731, 441);
-const QString kTitle = QStringLiteral("Анализ карты ЗОРН.SCADA  ver. 2.3");
 
 // The design's place for a button, widened to the left when its text needs more room; its
 // right edge stays, or moves left to `rightLimit` (its last pixel's right).
@@ -80,17 +81,6 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
     return button;
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
-    }
 }
 
 // The one local file a drag carries, or an empty text.
@@ -312,7 +302,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::updateTitle()
 {
     const bool dryRun = dryRun_ && dryRun_->isChecked();
-    setWindowTitle(dryRun ? kTitle + QStringLiteral(" — анализ без записи") : kTitle);
+    setWindowTitle(dryRun ? ApplicationTitle() + QStringLiteral(" — анализ без записи") : ApplicationTitle());
 }
 
 void MainWindow::updateActions()
@@ -443,7 +433,7 @@ void MainWindow::actionEnded()
         lblRunState->setCaption(QStringLiteral("Отменено"));
         lblRunState->show();
     } else if (actionError_) {
-        failure = errorText(actionError_);
+        failure = ErrorText(actionError_);
         if (action_ == Action::FixObjectIds)
             reportAllowsFix_ = false; // a repair that failed would fail again on the same map
     } else if (actionResult_) {
@@ -451,7 +441,8 @@ void MainWindow::actionEnded()
         if (actionResult_->outcome == RunResult::Outcome::MapNotFound)
             failure = QStringLiteral("Файл карты не найден");
         else if (actionResult_->outcome == RunResult::Outcome::Failed)
-            failure = QString::fromStdString(actionResult_->error);
+            failure = actionResult_->failure ? actionPath_ + QStringLiteral(": ") + ErrorText(*actionResult_->failure)
+                                             : QString::fromStdString(actionResult_->error);
         else if (actionResult_->mapReadOnly) // the report is shown all the same, as if nothing were to be written
             failure = QStringLiteral("Карта только для чтения; ничего не изменено");
     }
@@ -601,6 +592,7 @@ void MainWindow::saveReportAs()
     QFileDialog dialog(this, QStringLiteral("Сохранить отчёт"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog); // like the browse dialog of the path box
+    FileDialogListModel::install(dialog);
     QStringList filters;
     for (const ReportFileType &type : ReportFileTypes())
         filters << type.filter;

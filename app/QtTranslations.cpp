@@ -1,8 +1,11 @@
 #include "QtTranslations.h"
 
+#include "MissingQtTexts.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 QStringList QtTranslationFolders()
@@ -13,11 +16,18 @@ QStringList QtTranslationFolders()
 
 bool InstallQtTranslations(QCoreApplication &app)
 {
+    // Russian dates and numbers, and the file kinds the file dialog takes from the MIME database.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    bool installed = false;
     for (const QString &folder : QtTranslationFolders()) {
         auto *translator = new QTranslator(&app);
-        if (translator->load(QStringLiteral("qtbase_ru"), folder) && QCoreApplication::installTranslator(translator))
-            return true;
+        if (translator->load(QStringLiteral("qtbase_ru"), folder) && QCoreApplication::installTranslator(translator)) {
+            installed = true;
+            break;
+        }
         delete translator;
     }
-    return false;
+    // Installed last, so asked first; it answers only what the catalogue lacks.
+    QCoreApplication::installTranslator(new MissingQtTexts(&app));
+    return installed;
 }

@@ -9,6 +9,7 @@ class QCoreApplication;
 // Folders looked in, in order: "translations" beside the program (as the Windows package ships
 // them), then Qt's own translations folder.
 QStringList QtTranslationFolders();
-// Installs Qt's Russian translation from the first folder that has it; false when none has it
-// (the texts then stay English).
+// Installs Qt's Russian translation (qtbase_ru: the widgets' and the file dialog's texts) from
+// the first folder that has it, the texts it lacks (MissingQtTexts) and Russian as the default
+// locale; false when no folder has the catalogue (Qt's texts then stay English).
 bool InstallQtTranslations(QCoreApplication &app);

@@ -20,9 +20,11 @@
 namespace mapanalyzer {
 namespace {
 
-[[noreturn]] void fail(const QString &path, const QString &cause)
+// `code` is the system's reason, by default that of the call that just failed.
+[[noreturn]] void fail(const QString &path, const QString &cause, std::error_code code = lastSystemError())
 {
-    throw MapError("cannot write \"" + path.toStdString() + "\": " + cause.toStdString());
+    throw fileError(MapErrorKind::Write, "cannot write \"" + path.toStdString() + "\": " + cause.toStdString(),
+                    path.toStdString(), code);
 }
 
 #ifndef Q_OS_WIN
@@ -162,9 +164,10 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            fail(path, QStringLiteral("it is a folder"));
+            fail(path, QStringLiteral("it is a folder"), std::make_error_code(std::errc::is_a_directory));
         if (attributes & FILE_ATTRIBUTE_READONLY)
-            fail(path, QStringLiteral("Access is denied: the file is read-only"));
+            fail(path, QStringLiteral("Access is denied: the file is read-only"),
+                 std::make_error_code(std::errc::read_only_file_system));
     }
     TemporaryFile temporary(path);
     if (!temporary.isOpen())
@@ -187,10 +190,11 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     // The rename would put a plain file in the place of a device or pipe, not write to it.
     struct stat existing;
     if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        fail(path, S_ISDIR(existing.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file"));
+        fail(path, S_ISDIR(existing.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file"),
+             S_ISDIR(existing.st_mode) ? std::make_error_code(std::errc::is_a_directory) : std::error_code());
 #endif
     if (isReadOnlyFile(path))
-        fail(path, QStringLiteral("the file is read-only"));
+        fail(path, QStringLiteral("the file is read-only"), std::make_error_code(std::errc::read_only_file_system));
     QSaveFile file(path);
     // Never fall back to writing in place: that is what could leave a truncated file.
     file.setDirectWriteFallback(false);

@@ -110,10 +110,9 @@ public:
                 throw std::bad_alloc();
             const qsizetype size = source(static_cast<char *>(buffer), kChunk);
             if (size < 0)
-                return XmlFault{XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_) + 1,
-                                "the file cannot be read"};
+                return faultHere("the file cannot be read", kXmlProblemUnreadable);
             if (XML_ParseBuffer(parser_, static_cast<int>(size), size == 0) != XML_STATUS_OK)
-                return fault_ ? fault_ : faultHere(XML_ErrorString(XML_GetErrorCode(parser_)));
+                return fault_ ? fault_ : faultHere(XML_ErrorString(XML_GetErrorCode(parser_)), XML_GetErrorCode(parser_));
             if (size == 0)
                 return std::nullopt;
         }
@@ -133,15 +132,15 @@ public:
 private:
     static ExpatParse &self(void *data) { return *static_cast<ExpatParse *>(data); }
 
-    XmlFault faultHere(const std::string &problem) const
+    XmlFault faultHere(const std::string &problem, int code) const
     {
-        return {XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_) + 1, problem};
+        return {XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_) + 1, problem, code};
     }
 
-    void stop(const std::string &problem)
+    void stop(const std::string &problem, int code)
     {
         if (!fault_)
-            fault_ = faultHere(problem);
+            fault_ = faultHere(problem, code);
         XML_StopParser(parser_, XML_FALSE);
     }
 
@@ -151,7 +150,7 @@ private:
         built_ += size;
         if (built_ <= textLimit_)
             return true;
-        stop("entity references expand the map beyond the size the reader accepts");
+        stop("entity references expand the map beyond the size the reader accepts", kXmlProblemEntityLimit);
         return false;
     }
 
@@ -169,14 +168,16 @@ private:
     static int XMLCALL externalEntity(XML_Parser parser, const XML_Char *, const XML_Char *, const XML_Char *,
                                       const XML_Char *)
     {
-        self(XML_GetUserData(parser)).stop("a reference to an external entity (they are never read)");
+        self(XML_GetUserData(parser)).stop("a reference to an external entity (they are never read)",
+                                                kXmlProblemExternalEntity);
         return XML_STATUS_ERROR;
     }
 
     static void XMLCALL skippedEntity(void *data, const XML_Char *name, int)
     {
         self(data).stop(std::string("the entity \"") + name
-                        + "\" is not declared in the map (external declarations are never read)");
+                        + "\" is not declared in the map (external declarations are never read)",
+                        XML_ERROR_UNDEFINED_ENTITY);
     }
 
     static void XMLCALL xmlDecl(void *data, const XML_Char *version, const XML_Char *encoding, int standalone)
@@ -333,6 +334,16 @@ private:
 std::string XmlFault::message() const
 {
     return "XML error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + problem;
+}
+
+MapError XmlFault::error() const
+{
+    MapErrorDetails details;
+    details.kind = MapErrorKind::Xml;
+    details.line = line;
+    details.column = column;
+    details.xmlCode = code;
+    return MapError(message(), std::move(details));
 }
 
 std::optional<XmlFault> ConformingXmlReader::check(QByteArrayView bytes, const std::string &encoding)

@@ -1,4 +1,6 @@
 #pragma once
+#include "map/MapError.h"
+
 #include <pugixml.hpp>
 
 #include <QByteArrayView>
@@ -16,8 +18,11 @@ struct XmlFault {
     unsigned long line = 0;   // 1-based
     unsigned long column = 0; // 1-based, in characters
     std::string problem;
+    int code = 0; // expat's XML_Error, or one of XmlProblem
 
     std::string message() const;
+    // The fault as the engine's error, with its place and code.
+    MapError error() const;
 };
 
 // Where one element stands in the bytes expat read: byte offsets from the start of the input

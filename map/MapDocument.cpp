@@ -96,7 +96,7 @@ bool isUtf8Name(const std::string &name)
 QByteArray utf16ToUtf8(const QByteArray &bytes, qsizetype skip, bool bigEndian)
 {
     if ((bytes.size() - skip) % 2 != 0)
-        throw MapError("UTF-16 text has an odd number of bytes");
+        throw kindError(MapErrorKind::OddUtf16, "UTF-16 text has an odd number of bytes");
     QStringDecoder decoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
                            QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes.mid(skip));
@@ -135,9 +135,12 @@ XmlEncoding sniffXmlEncoding(const QByteArray &bytes)
     const std::string declared = declaredEncoding(bytes);
     if (declared.empty() || isUtf8Name(declared))
         return {};
-    if (!isEncodingName(declared) || !CodePage::named(declared))
-        throw MapError("unsupported encoding \"" + declared + "\"");
-    return {declared, false};
+    if (isEncodingName(declared) && CodePage::named(declared))
+        return {declared, false};
+    MapErrorDetails details;
+    details.kind = MapErrorKind::UnsupportedEncoding;
+    details.subject = declared;
+    throw MapError("unsupported encoding \"" + declared + "\"", std::move(details));
 }
 
 QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding)
@@ -151,12 +154,12 @@ QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding)
     return CodePage::named(encoding.name)->decode(bytes).toUtf8();
 }
 
-std::optional<std::string> xmlFault(const QByteArray &bytes)
+std::optional<MapError> xmlFault(const QByteArray &bytes)
 {
     const std::optional<XmlFault> fault = ConformingXmlReader::check(bytes, sniffXmlEncoding(bytes).name);
     if (!fault)
         return std::nullopt;
-    return fault->message();
+    return fault->error();
 }
 
 namespace {
@@ -223,7 +226,10 @@ MapDocument::FileCheck checkFile(const QString &path, std::shared_ptr<const std:
     MapDocument::FileCheck check;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        check.fault = "cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString();
+        const std::error_code cause = lastSystemError();
+        check.fault = fileError(MapErrorKind::Read,
+                                "cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString(),
+                                path.toStdString(), cause);
         return check;
     }
     // The encoding comes from the file's start, as the document's does.
@@ -231,7 +237,7 @@ MapDocument::FileCheck checkFile(const QString &path, std::shared_ptr<const std:
     try {
         check.encoding = sniffXmlEncoding(first).name;
     } catch (const MapError &e) {
-        check.fault = e.what();
+        check.fault = e;
         return check;
     }
     StreamHash read;
@@ -256,9 +262,11 @@ MapDocument::FileCheck checkFile(const QString &path, std::shared_ptr<const std:
         },
         check.encoding);
     if (fault && file.error() != QFileDevice::NoError)
-        check.fault = "cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString();
+        check.fault = fileError(MapErrorKind::Read,
+                                "cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString(),
+                                path.toStdString());
     else if (fault)
-        check.fault = fault->message();
+        check.fault = fault->error();
     check.hash = read.value();
     return check;
 }
@@ -379,14 +387,14 @@ void MapDocument::confirmWellFormed()
     if (!pendingCheck_.valid())
         return;
     const FileCheck check = pendingCheck_.get();
-    std::optional<std::string> fault = check.fault;
+    std::optional<MapError> fault = check.fault;
     if (!fault && (check.encoding != encoding_.name || check.size != expectedSize_ || check.hash != expectedHash_))
-        fault = "the file changed while it was read; nothing was analysed";
+        fault = kindError(MapErrorKind::ChangedWhileRead, "the file changed while it was read; nothing was analysed");
     if (!fault)
         return;
     doc_.reset();
     buffer_.clear();
-    throw MapError(*fault);
+    throw *fault;
 }
 
 void MapDocument::loadBytes(const QByteArray &bytes)
@@ -403,7 +411,7 @@ void MapDocument::loadBytes(const QByteArray &bytes)
         return;
     }
     if (const std::optional<XmlFault> fault = ConformingXmlReader::check(bytes, encoding_.name))
-        throw MapError(fault->message());
+        throw fault->error();
     try {
         utf8.detach();
         parseDecoded(std::move(utf8));
@@ -415,7 +423,7 @@ void MapDocument::loadBytes(const QByteArray &bytes)
 void MapDocument::buildConforming(const QByteArray &bytes)
 {
     if (const std::optional<XmlFault> fault = ConformingXmlReader::build(bytes, encoding_.name, doc_))
-        throw MapError(fault->message());
+        throw fault->error();
     requireRoot();
 }
 
@@ -446,7 +454,7 @@ void MapDocument::parseDecoded(QByteArray utf8, bool indexTags)
 void MapDocument::requireRoot()
 {
     if (!doc_.document_element())
-        throw MapError("the file holds no XML element");
+        throw kindError(MapErrorKind::NoElement, "the file holds no XML element");
 }
 
 // pugixml takes a declaration anywhere among the top-level nodes, but the encoding was chosen
@@ -460,7 +468,7 @@ void MapDocument::checkDeclarationPlace(bool declarationAtStart)
         const std::ptrdiff_t offset = std::max<std::ptrdiff_t>(n.offset_debug() - 2, 0); // at "<?"
         doc_.reset();
         buffer_.clear();
-        throw ParseFailure{offset, "the XML declaration is not at the start of the file"};
+        throw ParseFailure{offset, "the XML declaration is not at the start of the file", kXmlProblemDeclarationPlace};
     }
 }
 
@@ -480,8 +488,9 @@ void MapDocument::throwParseError(const QByteArray &original, const ParseFailure
 {
     XmlEncoding encoding;
     const auto [line, column] = lineAndColumn(decodeXmlBytes(original, encoding), failure.offset);
-    throw MapError("XML error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": "
-                   + failure.description);
+    const XmlFault fault{static_cast<unsigned long>(line), static_cast<unsigned long>(column), failure.description,
+                         failure.code};
+    throw fault.error();
 }
 
 } // namespace mapanalyzer

@@ -1,4 +1,5 @@
 #pragma once
+#include "map/MapError.h"
 #include "map/StartTagIndex.h"
 
 #include <pugixml.hpp>
@@ -66,7 +67,7 @@ public:
     // What the conforming check of the file, read on its own, found: the fault, or the
     // encoding, size and hash of the bytes it read, which must be those the DOM came from.
     struct FileCheck {
-        std::optional<std::string> fault;
+        std::optional<MapError> fault;
         std::string encoding;
         qint64 size = 0;
         std::uint64_t hash = 0;
@@ -76,6 +77,7 @@ private:
     struct ParseFailure {
         std::ptrdiff_t offset;
         std::string description;
+        int code = kXmlProblemUnknown; // pugixml's own faults are told by their text only
     };
     // Finds where each view and primitive starts in the UTF-8 text, for placeOf().
     void indexStartTags(const QByteArray &utf8);
@@ -105,7 +107,7 @@ QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding);
 // unsupported one.
 XmlEncoding sniffXmlEncoding(const QByteArray &bytes);
 // Nothing when the bytes are well-formed XML in the encoding they declare, else the
-// conforming parser's fault as a message with line and column.
-std::optional<std::string> xmlFault(const QByteArray &bytes);
+// conforming parser's fault, with its line, column and code.
+std::optional<MapError> xmlFault(const QByteArray &bytes);
 
 } // namespace mapanalyzer

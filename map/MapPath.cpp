@@ -48,8 +48,12 @@ QByteArray readMapBytes(const std::string &mapPath)
 {
     const QString path = localPath(mapPath);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw MapError("cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString());
+    if (!file.open(QIODevice::ReadOnly)) {
+        const std::error_code cause = lastSystemError();
+        throw fileError(MapErrorKind::Read,
+                        "cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString(),
+                        path.toStdString(), cause);
+    }
     QByteArray bytes;
     const qint64 expected = file.isSequential() ? 0 : file.size();
     if (expected > 0) {
@@ -63,8 +67,12 @@ QByteArray readMapBytes(const std::string &mapPath)
     // A file that grew while it was read, or one whose size is not known beforehand.
     if (file.error() == QFileDevice::NoError)
         bytes += file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw MapError("cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString());
+    if (file.error() != QFileDevice::NoError) {
+        const std::error_code cause = lastSystemError();
+        throw fileError(MapErrorKind::Read,
+                        "cannot read \"" + path.toStdString() + "\": " + file.errorString().toStdString(),
+                        path.toStdString(), cause);
+    }
     return bytes;
 }
 

@@ -93,7 +93,8 @@ QByteArray encodeWindows1251(QStringView text)
         }
         const auto found = table.find(u);
         if (found == table.end())
-            throw MapError("the character U+" + hex4(u) + " cannot be written in windows-1251");
+            throw unencodable("the character U+" + hex4(u) + " cannot be written in windows-1251", "U+" + hex4(u),
+                              "windows-1251");
         bytes[i] = found->second;
     }
     return bytes;
@@ -213,7 +214,8 @@ QByteArray encodeUtf8(QStringView text)
         } else if (u >= kRawByteBase + 0x80 && u <= kRawByteBase + 0xFF) {
             *out++ = static_cast<char>(u - kRawByteBase);
         } else {
-            throw MapError("the lone surrogate U+" + hex4(u) + " cannot be written in UTF-8");
+            throw unencodable("the lone surrogate U+" + hex4(u) + " cannot be written in UTF-8", "U+" + hex4(u),
+                              "UTF-8");
         }
     }
     bytes.truncate(out - begin);
@@ -225,7 +227,7 @@ QByteArray encodeUtf8(QStringView text)
 QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
 {
     if (bytes.size() % 2 != 0)
-        throw MapError("UTF-16 text has an odd number of bytes");
+        throw kindError(MapErrorKind::OddUtf16, "UTF-16 text has an odd number of bytes");
     QString text(bytes.size() / 2, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -278,7 +280,7 @@ QByteArray encodeOther(QStringView text, const std::string &codec)
     bool failed = false;
     QByteArray bytes = CodePage::named(codec)->encode(text, &failed);
     if (failed)
-        throw MapError("the text holds a character that " + codec + " cannot hold");
+        throw unencodable("the text holds a character that " + codec + " cannot hold", {}, codec);
     return bytes;
 }
 
@@ -473,7 +475,7 @@ TextLineFile TextLineFile::read(const std::string &mapPath)
     try {
         return decode(bytes);
     } catch (const MapError &e) {
-        throw MapError("cannot read \"" + path.toStdString() + "\": " + e.what());
+        throw namingFile(e, "cannot read \"" + path.toStdString() + "\": ", path.toStdString());
     }
 }
 
@@ -484,7 +486,7 @@ void TextLineFile::write(const std::string &mapPath) const
     try {
         bytes = encode();
     } catch (const MapError &e) {
-        throw MapError("cannot write \"" + path.toStdString() + "\": " + e.what());
+        throw namingFile(e, "cannot write \"" + path.toStdString() + "\": ", path.toStdString());
     }
     writeFileAtomically(path, bytes);
 }

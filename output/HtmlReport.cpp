@@ -11,7 +11,7 @@ constexpr const char *kHead = R"(<!DOCTYPE html>
 <html lang="ru">
 <head>
 <meta charset="utf-8">
-<title>mapcheck report</title>
+<title>Отчёт об анализе карты</title>
 <style>
 body { font-family: sans-serif; margin: 1em 2em; }
 table { border-collapse: collapse; margin: 0.5em 0; }
@@ -26,8 +26,18 @@ ul.tree, ul.tree ul { list-style: none; padding-left: 1.2em; margin: 0; }
 </style>
 </head>
 <body>
-<h1>mapcheck report</h1>
+<h1>Отчёт об анализе карты</h1>
 )";
+
+std::string_view russianLevel(FindingLevel level)
+{
+    switch (level) {
+    case FindingLevel::Note: return "замечание";
+    case FindingLevel::Warning: return "предупреждение";
+    case FindingLevel::Error: return "ошибка";
+    }
+    return "";
+}
 
 constexpr const char *kScript = R"(<script>
 document.querySelectorAll("section.map").forEach(function (section) {
@@ -63,15 +73,15 @@ document.querySelectorAll("section.map").forEach(function (section) {
 
 void writeCounts(std::ostream &out, const MapReport &report)
 {
-    out << "<table class=\"counts\"><tr><th>rule</th><th>count</th>" << (report.baselineApplied ? "<th>new</th>" : "")
-        << "<th>description</th></tr>\n";
+    out << "<table class=\"counts\"><tr><th>правило</th><th>число</th>"
+        << (report.baselineApplied ? "<th>новых</th>" : "") << "<th>описание</th></tr>\n";
     for (FindingRule rule : kAllRules) {
         if (!report.shows(rule))
             continue;
         out << "<tr><td>" << ruleId(rule) << "</td><td class=\"num\">" << report.count(rule) << "</td>";
         if (report.baselineApplied)
             out << "<td class=\"num\">" << report.newCount(rule) << "</td>";
-        out << "<td>" << htmlEscape(ruleText(rule).shortDescription) << "</td></tr>\n";
+        out << "<td>" << htmlEscape(ruleText(rule).russianTitle) << "</td></tr>\n";
     }
     out << "</table>\n<p>Общее число примитивов карты: " << htmlEscape(report.result.countCaption)
         << "<br>\nиз них непривязано тегов: " << htmlEscape(report.result.nilTagCaption) << "</p>\n";
@@ -81,7 +91,7 @@ void writeCounts(std::ostream &out, const MapReport &report)
 void writeTree(std::ostream &out, const MapReport &report)
 {
     const ReportTree &tree = report.result.tree;
-    out << "<details open><summary>report</summary>\n<ul class=\"tree\">\n";
+    out << "<details open><summary>отчёт</summary>\n<ul class=\"tree\">\n";
     walkShownTree(
         report,
         [&](ReportTree::NodeId node, bool hasChildren) {
@@ -100,9 +110,9 @@ void writeRow(std::ostream &out, const MapReport &report, std::size_t index, con
     const Finding &finding = report.result.findings[index];
     const std::string view = place ? htmlEscape(place->viewPath) : "";
     out << "<tr data-rule=\"" << ruleId(finding.rule) << "\" data-view=\"" << view << "\"><td>" << ruleId(finding.rule)
-        << "</td><td>" << levelName(finding.level) << "</td>";
+        << "</td><td>" << russianLevel(finding.level) << "</td>";
     if (report.baselineApplied)
-        out << (report.state(index) == BaselineState::New ? "<td class=\"new\">new" : "<td>known") << "</td>";
+        out << (report.state(index) == BaselineState::New ? "<td class=\"new\">новая" : "<td>известная") << "</td>";
     out << "<td>" << htmlEscape(finding.message) << "</td><td>" << view << "</td>";
     if (place) {
         out << "<td>" << htmlEscape(place->objectId) << "</td><td>" << htmlEscape(place->typeName) << "</td><td>"
@@ -120,15 +130,16 @@ void writeRow(std::ostream &out, const MapReport &report, std::size_t index, con
 
 void writeFindings(std::ostream &out, const MapReport &report)
 {
-    out << "<p>rule: <select class=\"rule\"><option value=\"\">all</option>";
+    out << "<p>правило: <select class=\"rule\"><option value=\"\">все</option>";
     for (FindingRule rule : kAllRules)
         if (report.shows(rule))
             out << "<option>" << ruleId(rule) << "</option>";
-    out << "</select> view: <input class=\"view\" type=\"search\" placeholder=\"part of the view name\"></p>\n"
-        << "<table class=\"findings\"><thead><tr><th>rule</th><th>level</th>"
-        << (report.baselineApplied ? "<th>baseline</th>" : "")
-        << "<th>message</th><th>view</th><th>object id</th><th>type</th><th>tag</th><th class=\"num\">x</th>"
-           "<th class=\"num\">y</th><th class=\"num\">line</th><th class=\"num\">column</th></tr></thead>\n<tbody>\n";
+    out << "</select> вид: <input class=\"view\" type=\"search\" placeholder=\"часть имени вида\"></p>\n"
+        << "<table class=\"findings\"><thead><tr><th>правило</th><th>уровень</th>"
+        << (report.baselineApplied ? "<th>базовый список</th>" : "")
+        << "<th>сообщение</th><th>вид</th><th>идентификатор объекта</th><th>тип</th><th>тег</th>"
+           "<th class=\"num\">X</th><th class=\"num\">Y</th><th class=\"num\">строка</th>"
+           "<th class=\"num\">столбец</th></tr></thead>\n<tbody>\n";
     const std::vector<Finding> &findings = report.result.findings;
     for (std::size_t i = 0; i < findings.size(); ++i) {
         if (!report.shows(findings[i].rule))
@@ -149,7 +160,7 @@ void writeHtml(std::ostream &out, const std::vector<MapReport> &reports)
     for (const MapReport &report : reports) {
         out << "<section class=\"map\">\n<h2>" << htmlEscape(report.file) << "</h2>\n";
         if (report.skipped()) {
-            out << "<p>" << htmlEscape(report.skipNote()) << "</p>\n</section>\n";
+            out << "<p>тот же файл, что и " << htmlEscape(report.sameAs) << "; пропущен</p>\n</section>\n";
             continue;
         }
         if (!report.result.completed()) {

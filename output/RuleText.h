@@ -11,6 +11,7 @@ struct RuleText {
     std::string_view shortDescription; // one sentence
     std::string_view fullDescription;
     std::string_view help;             // what to do about a finding
+    std::string_view russianTitle;     // the short description in Russian, as the HTML page shows it
 };
 
 const RuleText &ruleText(FindingRule rule);

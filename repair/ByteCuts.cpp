@@ -52,8 +52,12 @@ bool isSpace(char16_t c) { return isBlank(c) || c == u'\r' || c == u'\n'; }
 
 [[noreturn]] void cannotCut(const CodeUnits &text, qsizetype at, const std::string &why)
 {
-    throw MapError("cannot repair the map in place at line " + std::to_string(text.lineOf(at)) + ": " + why
-                   + "; the map was not changed");
+    MapErrorDetails details;
+    details.kind = MapErrorKind::RepairInPlace;
+    details.line = static_cast<unsigned long>(text.lineOf(at));
+    throw MapError("cannot repair the map in place at line " + std::to_string(details.line) + ": " + why
+                       + "; the map was not changed",
+                   std::move(details));
 }
 
 // The element's bytes, or its whole line when nothing else stands on it. A last line without
@@ -130,7 +134,7 @@ std::vector<ByteCut> locateCuts(const QByteArray &bytes, const std::string &enco
         numbers.push_back(r.element);
     std::vector<ElementSpan> spans;
     if (const std::optional<XmlFault> fault = ConformingXmlReader::locateElements(bytes, encoding, numbers, spans))
-        throw MapError(fault->message());
+        throw fault->error();
     const CodeUnits text(bytes, encoding);
     std::vector<ByteCut> cuts;
     cuts.reserve(removals.size());

@@ -43,8 +43,10 @@ void makeBackupFolder(const QString &folder)
         error = std::make_error_code(std::errc::not_a_directory);
     else if (std::filesystem::create_directory(fileSystemPath(folder), error) || !error)
         return; // made now, or by someone else meanwhile
-    throw MapError("cannot create the backup folder " + folder.toStdString() + ": " + error.message()
-                   + "; the map was not changed");
+    throw fileError(MapErrorKind::BackupFolder,
+                    "cannot create the backup folder " + folder.toStdString() + ": " + error.message()
+                        + "; the map was not changed",
+                    folder.toStdString(), error);
 }
 
 } // namespace
@@ -64,10 +66,13 @@ std::string backupFolderFor(const std::string &mapPath, const std::string &backu
 
 namespace {
 
-[[noreturn]] void backupFailed(const QString &path, const QString &cause)
+// `code` is the system's reason, by default that of the call that just failed.
+[[noreturn]] void backupFailed(const QString &path, const QString &cause, std::error_code code = lastSystemError())
 {
-    throw MapError("cannot write the backup \"" + path.toStdString() + "\": " + cause.toStdString()
-                   + "; the map was not changed");
+    throw fileError(MapErrorKind::Backup,
+                    "cannot write the backup \"" + path.toStdString() + "\": " + cause.toStdString()
+                        + "; the map was not changed",
+                    path.toStdString(), code);
 }
 
 // A backup is as readable as the map it copies: a temporary file is made for its owner alone.
@@ -131,7 +136,8 @@ std::string writeBackup(const QByteArray &bytes, const std::string &mapPath, con
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
             backupFailed(path, staging.errorString());
     }
-    backupFailed(first, QStringLiteral("every name for this second is taken"));
+    backupFailed(first, QStringLiteral("every name for this second is taken"),
+                 std::make_error_code(std::errc::file_exists));
 }
 
 CleanUpPlan planCleanUp(const MapDocument &document, std::span<const pugi::xml_node> faultyObjects)
@@ -144,7 +150,8 @@ SavedMap cleanUpMap(const CleanUpPlan &plan, const std::string &mapPath, const s
 {
     QByteArray bytes = readMapBytes(mapPath);
     if (!plan.source.matches(bytes))
-        throw MapError("the file changed while it was analysed; the map was not changed");
+        throw kindError(MapErrorKind::ChangedWhileAnalysed,
+                        "the file changed while it was analysed; the map was not changed");
     const std::vector<ByteCut> cuts = locateCuts(bytes, plan.encoding, plan.removals);
     if (beforeWrite)
         beforeWrite();

@@ -240,8 +240,11 @@ ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollat
                                   const ObjectIdRepairOptions &options)
 {
     const QByteArray bytes = readMapBytes(mapPath);
-    if (const std::optional<std::string> fault = xmlFault(bytes))
-        throw MapError("\"" + localPath(mapPath).toStdString() + "\": " + *fault + "; nothing was changed");
+    if (const std::optional<MapError> fault = xmlFault(bytes)) {
+        MapErrorDetails details = fault->details();
+        details.path = localPath(mapPath).toStdString();
+        throw MapError("\"" + details.path + "\": " + fault->what() + "; nothing was changed", std::move(details));
+    }
     TextFile file = TextFile::decode(bytes);
     ObjectIdRepairResult result;
     result.changes = giveObjectsOwnIds(file.text, collator, freshGuid);
@@ -257,7 +260,7 @@ ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollat
     try {
         repaired = file.encode();
     } catch (const MapError &e) {
-        throw MapError("cannot write \"" + localPath(mapPath).toStdString() + "\": " + e.what());
+        throw namingFile(e, "cannot write \"" + localPath(mapPath).toStdString() + "\": ", localPath(mapPath).toStdString());
     }
     if (options.beforeWrite)
         options.beforeWrite();

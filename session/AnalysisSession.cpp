@@ -221,9 +221,11 @@ RunResult AnalysisSession::run(const std::string &mapPath)
     } catch (const MapError &e) {
         result.outcome = RunResult::Outcome::Failed;
         result.error = mapPath + ": " + e.what();
+        result.failure = e;
     } catch (const std::bad_alloc &) {
         result.outcome = RunResult::Outcome::Failed;
         result.error = mapPath + ": not enough memory to analyse the map";
+        result.failure = kindError(MapErrorKind::Memory, "not enough memory to analyse the map");
     }
     return result;
 }

@@ -2,6 +2,7 @@
 #include "analysis/Finding.h"
 #include "analysis/HiddenLog.h"
 #include "analysis/ReportTree.h"
+#include "map/MapError.h"
 
 #include <QDateTime>
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -45,6 +47,7 @@ struct RunResult {
     enum class Outcome { Completed, MapNotFound, Failed, Cancelled };
     Outcome outcome = Outcome::Failed;
     std::string error;                 // the failure's message when outcome is Failed, led by the map's name
+    std::optional<MapError> failure;   // the same failure as the engine gave it, for a front end's own words
     ReportTree tree;                   // what the tree view shows (partial after a failure)
     std::string countCaption = "0";    // lblCount
     std::string nilTagCaption = "0";   // lblNilTag (kept from the previous run when this one ended early)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -352,13 +353,36 @@ TEST(HtmlWriter, SelfContainedAndEscaped)
     EXPECT_FALSE(std::regex_search(page, std::regex(R"(<[^>]*\s(src|href)\s*=)"))) << "an outside reference";
     for (const char *present : {"&lt;script&gt;alert(1)&lt;/script&gt;", "V&quot; onclick=&quot;x", "&#39;&amp;&#39;",
                                 "<h2>&lt;i&gt;.conf</h2>", "Файл карты &lt;не&gt; найден", "<select class=\"rule\">",
-                                "<th class=\"num\">line</th>"})
+                                "<th class=\"num\">строка</th>"})
         EXPECT_NE(page.find(present), std::string::npos) << present;
     std::size_t sections = 0;
     for (std::size_t at = page.find("<section"); at != std::string::npos; at = page.find("<section", at + 1))
         ++sections;
     EXPECT_EQ(sections, 3u);
     EXPECT_EQ(page.find("<script>"), page.rfind("<script>")); // the page's own script only
+}
+
+// The page's own words are Russian: with every kind of row (baseline states, a skipped map),
+// what is left once markup, script, style and the map's own data are gone holds no English word.
+TEST(HtmlWriter, OwnWordsAreRussian)
+{
+    MapReport withBaseline = twoFindings();
+    withBaseline.baselineApplied = true;
+    withBaseline.states = {BaselineState::Known, BaselineState::New};
+    MapReport skipped;
+    skipped.file = "again.conf";
+    skipped.sameAs = "map.conf";
+    std::string text = written(writeHtml, {withBaseline, skipped});
+    EXPECT_NE(text.find("<html lang=\"ru\">"), std::string::npos);
+    for (const char *cut : {R"(<script>[\s\S]*?</script>)", R"(<style>[\s\S]*?</style>)", "<[^>]*>",
+                            R"([a-z]+(-[a-z]+)+)", R"([\w.]+\.conf)"})
+        text = std::regex_replace(text, std::regex(cut), " ");
+    const std::regex word("[A-Za-z]{3,}");
+    const std::set<std::string> data{"Root", "SCADA", "ObjectID", "AttachedView"};
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
+        EXPECT_TRUE(data.contains(it->str())) << it->str();
+    for (const char *russian : {"предупреждение", "новая", "известная", "строка", "столбец", "пропущен"})
+        EXPECT_NE(text.find(russian), std::string::npos) << russian;
 }
 
 } // namespace

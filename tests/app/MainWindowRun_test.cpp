@@ -1,4 +1,5 @@
 #include "ApplicationTitle.h"
+#include "ErrorText.h"
 #include "MainWindow.h"
 #include "ModalDialogs.h"
 #include "WindowProbe.h"
@@ -238,7 +239,8 @@ TEST_F(MainWindowRun, ErrorShowsItsMessageAfterCursorAndButtonAreBack)
     const RunResult result = engine.run(broken.toStdString());
     ASSERT_EQ(result.outcome, RunResult::Outcome::Failed);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.toStdString(), result.error);
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(boxes[0].text, broken + QStringLiteral(": ") + ErrorText(*result.failure)) << "in Russian, led by the map";
     EXPECT_FALSE(boxes[0].text.isEmpty());
     EXPECT_EQ(boxes[0].title, ApplicationTitle());
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);

@@ -228,8 +228,8 @@ TEST_F(ReportSave, ASaveThatCannotBeDoneShowsAnError)
         rlim_t sizeLimit; // 0: none
         const char *cause;
     } cases[] = {
-        {"a named pipe", pipe, 0, "it is not a regular file"},
-        {"a disk that fills up", earlier, 100, "File too large"},
+        {"a named pipe", pipe, 0, "Не удалось записать файл"},
+        {"a disk that fills up", earlier, 100, "файл слишком велик"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,7 +241,7 @@ TEST_F(ReportSave, ASaveThatCannotBeDoneShowsAnError)
             saveAs([&] { action("saveReport")->trigger(); }, c.file, QStringLiteral("Текст (*.txt)"));
         }
         EXPECT_TRUE(seenError);
-        EXPECT_TRUE(errorText.contains(c.file) && errorText.contains(QLatin1String(c.cause))) << errorText.toStdString();
+        EXPECT_TRUE(errorText.contains(c.file) && errorText.contains(QString::fromUtf8(c.cause))) << errorText.toStdString();
     }
     struct stat after;
     ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &after), 0);

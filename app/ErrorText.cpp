@@ -1,0 +1,198 @@
+#include "ErrorText.h"
+
+#include "map/MapError.h"
+
+#include <expat.h>
+
+#include <array>
+#include <new>
+#include <utility>
+
+using mapanalyzer::MapError;
+using mapanalyzer::MapErrorDetails;
+using mapanalyzer::MapErrorKind;
+
+namespace {
+
+QString quoted(const std::string &text) { return QStringLiteral("«%1»").arg(QString::fromStdString(text)); }
+
+// ": причина", or nothing when the system gave none.
+QString causeSuffix(std::error_code cause)
+{
+    const QString text = SystemCauseText(cause);
+    return text.isEmpty() ? QString() : QStringLiteral(": ") + text;
+}
+
+QString lowerFirst(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+QString xmlText(const MapErrorDetails &d)
+{
+    return QStringLiteral("Ошибка XML в строке %1, столбец %2: %3").arg(d.line).arg(d.column).arg(XmlProblemText(d.xmlCode));
+}
+
+QString unencodableText(const MapErrorDetails &d)
+{
+    if (d.subject.empty())
+        return QStringLiteral("Текст содержит символ, которого нет в кодировке %1").arg(QString::fromStdString(d.encoding));
+    return QStringLiteral("Символ %1 нельзя записать в кодировке %2")
+        .arg(QString::fromStdString(d.subject), QString::fromStdString(d.encoding));
+}
+
+// The sentence for the kind alone; the file is named where the kind's sentence needs it.
+QString kindText(const MapErrorDetails &d)
+{
+    switch (d.kind) {
+    case MapErrorKind::Xml:
+        return xmlText(d);
+    case MapErrorKind::Read:
+        return QStringLiteral("Не удалось прочитать файл %1").arg(quoted(d.path)) + causeSuffix(d.cause);
+    case MapErrorKind::Write:
+        return QStringLiteral("Не удалось записать файл %1").arg(quoted(d.path)) + causeSuffix(d.cause);
+    case MapErrorKind::BackupFolder:
+        return QStringLiteral("Не удалось создать папку резервных копий %1").arg(quoted(d.path)) + causeSuffix(d.cause)
+            + QStringLiteral("; карта не изменена");
+    case MapErrorKind::Backup:
+        return QStringLiteral("Не удалось записать резервную копию %1").arg(quoted(d.path)) + causeSuffix(d.cause)
+            + QStringLiteral("; карта не изменена");
+    case MapErrorKind::UnsupportedEncoding:
+        return QStringLiteral("Кодировка %1 не поддерживается").arg(quoted(d.subject));
+    case MapErrorKind::OddUtf16:
+        return QStringLiteral("Текст в UTF-16 содержит нечётное число байтов");
+    case MapErrorKind::Unencodable:
+        return unencodableText(d);
+    case MapErrorKind::NoElement:
+        return QStringLiteral("В файле нет ни одного элемента XML");
+    case MapErrorKind::ChangedWhileRead:
+        return QStringLiteral("Файл изменился во время чтения; анализ не выполнен");
+    case MapErrorKind::ChangedWhileAnalysed:
+        return QStringLiteral("Файл изменился во время анализа; карта не изменена");
+    case MapErrorKind::RepairInPlace:
+        return QStringLiteral("Не удалось исправить карту на месте в строке %1; карта не изменена").arg(d.line);
+    case MapErrorKind::Memory:
+        return QStringLiteral("Недостаточно памяти для анализа карты");
+    case MapErrorKind::Other:
+        break;
+    }
+    return {};
+}
+
+bool namesFileItself(MapErrorKind kind)
+{
+    return kind == MapErrorKind::Read || kind == MapErrorKind::Write || kind == MapErrorKind::BackupFolder
+        || kind == MapErrorKind::Backup;
+}
+
+} // namespace
+
+QString ErrorText(const MapError &error)
+{
+    const MapErrorDetails &d = error.details();
+    const QString text = kindText(d);
+    // Only the engine's text says what this is: shown as it is rather than not at all.
+    if (text.isEmpty())
+        return QStringLiteral("Ошибка: ") + QString::fromUtf8(error.what());
+    if (d.path.empty() || namesFileItself(d.kind))
+        return text;
+    // A fault inside a file read or written: encodings go only one way.
+    if (d.kind == MapErrorKind::Unencodable)
+        return QStringLiteral("Не удалось записать файл %1: ").arg(quoted(d.path)) + lowerFirst(text);
+    return QStringLiteral("Файл %1: ").arg(quoted(d.path)) + lowerFirst(text);
+}
+
+QString ErrorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MapError &e) {
+        return ErrorText(e);
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Недостаточно памяти");
+    } catch (...) {
+        return QStringLiteral("Неизвестная ошибка");
+    }
+}
+
+QString XmlProblemText(int code)
+{
+    switch (code) {
+    case mapanalyzer::kXmlProblemEntityLimit:
+        return QStringLiteral("ссылки на сущности разворачивают карту сверх допустимого размера");
+    case mapanalyzer::kXmlProblemExternalEntity:
+        return QStringLiteral("ссылка на внешнюю сущность (внешние сущности не читаются)");
+    case mapanalyzer::kXmlProblemUnreadable:
+        return QStringLiteral("файл не удалось дочитать");
+    case mapanalyzer::kXmlProblemDeclarationPlace:
+        return QStringLiteral("объявление XML стоит не в начале файла");
+    case mapanalyzer::kXmlProblemUnknown:
+        return QStringLiteral("документ не является правильно построенным XML");
+    case XML_ERROR_NO_MEMORY:
+        return QStringLiteral("недостаточно памяти");
+    case XML_ERROR_SYNTAX:
+        return QStringLiteral("синтаксическая ошибка");
+    case XML_ERROR_NO_ELEMENTS:
+        return QStringLiteral("не найдено ни одного элемента");
+    case XML_ERROR_INVALID_TOKEN:
+        return QStringLiteral("документ не является правильно построенным XML (недопустимая лексема)");
+    case XML_ERROR_UNCLOSED_TOKEN:
+        return QStringLiteral("незакрытая лексема");
+    case XML_ERROR_PARTIAL_CHAR:
+        return QStringLiteral("неполный символ");
+    case XML_ERROR_TAG_MISMATCH:
+        return QStringLiteral("закрывающий тег не соответствует открывающему");
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+        return QStringLiteral("повторяющийся атрибут");
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+        return QStringLiteral("лишние данные после корневого элемента");
+    case XML_ERROR_UNDEFINED_ENTITY:
+        return QStringLiteral("неопределённая сущность");
+    case XML_ERROR_RECURSIVE_ENTITY_REF:
+        return QStringLiteral("рекурсивная ссылка на сущность");
+    case XML_ERROR_BAD_CHAR_REF:
+        return QStringLiteral("ссылка на недопустимый символ");
+    case XML_ERROR_MISPLACED_XML_PI:
+        return QStringLiteral("объявление XML стоит не в начале документа");
+    case XML_ERROR_UNKNOWN_ENCODING:
+        return QStringLiteral("неизвестная кодировка");
+    case XML_ERROR_INCORRECT_ENCODING:
+        return QStringLiteral("кодировка, указанная в объявлении, не совпадает с настоящей");
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        return QStringLiteral("незакрытый раздел символьных данных");
+    case XML_ERROR_UNBOUND_PREFIX:
+        return QStringLiteral("префикс пространства имён не объявлен");
+    case XML_ERROR_XML_DECL:
+        return QStringLiteral("ошибка в объявлении XML");
+    default:
+        return QStringLiteral("ошибка разбора XML (код %1)").arg(code);
+    }
+}
+
+QString SystemCauseText(std::error_code cause)
+{
+    if (!cause)
+        return {};
+    static const std::array<std::pair<std::errc, const char *>, 13> known{{
+        {std::errc::no_such_file_or_directory, "файл или папка не найдены"},
+        {std::errc::permission_denied, "нет доступа"},
+        {std::errc::operation_not_permitted, "нет доступа"},
+        {std::errc::read_only_file_system, "файл только для чтения"},
+        {std::errc::is_a_directory, "это папка"},
+        {std::errc::not_a_directory, "в пути стоит файл, а не папка"},
+        {std::errc::no_space_on_device, "на диске нет места"},
+        {std::errc::file_exists, "файл с таким именем уже есть"},
+        {std::errc::too_many_files_open, "открыто слишком много файлов"},
+        {std::errc::filename_too_long, "слишком длинное имя"},
+        {std::errc::io_error, "ошибка ввода-вывода"},
+        {std::errc::device_or_resource_busy, "файл занят"},
+        {std::errc::file_too_large, "файл слишком велик"},
+    }};
+    for (const auto &[condition, text] : known) {
+        if (cause == condition)
+            return QString::fromUtf8(text);
+    }
+    return QStringLiteral("системная ошибка %1").arg(cause.value());
+}
