@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,15 +77,15 @@ QStringList latinWords(const QStringList &texts)
     return found;
 }
 
-// Names shown on purpose: formats, control names, the program's title, and folders of the
-// machine the sidebar and path boxes name.
-QSet<QString> allowedWords(const QString &folder)
+// Names shown on purpose: formats, control names, the program's title, folders of the machine
+// the sidebar and path boxes name, and the map's name, which the report's suggested name takes.
+QSet<QString> allowedWords(const QString &folder, const QString &map)
 {
     QSet<QString> allowed{"JSON", "SARIF", "HTML", "XML", "PNG", "SVG", "ID", "FixObjID",
                           "txt", "json", "html", "sarif", "conf"};
     for (const QString &title : ApplicationTitle().split(QRegularExpression(QStringLiteral("[^A-Za-z]+"))))
         allowed << title;
-    for (const QString &path : {folder, QDir::homePath(), QDir::tempPath()})
+    for (const QString &path : {folder, QDir::homePath(), QDir::tempPath(), QFileInfo(map).completeBaseName()})
         for (const QString &part : path.split(QRegularExpression(QStringLiteral("[^A-Za-z]+"))))
             allowed << part;
     return allowed;
@@ -104,34 +105,31 @@ TEST_F(RussianTexts, DialogsAndMessageBoxesSpeakOnlyRussian)
     const QString map = mapFrom("doors.conf");
     const QString broken = mapFrom("not_xml.conf", QStringLiteral("broken.conf"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("отчёты"))); // a folder in the file list
-    const QString existing = dir.filePath(QStringLiteral("report.txt"));
-    QFile(existing).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("report.txt"))).open(QIODevice::WriteOnly);
     QAction *browse = probe.edtf1->findChild<QAction *>(QStringLiteral("browse"));
     ASSERT_NE(browse, nullptr);
 
     const struct {
         const char *what;
         std::function<void()> open;
-        QString save; // the file the save dialog is given: the box that asks before replacing it
         int dialogs;  // how many dialogs and boxes open
     } cases[] = {
-        {"missing map box", [&] { probe.run(dir.filePath(QStringLiteral("absent.conf"))); }, {}, 1},
-        {"XML error box", [&] { probe.run(broken); }, {}, 1},
-        {"browse dialog", [&] { browse->trigger(); }, {}, 1},
+        {"missing map box", [&] { probe.run(dir.filePath(QStringLiteral("absent.conf"))); }, 1},
+        {"XML error box", [&] { probe.run(broken); }, 1},
+        {"browse dialog", [&] { browse->trigger(); }, 1},
         {"save dialog",
          [&] {
              runQuietly(map);
              action("saveReport")->trigger();
          },
-         {}, 1},
+         1},
     };
-    const QSet<QString> allowed = allowedWords(dir.path());
+    const QSet<QString> allowed = allowedWords(dir.path(), map);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QList<QDialog *> seen;
         QStringList texts;
         bool reading = false;
-        bool answered = false;
         WithModalDialogs(c.open, [&](QDialog *dialog) {
             if (reading)
                 return; // the list is still being filled below
@@ -153,12 +151,6 @@ TEST_F(RussianTexts, DialogsAndMessageBoxesSpeakOnlyRussian)
                     EXPECT_EQ(dialog->windowTitle(), qobject_cast<QFileDialog *>(dialog->parentWidget())
                                                          ? dialog->parentWidget()->windowTitle()
                                                          : ApplicationTitle());
-            }
-            auto *files = qobject_cast<QFileDialog *>(dialog);
-            if (files && !c.save.isEmpty() && !std::exchange(answered, true)) {
-                files->selectFile(c.save);
-                QMetaObject::invokeMethod(files, "accept"); // the question opens in here
-                return;
             }
             dialog->reject();
         });
