@@ -166,8 +166,11 @@ void ReportTreeView::showMatches()
             expand(indexOfNode(node));
     } else {
         // Every node left with children is on the way to a match: the way down to every match
-        // opens, and what lies below a match is not shown.
-        expandAll();
+        // opens, and what lies below a match is not shown. Opening them all costs the window's
+        // thread in proportion to the matches, so past a screenful or so many only the way to
+        // the match shown opens (showMatch), and F3 opens the next.
+        if (matchCount() <= kOpenEveryMatchUpTo)
+            expandAll();
         if (matchCount() > 0)
             showMatch(0);
     }
@@ -215,6 +218,8 @@ void ReportTreeView::showMatch(int match)
 {
     current_ = match;
     const QModelIndex index = indexOfNode(filter_->matchedNodes()[static_cast<std::size_t>(match)]);
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        expand(up);
     setCurrentIndex(index);
     scrollTo(index);
 }

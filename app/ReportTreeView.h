@@ -63,6 +63,8 @@ public slots:
     void expandAllBelowCurrent();
 
 private:
+    static constexpr int kOpenEveryMatchUpTo = 2000;
+
     void descend(const std::function<bool(NodeId)> &open) const;
     void showMatches();
     void showMatch(int match);

@@ -3,7 +3,7 @@
 #include "ShownWindow.h"
 #include "StallMeter.h"
 #include "analysis/MapSnapshot.h"
-#include "bench/MapGenerator.h"
+#include "GeneratedMap.h"
 
 #include <QAction>
 #include <QDir>
@@ -22,13 +22,7 @@ namespace {
 // stall, from a map that runs in a few seconds.
 QByteArray bigMap()
 {
-    mapanalyzer::bench::MapGenParams params;
-    params.seed = 1;
-    params.primitives = 100000;
-    params.views = 300;
-    params.badAttached = 0.01;
-    const std::string text = mapanalyzer::bench::generateMap(params);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    return generatedMap(1, 100000, 300);
 }
 
 // Far above a stall anyone would bear, far below what matching or writing the whole report
@@ -104,11 +98,20 @@ TEST_F(BigReport, TypingInTheFindStripKeepsTheWindowLive)
     QTest::qWait(50);
     EXPECT_LT(meter.longestMs(), kLongestStallMs);
 
+    // Whether or not every way to a match is opened, the match shown is in sight.
+    const auto currentInSight = [&] {
+        for (QModelIndex up = probe.tv1->currentIndex().parent(); up.isValid(); up = up.parent())
+            if (!probe.tv1->isExpanded(up))
+                return false;
+        return probe.tv1->currentIndex().isValid();
+    };
     EXPECT_EQ(countText(), QStringLiteral("1 из %1").arg(expected));
     EXPECT_TRUE(probe.tv1->currentIndex().data().toString().contains(QStringLiteral("12")));
+    EXPECT_TRUE(currentInSight());
     // Next and previous step through the matches found off the thread.
     QTest::keyClick(findText(), Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_EQ(countText(), QStringLiteral("%1 из %1").arg(expected));
+    EXPECT_TRUE(currentInSight());
 }
 
 TEST_F(BigReport, SavingKeepsTheWindowLiveAndACancelLeavesTheEarlierFile)

@@ -1,5 +1,5 @@
 #include "ShownWindow.h"
-#include "bench/MapGenerator.h"
+#include "GeneratedMap.h"
 
 #include "ModalDialogs.h"
 
@@ -24,13 +24,7 @@ namespace {
 // Large enough that a run takes many turns of the event loop, small enough for every test run.
 QByteArray largeMap()
 {
-    mapanalyzer::bench::MapGenParams params;
-    params.seed = 7;
-    params.primitives = 40000;
-    params.views = 200;
-    params.badAttached = 0.01; // a whole run would write the map
-    const std::string text = mapanalyzer::bench::generateMap(params);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    return generatedMap(7, 40000, 200);
 }
 
 class MainWindowBackground : public ShownWindow {

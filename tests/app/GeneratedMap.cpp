@@ -1,0 +1,16 @@
+#include "GeneratedMap.h"
+
+#include "bench/MapGenerator.h"
+
+#include <string>
+
+QByteArray generatedMap(std::uint64_t seed, int primitives, int views)
+{
+    mapanalyzer::bench::MapGenParams params;
+    params.seed = seed;
+    params.primitives = primitives;
+    params.views = views;
+    params.badAttached = 0.01;
+    const std::string text = mapanalyzer::bench::generateMap(params);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
