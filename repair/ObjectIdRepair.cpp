@@ -243,7 +243,9 @@ ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollat
     if (const std::optional<MapError> fault = xmlFault(bytes)) {
         MapErrorDetails details = fault->details();
         details.path = localPath(mapPath).toStdString();
-        throw MapError("\"" + details.path + "\": " + fault->what() + "; nothing was changed", std::move(details));
+        // Worded before the details move: arguments are evaluated in no fixed order.
+        const std::string message = "\"" + details.path + "\": " + fault->what() + "; nothing was changed";
+        throw MapError(message, std::move(details));
     }
     TextFile file = TextFile::decode(bytes);
     ObjectIdRepairResult result;

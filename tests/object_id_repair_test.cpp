@@ -1,5 +1,6 @@
 #include "map/LocaleCollator.h"
 #include "map/MapError.h"
+#include "map/MapPath.h"
 #include "repair/ObjectIdRepair.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
@@ -201,6 +202,9 @@ TEST_F(ObjectIdRepairTest, MapThatIsNotWellFormedIsRefusedUntouched)
         FAIL() << "no error";
     } catch (const MapError &e) {
         EXPECT_NE(std::string(e.what()).find("line 2, column"), std::string::npos) << e.what();
+        EXPECT_TRUE(std::string(e.what()).starts_with("\"" + localPath(mapPath()).toStdString() + "\": "))
+            << e.what();
+        EXPECT_EQ(e.details().path, localPath(mapPath()).toStdString());
     }
     EXPECT_EQ(mapBytes(), broken);
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("backup")));
