@@ -34,6 +34,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QShortcut>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -436,6 +437,8 @@ void MainWindow::actionEnded()
         failure = ErrorText(actionError_);
         if (action_ == Action::FixObjectIds)
             reportAllowsFix_ = false; // a repair that failed would fail again on the same map
+    } else if (action_ == Action::SignalIndex) {
+        signalIndexFile_ = absolutePath(actionPath_);
     } else if (actionResult_) {
         showRunResult(*actionResult_);
         if (actionResult_->outcome == RunResult::Outcome::MapNotFound)
@@ -517,6 +520,28 @@ void MainWindow::showRunResult(RunResult &result)
     lblCount->setCaption(QString::fromStdString(result.countCaption));
     lblNilTag->setCaption(QString::fromStdString(result.nilTagCaption));
     reportAllowsFix_ = result.fixObjIdEnabled;
+    closeStaleViews();
+    if (file != signalIndexFile_)
+        forgetSignalIndex();
+}
+
+void MainWindow::closeStaleViews()
+{
+    // A view window of a replaced report would show places that may have moved, and keep that
+    // report's map data alive.
+    for (ViewWindow *open : findChildren<ViewWindow *>(Qt::FindDirectChildrenOnly))
+        if (open->snapshot() != snapshot_.get())
+            delete open;
+}
+
+void MainWindow::forgetSignalIndex()
+{
+    // The index names another map's primitives: built again for this one when a search needs it.
+    if (!session_.signalIndex())
+        return;
+    session_.releaseSignalIndex();
+    if (whereUsed_ && whereUsed_->isVisible())
+        QTimer::singleShot(0, whereUsed_, &WhereUsedWindow::searchAgain);
 }
 
 void MainWindow::appendNewLogLines()

@@ -122,7 +122,10 @@ private:
     void showReportPath();
     // Takes the report tree out of the result.
     void showRunResult(mapanalyzer::RunResult &result);
-    void showTree(mapanalyzer::ReportTree tree);
+    // Closes the view windows drawn from another report than the one shown.
+    void closeStaleViews();
+    // Drops the signal index of another map; an open "Где используется" searches again.
+    void forgetSignalIndex();
     void appendNewLogLines();
     static QString absolutePath(QString mapPath);
 
@@ -145,6 +148,7 @@ private:
     std::size_t shownLogLines_ = 0;
     std::shared_ptr<const mapanalyzer::MapSnapshot> snapshot_; // of the run shown
     QString snapshotFile_;                                     // its map's file name
+    QString signalIndexFile_; // the map (absolute) the session's signal index was built from
     QPointer<WhereUsedWindow> whereUsed_;
     bool whereUsedWaiting_ = false; // its search waits for the action under way
 

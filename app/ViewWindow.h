@@ -31,6 +31,8 @@ public:
     bool shows(const mapanalyzer::MapSnapshot *snapshot, const std::vector<mapanalyzer::FindingLocation> &highlighted) const;
     // Shown again in front of the others, taking the keyboard.
     void bringForward();
+    // The map data it draws from.
+    const mapanalyzer::MapSnapshot *snapshot() const { return snapshot_.get(); }
     ViewScene *scene() const { return scene_; }
     ViewCanvas *canvas() const { return canvas_; }
     QSize exportSize() const;

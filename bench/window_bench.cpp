@@ -1,10 +1,11 @@
-// windowbench: the window's longest stalls while finding in and saving a generated report,
-// and the memory the process holds once a small run replaced it.
+// windowbench: the window's longest stalls while finding in and saving a generated report and
+// opening its biggest view, and the memory the process holds once a small run replaced it.
 // usage: windowbench [PRIMITIVES [--runs-only]]   (1,000,000 by default; --runs-only: no find or save)
 #include "MainWindow.h"
 #include "ModalDialogs.h"
 #include "ReportTreeView.h"
 #include "StallMeter.h"
+#include "ViewWindow.h"
 #include "analysis/MapSnapshot.h"
 #include "bench/MapGenerator.h"
 
@@ -118,7 +119,27 @@ int main(int argc, char **argv)
                     clock.elapsed(), QFile(report).size());
     }
 
-    std::printf("after find and save: VmRSS %ld kB\n", residentKb());
+    if (!runsOnly) {
+        // As a double-click on a finding opens it: a window over the shown report's snapshot.
+        const std::shared_ptr<const mapanalyzer::MapSnapshot> snapshot = form.shownSnapshot();
+        std::size_t biggest = 0;
+        for (std::size_t v = 0; v < snapshot->viewCount(); ++v)
+            if (snapshot->primitiveCount(v) > snapshot->primitiveCount(biggest))
+                biggest = v;
+        StallMeter meter;
+        clock.restart();
+        auto *window = new ViewWindow(snapshot, {snapshot->location(biggest, 0)}, QStringLiteral("bench"),
+                                      QStringLiteral("big.conf"), &form);
+        window->show();
+        (void)QTest::qWaitForWindowExposed(window);
+        window->repaint();
+        const qint64 shownMs = clock.elapsed();
+        QTest::qWait(50); // the meter's timer fires only once the window's thread is free again
+        std::printf("open the biggest view (%zu primitives): longest stall %lld ms, shown in %lld ms\n",
+                    snapshot->primitiveCount(biggest), meter.longestMs(), shownMs);
+    }
+
+    std::printf("after find, save and view: VmRSS %ld kB\n", residentKb());
     const std::weak_ptr<const mapanalyzer::MapSnapshot> bigSnapshot = form.shownSnapshot();
     run(form, small);
     run(form, small);

@@ -286,6 +286,8 @@ RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
     return result;
 }
 
+void AnalysisSession::releaseSignalIndex() { signals_.reset(); }
+
 bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
 {
     std::unique_ptr<OpcSignalIndex> previous = std::exchange(signals_, std::make_unique<OpcSignalIndex>());

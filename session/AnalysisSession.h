@@ -92,6 +92,8 @@ public:
 
     // Null until rebuildSignalIndex has run; later walks keep filling it.
     const OpcSignalIndex *signalIndex() const { return signals_.get(); }
+    // Frees the index, for a front end that moves on to another map; null until rebuilt.
+    void releaseSignalIndex();
     // False when the options' stop ended it: the index is then as it was.
     bool rebuildSignalIndex(const std::string &mapPath);
 

@@ -2,6 +2,7 @@
 #include "ReportTreeView.h"
 #include "ShownWindow.h"
 #include "StallMeter.h"
+#include "ViewWindow.h"
 #include "analysis/MapSnapshot.h"
 #include "GeneratedMap.h"
 
@@ -11,6 +12,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -143,7 +145,8 @@ TEST_F(BigReport, SavingKeepsTheWindowLiveAndACancelLeavesTheEarlierFile)
     EXPECT_TRUE(action("saveReport")->isEnabled());
 }
 
-// Nothing of the big report stays held once a small run replaced it, a search in it included.
+// Nothing of the big report stays held once a small run replaced it: a search in it, a view
+// window open on it and its map's signal index included.
 TEST_F(BigReport, ASmallRunAfterItHoldsNothingOfIt)
 {
     const std::weak_ptr<const mapanalyzer::MapSnapshot> big = form.shownSnapshot();
@@ -151,9 +154,20 @@ TEST_F(BigReport, ASmallRunAfterItHoldsNothingOfIt)
     QTest::keyClick(probe.tv1, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClick(findText(), '1');
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->searchPending(); }, 30000));
+    QPointer<ViewWindow> window;
+    const ReportTreeModel *model = view()->reportModel();
+    for (const auto node : model->tree().preorder())
+        if ((window = form.showOnView(model->indexOf(node))))
+            break;
+    ASSERT_FALSE(window.isNull()) << "a line with places to show";
+    form.btnOPCSignalClick();
+    ASSERT_TRUE(probe.waitIdle());
+    ASSERT_NE(form.session().signalIndex(), nullptr);
 
     runQuietly(mapFrom("doors.conf"));
+    EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(big.expired());
+    EXPECT_EQ(form.session().signalIndex(), nullptr) << "built again for the new map when a search needs it";
     EXPECT_NE(form.shownSnapshot(), nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "WhereUsedWindow.h"
 #include "WindowProbe.h"
 #include "analysis/MapSnapshot.h"
+#include "analysis/SignalSearch.h"
 #include "bench/MapGenerator.h"
 #include "session/AnalysisSession.h"
 
@@ -446,6 +447,31 @@ TEST_F(WindowOnPlacedMap, EscClosesTheViewAndWhereUsedWindows)
     QTest::keyClick(whereUsed->queryEdit(), Qt::Key_Escape);
     EXPECT_FALSE(whereUsed->isVisible());
     probe.waitIdle();
+}
+
+// A view window and "Где используется" belong to the report shown: the report of another map
+// closes the one and makes the other search again, in that map.
+TEST_F(WindowOnPlacedMap, AnotherMapsReportClosesItsViewsAndSearchesThatMap)
+{
+    QPointer<ViewWindow> view = form.showOnView(lineWithText("(X:100,Y:100) Объект"));
+    ASSERT_NE(view, nullptr);
+    WhereUsedWindow *whereUsed = form.showWhereUsed();
+    whereUsed->findPart();
+    ASSERT_TRUE(probe.waitIdle()); // the signal index of this map is built, and searched
+    const int usesHere = whereUsed->model()->rowCount();
+    ASSERT_GT(usesHere, 0);
+
+    const QString doors = dir.filePath(QStringLiteral("doors.conf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(APP_FIXTURES "/doors.conf"), doors));
+    mapanalyzer::AnalysisSession alone;
+    ASSERT_TRUE(alone.rebuildSignalIndex(doors.toStdString()));
+    const auto usesThere = static_cast<int>(mapanalyzer::findSignalUses(*alone.signalIndex(), "", mapanalyzer::SignalMatch::Part).size());
+    ASSERT_NE(usesThere, usesHere);
+
+    probe.run(doors);
+    EXPECT_TRUE(view.isNull()) << "closed with the report it was opened on";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.busy() && whereUsed->model()->rowCount() == usesThere; }))
+        << whereUsed->model()->rowCount() << " uses listed";
 }
 
 TEST_F(WindowOnPlacedMap, ViewWindowButtonsKeepRoomForTheirTextAtTheSmallestSize)
