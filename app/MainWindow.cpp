@@ -171,6 +171,7 @@ void MainWindow::createControls()
     mmo1 = new QPlainTextEdit(this);
     mmo1->setObjectName(QStringLiteral("mmo1"));
     mmo1->hide();
+    mmo1->setUndoRedoEnabled(false); // only appended to: an undo history would hold the log twice
     mmo1->setUndoRedoEnabled(false); // it only ever grows; an undo copy of every run is waste
     appendNewLogLines(); // the log's first line, "mmo1"
 
@@ -510,7 +511,9 @@ void MainWindow::showRunResult(RunResult &result)
     shownFileAsNamed_ = actionPath_;
     mapanalyzer::ReportTree tree = std::move(result.tree);
     result.tree = {};
-    shownResult_ = result; // before the findings move to the tree's places below
+    // Before the findings move to the tree's places below; a fresh copy, as an assignment would
+    // keep a bigger report's capacity.
+    shownResult_.emplace(result);
     treeModel_->setTree(std::move(tree));
     snapshot_ = result.snapshot;
     snapshotFile_ = QFileInfo(actionPath_).fileName();

@@ -39,9 +39,10 @@ ReportTree ReportTreeModel::takeTree()
 void ReportTreeModel::buildRowTables()
 {
     const std::size_t n = tree_.size();
-    childStart_.assign(n + 2, 0);
-    children_.assign(n, ReportTree::kNone);
-    row_.assign(n + 1, 0);
+    // Fresh tables, not assign(): a small report after a big one must not keep the big capacity.
+    childStart_ = std::vector<std::uint32_t>(n + 2, 0);
+    children_ = std::vector<NodeId>(n, ReportTree::kNone);
+    row_ = std::vector<std::uint32_t>(n + 1, 0);
 
     for (NodeId id = 1; id <= n; ++id)
         ++childStart_[tree_.parent(id) + 1];

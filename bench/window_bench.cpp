@@ -21,10 +21,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 
 namespace {
+
+// What the allocator hands out, against what the process holds: the rest is free memory
+// that pages still in use keep resident.
+long heapInUseKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
 
 long residentKb()
 {
@@ -70,6 +79,10 @@ int main(int argc, char **argv)
 
     MainWindow form;
     form.show();
+    // The reference: what the window holds with only the small map's report.
+    run(form, small);
+    run(form, small);
+    std::printf("two runs of the small map first: VmRSS %ld kB (heap in use %ld kB)\n", residentKb(), heapInUseKb());
     QElapsedTimer clock;
     clock.start();
     if (!run(form, big))
@@ -143,7 +156,7 @@ int main(int argc, char **argv)
     const std::weak_ptr<const mapanalyzer::MapSnapshot> bigSnapshot = form.shownSnapshot();
     run(form, small);
     run(form, small);
-    std::printf("two runs of the small map after it: VmRSS %ld kB, its snapshot %s\n", residentKb(),
-                bigSnapshot.expired() ? "released" : "still held");
+    std::printf("two runs of the small map after it: VmRSS %ld kB (heap in use %ld kB), its snapshot %s, the hidden log %zu lines\n",
+                residentKb(), heapInUseKb(), bigSnapshot.expired() ? "released" : "still held", form.session().log().lines().size());
     return 0;
 }
