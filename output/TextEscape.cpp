@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 
 namespace mapanalyzer {
@@ -67,13 +68,79 @@ std::string csvField(const std::string &text)
     return out + "\"";
 }
 
+namespace {
+
+// The length of the control character at `i` in UTF-8: C0, DEL, C1 (U+0080-U+009F) and the
+// Unicode line and paragraph separators, which editors also break lines at; 0 for any other.
+std::size_t controlAt(std::string_view text, std::size_t i, char32_t &code)
+{
+    const auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const unsigned c = byte(i);
+    if (c < 0x20 || c == 0x7f) {
+        code = c;
+        return 1;
+    }
+    if (c == 0xc2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9f) {
+        code = byte(i + 1);
+        return 2;
+    }
+    if (c == 0xe2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xa8 || byte(i + 2) == 0xa9)) {
+        code = 0x2000 + (byte(i + 2) - 0x80);
+        return 3;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool hasControls(std::string_view text)
+{
+    char32_t code = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (controlAt(text, i, code))
+            return true;
+    return false;
+}
+
+std::string escapedControls(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    char32_t code = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = controlAt(text, i, code);
+        if (!length) {
+            out += text[i++];
+            continue;
+        }
+        i += length;
+        switch (code) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(code));
+            out += buf;
+        }
+        }
+    }
+    return out;
+}
+
 std::string oneLine(std::string_view raw)
 {
-    std::string text = validUtf8(raw);
-    for (char &c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f')
-            c = ' ';
-    return text;
+    return escapedControls(validUtf8(raw));
+}
+
+std::string platformPath(std::string path)
+{
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#else
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
 }
 
 } // namespace mapanalyzer

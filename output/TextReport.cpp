@@ -41,7 +41,7 @@ void eachHeaded(std::ostream &out, const std::vector<MapReport> &reports, Write 
 
 std::string placeText(const std::string &file, const SourcePlace &place)
 {
-    return oneLine(file) + ':' + std::to_string(place.known() ? place.line : 1) + ':'
+    return oneLine(platformPath(file)) + ':' + std::to_string(place.known() ? place.line : 1) + ':'
         + std::to_string(place.known() && place.column ? place.column : 1);
 }
 
@@ -54,8 +54,14 @@ void writeTextReport(std::ostream &out, const MapReport &report)
     for (ReportTree::NodeId n : tree.preorder()) {
         const ReportTree::NodeId parent = tree.parent(n);
         depth[n] = parent == ReportTree::kNone ? 0 : depth[parent] + 1;
-        if (!hidden[n])
-            out << std::string(depth[n] * 2, ' ') << tree.text(n) << '\n';
+        if (hidden[n])
+            continue;
+        const auto &text = tree.text(n);
+        out << std::string(depth[n] * 2, ' ');
+        if (hasControls(text)) // one node a line, whatever a tag or title holds
+            out << escapedControls(text) << '\n';
+        else
+            out << text << '\n';
     }
     out << "Общее число примитивов карты: " << result.countCaption << '\n';
     out << "из них непривязано тегов: " << result.nilTagCaption << '\n';

@@ -4,6 +4,7 @@
 #include "output/JsonReport.h"
 #include "output/LinesReport.h"
 #include "output/SarifReport.h"
+#include "output/TextEscape.h"
 #include "output/TextReport.h"
 
 #include <QJsonArray>
@@ -104,12 +105,42 @@ TEST(LinesWriter, OneMatcherLinePerPlace)
         "map.conf:1:1: warning: Дверь (view Root, object id-3) [unbound-tag]", // line unknown
         "dir with blanks/карта:1.conf:1:1: warning: A sub-view with signal primitives is not linked from its parent "
         "view. [unlinked-view]",
-        "dir with blanks/карта:1.conf:12:1: warning: two lines [x] (view V , object id 9, tag T) [stacked-primitives]",
+        "dir with blanks/карта:1.conf:12:1: warning: two\\nlines\\t[x] (view V\\r, object id\\n9, tag T) "
+        "[stacked-primitives]",
     };
     EXPECT_EQ(lines, expected);
     const std::regex matcher(R"(^(.+):(\d+):(\d+): warning: .+ \[[a-z-]+\]$)");
     for (const std::string &line : lines)
         EXPECT_TRUE(std::regex_match(line, matcher)) << line;
+}
+
+// A file named the Windows way, as the default map is, opens in an editor of this platform.
+TEST(LinesWriter, PathsUseThePlatformsSeparator)
+{
+    const Strings lines = splitLines(written(writeLines, {report({kUnbound}, "..\\settings/map.conf")}));
+    ASSERT_EQ(lines.size(), 1u);
+#ifdef _WIN32
+    EXPECT_TRUE(lines[0].starts_with("..\\settings\\map.conf:1:1: ")) << lines[0];
+#else
+    EXPECT_TRUE(lines[0].starts_with("../settings/map.conf:1:1: ")) << lines[0];
+#endif
+}
+
+// What each control character becomes on a line of its own: the text's backslashes stay.
+TEST(TextEscape, ControlCharactersBecomeEscapes)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain \\ text, Дверь", "plain \\ text, Дверь"},
+        {"a\nb\r\nc\td", "a\\nb\\r\\nc\\td"},
+        {std::string("nul\0x", 5) + "\x01\x1f\x7f", "nul\\u0000x\\u0001\\u001f\\u007f"},
+        {"c1 \xc2\x85 \xc2\x9f, not \xc2\xa0", "c1 \\u0085 \\u009f, not \xc2\xa0"},
+        {"ls \xe2\x80\xa8 ps \xe2\x80\xa9 dash \xe2\x80\x94", "ls \\u2028 ps \\u2029 dash \xe2\x80\x94"},
+    };
+    for (const auto &[text, expected] : cases) {
+        EXPECT_EQ(escapedControls(text), expected);
+        EXPECT_EQ(hasControls(text), text != expected);
+    }
+    EXPECT_EQ(oneLine("bad \xff\n"), "bad \xef\xbf\xbd\\n") << "invalid UTF-8 first becomes U+FFFD";
 }
 
 TEST(LinesWriter, BaselineWordAndLeftOutRules)
@@ -182,6 +213,17 @@ TEST(TextWriter, LeftOutRulesLoseTheirSection)
     EXPECT_EQ(r.exitStatus(), 0);
     EXPECT_EQ(written(writeTextSummary, {r}),
               "stacked-primitives: 0\nduplicate-object-id: 0\nrepaired-view-reference: 0\nunlinked-view: 0\n");
+}
+
+// A tag or title holding a line break stays on its node's line.
+TEST(TextWriter, OneNodeALineWhateverItsTextHolds)
+{
+    MapReport r = twoFindings();
+    ReportTree &tree = r.result.tree;
+    tree.appendChild(1, "Дверь: 1 (тег \"DA.A\nDA.B\tx\")");
+    const std::string text = written(writeTextReports, {r});
+    EXPECT_NE(text.find("\n  Дверь: 1 (тег \"DA.A\\nDA.B\\tx\")\n"), std::string::npos) << text;
+    EXPECT_EQ(splitLines(text).size(), tree.size() + 2) << "one line a node, and the two totals";
 }
 
 TEST(TextWriter, SeveralMapsAreHeadedByTheirFile)
