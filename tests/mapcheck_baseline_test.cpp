@@ -216,6 +216,26 @@ TEST(MapcheckBaseline, ReadWithAByteOrderMarkAndCrLf)
     EXPECT_EQ(fileBytes(baseline), saved);
 }
 
+// Identical findings get distinct fingerprints, and none depends on where the map's lines are.
+TEST(MapcheckBaseline, SarifFingerprintsAreUniqueAndIgnoreLines)
+{
+    QTemporaryDir dir;
+    const QString map = q(writeFile(dir, "map.conf", pasted(3)));
+    const auto fingerprints = [&map] {
+        const CliRun run = runMapcheck({"--dry-run", "--format=sarif", map});
+        Strings prints;
+        for (const QJsonValue &result : QJsonDocument::fromJson(QByteArray::fromStdString(run.out))["runs"][0]["results"].toArray())
+            prints.push_back(result["partialFingerprints"]["mapFinding/v1"].toString().toStdString());
+        return prints;
+    };
+    const Strings before = fingerprints();
+    ASSERT_EQ(before.size(), 9u);
+    EXPECT_EQ(std::set<std::string>(before.begin(), before.end()).size(), before.size());
+
+    writeFile(dir, "map.conf", pasted(3, "<!-- unrelated\n\n\n-->\n"));
+    EXPECT_EQ(fingerprints(), before);
+}
+
 // Every place a finding names holds that object's start tag, carrying its id.
 void expectPlacesHoldTheirObjects(const QString &map)
 {
