@@ -31,8 +31,9 @@ Options (an option's value may also follow "=", as in --format=json):
   --disable RULES     leave out these rules (comma-separated): they neither print nor count.
                       Rules: duplicate-tag, unbound-tag, stacked-primitives,
                       duplicate-object-id, repaired-view-reference, unlinked-view.
-  --write-baseline F  record the findings shown in F (by rule, view, object id and tag, not
-                      by line, so edits elsewhere keep it valid); F is replaced as one step.
+  --write-baseline F  record the findings shown in F (by map, rule, view, object id and tag,
+                      and how often, not by line, so edits elsewhere keep it valid); maps
+                      are named relative to F's folder. F is replaced as one step.
                       With several maps, F holds all of them. F must be a new file or an
                       earlier baseline: a map of the call, another file, a folder, a device
                       or a pipe is refused before anything is read or written.

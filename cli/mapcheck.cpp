@@ -1,5 +1,6 @@
 // mapcheck: the analysis run of the window on one or more maps, printed for people or machines.
 #include "analysis/OpcSignalIndex.h"
+#include "cli/BaselineMapPath.h"
 #include "cli/BaselineTarget.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleProgress.h"
@@ -224,7 +225,11 @@ std::optional<Baseline> readBaseline(const std::string &file)
         return std::nullopt;
     }
     try {
-        return Baseline::parse(in.readAll());
+        Baseline baseline = Baseline::parse(in.readAll());
+        if (baseline.olderFormat())
+            std::cerr << "mapcheck: " << file << ": a baseline of the older format (no maps, no counts): "
+                      << "write it again with --write-baseline\n";
+        return baseline;
     } catch (const std::invalid_argument &e) {
         fail(file, e.what());
         return std::nullopt;
@@ -232,12 +237,15 @@ std::optional<Baseline> readBaseline(const std::string &file)
 }
 
 // Written only when every map was analysed, so that a failure never leaves a partial record.
-int writeBaseline(const std::string &file, const std::vector<MapReport> &reports)
+int writeBaseline(const std::string &file, const std::vector<MapReport> &reports, const MapInputs &inputs)
 {
     if (!std::all_of(reports.begin(), reports.end(), [](const MapReport &r) { return r.skipped() || r.result.completed(); }))
         return fail(file, "baseline not written: not every map could be analysed");
+    Baseline baseline;
+    for (std::size_t i = 0; i < reports.size(); ++i)
+        baseline.record(reports[i], baselineMapPath(file, inputs.argument(i)));
     try {
-        writeFileAtomically(QString::fromStdString(file), Baseline::fromReports(reports).serialize());
+        writeFileAtomically(QString::fromStdString(file), baseline.serialize());
     } catch (const MapError &e) {
         return fail(file, e.what());
     }
@@ -276,10 +284,11 @@ int runMapcheck(const CommandLine &options)
     std::vector<MapJob> jobs = analyseMaps(options, inputs, progress);
     std::vector<MapReport> reports;
     int status = 0;
-    for (MapJob &job : jobs) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        MapJob &job = jobs[i];
         std::cerr << job.messages;
         if (baseline)
-            baseline->apply(job.report);
+            baseline->apply(job.report, baselineMapPath(*options.baseline, inputs.argument(i)));
         status = std::max(status, job.report.exitStatus());
         reports.push_back(std::move(job.report));
     }
@@ -287,7 +296,7 @@ int runMapcheck(const CommandLine &options)
     if (reports.size() > 1 || status < 2)
         writeReports(std::cout, options, reports);
     if (options.writeBaseline)
-        status = std::max(status, writeBaseline(*options.writeBaseline, reports));
+        status = std::max(status, writeBaseline(*options.writeBaseline, reports, inputs));
     return status;
 }
 

@@ -56,7 +56,9 @@ QJsonObject location(const FindingLocation &place, int artifact, const std::stri
             {"message", message(about)}};
 }
 
-QJsonObject result(const MapReport &report, std::size_t index, int ruleIndex, int artifact, const std::string &uri)
+// `occurrence` tells the finding from identical ones before it, which would share its fingerprint.
+QJsonObject result(const MapReport &report, std::size_t index, std::size_t occurrence, int ruleIndex, int artifact,
+                   const std::string &uri)
 {
     const Finding &finding = report.result.findings[index];
     QJsonArray locations;
@@ -72,7 +74,7 @@ QJsonObject result(const MapReport &report, std::size_t index, int ruleIndex, in
                     {"level", qs(levelName(finding.level))},
                     {"message", message(text)},
                     {"locations", locations},
-                    {"partialFingerprints", QJsonObject{{"mapFinding/v1", qs(findingFingerprint(finding))}}}};
+                    {"partialFingerprints", QJsonObject{{"mapFinding/v1", qs(findingFingerprint(finding, occurrence))}}}};
     if (report.baselineApplied)
         out.insert("baselineState", report.state(index) == BaselineState::New ? "new" : "unchanged");
     return out;
@@ -125,9 +127,11 @@ void writeSarif(std::ostream &out, const std::vector<MapReport> &reports)
             continue;
         }
         const std::vector<Finding> &findings = report.result.findings;
+        const std::vector<std::size_t> occurrences = findingOccurrences(findings);
         for (std::size_t i = 0; i < findings.size(); ++i)
             if (report.shows(findings[i].rule))
-                results.append(result(report, i, ruleIndex[static_cast<std::size_t>(findings[i].rule)], artifact, uri));
+                results.append(result(report, i, occurrences[i], ruleIndex[static_cast<std::size_t>(findings[i].rule)],
+                                      artifact, uri));
     }
 
     QJsonObject invocation{{"executionSuccessful", allCompleted}};

@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 #endif
 
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,14 +51,36 @@ std::string doors(const std::string &cTag, const std::string &padding = "")
                   + object({.type = kLamp, .tag = "DA.F", .x = 5, .y = 5, .id = "f"}));
 }
 
-TEST(MapcheckBaseline, OnlyFindingsMissingFromTheBaselineCount)
+// The same entries as the older format wrote them: no map, no count, each once, and its header.
+std::string olderFormat(const QByteArray &baseline)
 {
+    std::set<std::string> entries;
+    for (const std::string &line : linesOf(baseline.toStdString()))
+        if (!line.starts_with("#"))
+            entries.insert(line.substr(line.find('\t') + 1, line.rfind('\t') - line.find('\t') - 1));
+    std::string text = "# mapcheck baseline 1\n";
+    for (const std::string &entry : entries)
+        text += entry + '\n';
+    return text;
+}
+
+class MapcheckBaselineFormat : public testing::TestWithParam<bool> {};
+
+// Both formats mark the same findings; only the older one asks to be written again.
+TEST_P(MapcheckBaselineFormat, OnlyFindingsMissingFromTheBaselineCount)
+{
+    const bool older = GetParam();
     QTemporaryDir dir;
     const QString map = q(writeFile(dir, "map.conf", doors("DA.B")));
     const QString baseline = dir.filePath("accepted.baseline");
     const CliRun written = runMapcheck({"--dry-run", "--write-baseline", baseline, map});
     EXPECT_EQ(written.exitCode, 1) << written.err;
     ASSERT_TRUE(QFile::exists(baseline)) << written.err;
+    if (older)
+        writeFile(dir, "accepted.baseline", olderFormat(fileBytes(baseline)));
+    const std::string note = older ? "mapcheck: " + baseline.toStdString()
+            + ": a baseline of the older format (no maps, no counts): write it again with --write-baseline\n"
+                                   : "";
 
     struct Case {
         const char *name;
@@ -73,6 +97,7 @@ TEST(MapcheckBaseline, OnlyFindingsMissingFromTheBaselineCount)
         writeFile(dir, "map.conf", c.map);
         const CliRun lines = runMapcheck({"--dry-run", "--format=lines", "--baseline", baseline, map});
         EXPECT_EQ(lines.exitCode, c.exitCode) << c.name << "\n" << lines.out << lines.err;
+        EXPECT_EQ(lines.err, note) << c.name;
         Strings marked;
         for (const std::string &line : linesOf(lines.out)) {
             std::smatch m;
@@ -89,6 +114,126 @@ TEST(MapcheckBaseline, OnlyFindingsMissingFromTheBaselineCount)
             newResults += result["baselineState"].toString() == "new";
         EXPECT_EQ(newResults, static_cast<int>(c.newObjects.size())) << c.name;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(, MapcheckBaselineFormat, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "Older" : "Current"; });
+
+// A map where a door "a" tagged DA.A was pasted `copies` times at one spot: each copy is a
+// finding of duplicate-tag, stacked-primitives and duplicate-object-id, identical to the others.
+std::string pasted(int copies, const std::string &padding = "")
+{
+    std::string body = padding;
+    for (int i = 0; i < copies; ++i)
+        body += object({.type = kDoor, .tag = "DA.A", .x = 1, .y = 1, .id = "a"}) + "\n";
+    return mapXml(body);
+}
+
+// Each file's marks in printed order, "k" known and "n" new, from a run in the lines format.
+std::map<std::string, std::string> marksOf(const CliRun &run)
+{
+    const std::regex form(R"(^(.+?):\d+:\d+: warning: .+ \((new|known)\) \[[a-z-]+\]$)");
+    std::map<std::string, std::string> marks;
+    for (const std::string &line : linesOf(run.out)) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(line, m, form)) << line;
+        marks[m[1]] += m[2].str().front();
+    }
+    return marks;
+}
+
+TEST(MapcheckBaseline, KnownOnlyForItsMapAndAsOftenAsRecorded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("site1") && QDir(dir.path()).mkpath("site2"));
+    writeFile(dir, "site1/map.conf", pasted(2));
+    writeFile(dir, "site2/map.conf", pasted(2)); // the same findings, another map
+    const CliRun written = runMapcheck({"--dry-run", "--write-baseline", "accepted.baseline", "site1/map.conf"}, dir.path());
+    ASSERT_EQ(written.exitCode, 1) << written.err;
+
+    struct Case {
+        const char *what;
+        int site1Copies;
+        QStringList maps;
+        int exitCode;
+        std::map<std::string, std::string> marks; // three rules a file, a mark per copy each
+    } cases[] = {
+        {"as recorded", 2, {"site1/map.conf"}, 0, {{"site1/map.conf", "kkkkkk"}}},
+        {"a second map", 2, {"site1/map.conf", "site2/map.conf"}, 1,
+         {{"site1/map.conf", "kkkkkk"}, {"site2/map.conf", "nnnnnn"}}},
+        {"only the second map", 2, {"site2/map.conf"}, 1, {{"site2/map.conf", "nnnnnn"}}},
+        {"a third copy", 3, {"site1/map.conf"}, 1, {{"site1/map.conf", "kknkknkkn"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir, "site1/map.conf", pasted(c.site1Copies));
+        const CliRun run = runMapcheck(QStringList{"--dry-run", "--format=lines", "--baseline", "accepted.baseline"} + c.maps,
+                                       dir.path());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(marksOf(run), c.marks) << run.out;
+    }
+}
+
+// Maps are recorded relative to the baseline's folder, with "/" on every system, so the two move
+// together and the call may be made from anywhere.
+TEST(MapcheckBaseline, MovesTogetherWithItsMaps)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("ci/maps/site1"));
+    writeFile(dir, "ci/maps/site1/map.conf", pasted(2));
+    const CliRun written = runMapcheck({"--dry-run", "--write-baseline", "ci/accepted.baseline", "ci/maps/site1/map.conf"},
+                                       dir.path());
+    ASSERT_EQ(written.exitCode, 1) << written.err;
+    const QByteArray saved = fileBytes(dir.filePath("ci/accepted.baseline"));
+    EXPECT_TRUE(saved.startsWith("# mapcheck baseline 2\nmaps/site1/map.conf\tdu")) << saved.toStdString();
+
+    ASSERT_TRUE(QDir(dir.path()).rename("ci", "moved"));
+    const QString site = dir.filePath("moved/maps/site1");
+    const CliRun run = runMapcheck({"--dry-run", "--format=lines", "--baseline", "../../accepted.baseline", "map.conf"}, site);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(marksOf(run), (std::map<std::string, std::string>{{"map.conf", "kkkkkk"}}));
+}
+
+// A baseline saved by an editor that adds a byte order mark and CRLF line ends is the same
+// baseline, and --write-baseline may replace it.
+TEST(MapcheckBaseline, ReadWithAByteOrderMarkAndCrLf)
+{
+    QTemporaryDir dir;
+    const QString map = q(writeFile(dir, "map.conf", pasted(2)));
+    const QString baseline = dir.filePath("accepted.baseline");
+    ASSERT_EQ(runMapcheck({"--dry-run", "--write-baseline", baseline, map}).exitCode, 1);
+    const QByteArray saved = fileBytes(baseline);
+    writeFile(dir, "accepted.baseline", ("\xEF\xBB\xBF" + QByteArray(saved).replace("\n", "\r\n")).toStdString());
+
+    const CliRun run = runMapcheck({"--dry-run", "--format=lines", "--baseline", baseline, map});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(marksOf(run).at(map.toStdString()), "kkkkkk");
+
+    const CliRun again = runMapcheck({"--dry-run", "--write-baseline", baseline, map});
+    EXPECT_EQ(again.exitCode, 1) << again.err;
+    EXPECT_EQ(fileBytes(baseline), saved);
+}
+
+// Identical findings get distinct fingerprints, and none depends on where the map's lines are.
+TEST(MapcheckBaseline, SarifFingerprintsAreUniqueAndIgnoreLines)
+{
+    QTemporaryDir dir;
+    const QString map = q(writeFile(dir, "map.conf", pasted(3)));
+    const auto fingerprints = [&map] {
+        const CliRun run = runMapcheck({"--dry-run", "--format=sarif", map});
+        Strings prints;
+        for (const QJsonValue &result : QJsonDocument::fromJson(QByteArray::fromStdString(run.out))["runs"][0]["results"].toArray())
+            prints.push_back(result["partialFingerprints"]["mapFinding/v1"].toString().toStdString());
+        return prints;
+    };
+    const Strings before = fingerprints();
+    ASSERT_EQ(before.size(), 9u);
+    EXPECT_EQ(std::set<std::string>(before.begin(), before.end()).size(), before.size());
+
+    writeFile(dir, "map.conf", pasted(3, "<!-- unrelated\n\n\n-->\n"));
+    EXPECT_EQ(fingerprints(), before);
 }
 
 // Every place a finding names holds that object's start tag, carrying its id.
@@ -151,7 +296,7 @@ TEST(MapcheckBaseline, WrittenOnlyOverANewFileOrAnEarlierBaseline)
                                        + object({.type = kDoor, .tag = "DA.A", .id = "b"}));
     const QString map = q(writeFile(dir, "map.conf", mapText));
     const QString other = q(writeFile(dir, "other.conf", doors("DA.B")));
-    const QString earlier = q(writeFile(dir, "earlier.baseline", "# mapcheck baseline 1\n"));
+    const QString earlier = q(writeFile(dir, "earlier.baseline", "# mapcheck baseline 2\n"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
     struct Case {
         const char *what;
@@ -170,6 +315,8 @@ TEST(MapcheckBaseline, WrittenOnlyOverANewFileOrAnEarlierBaseline)
     cases.push_back({"a device", "/dev/null", "it is not a regular file"});
 #endif
     cases.push_back({"an earlier baseline", earlier, nullptr});
+    cases.push_back({"an earlier baseline of the older format", q(writeFile(dir, "older.baseline", "# mapcheck baseline 1\n")),
+                     nullptr});
     cases.push_back({"a new file", dir.filePath("new.baseline"), nullptr});
 
     for (const Case &c : cases) {
@@ -187,7 +334,7 @@ TEST(MapcheckBaseline, WrittenOnlyOverANewFileOrAnEarlierBaseline)
             EXPECT_FALSE(QFileInfo::exists(dir.filePath("backup")));
         } else {
             EXPECT_EQ(run.exitCode, 1) << run.err;
-            EXPECT_TRUE(fileBytes(c.target).startsWith("# mapcheck baseline 1\nduplicate-tag\t")) << fileBytes(c.target).toStdString();
+            EXPECT_TRUE(fileBytes(c.target).startsWith("# mapcheck baseline 2\nmap.conf\tduplicate-tag\t")) << fileBytes(c.target).toStdString();
         }
     }
 }

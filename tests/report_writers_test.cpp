@@ -240,7 +240,7 @@ TEST(TextWriter, SeveralMapsAreHeadedByTheirFile)
 TEST(TextWriter, BaselineStatesFollowTheCounters)
 {
     MapReport r = twoFindings();
-    Baseline::parse("# mapcheck baseline 1\nunbound-tag\tRoot\tid-3\t\n").apply(r);
+    Baseline::parse("# mapcheck baseline 2\nmap.conf\tunbound-tag\tRoot\tid-3\t\t1\n").apply(r, "map.conf");
     const Strings lines = splitLines(written(writeTextReports, {r}));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "new duplicate-tag: DA.A map.conf:3:5 map.conf:7:9");
@@ -253,7 +253,7 @@ TEST(SarifWriter, ResultsCarryRulesPlacesAndFingerprints)
 {
     MapReport r = twoFindings();
     r.disabled.set(static_cast<std::size_t>(FindingRule::StackedPrimitives));
-    Baseline::parse("# mapcheck baseline 1\nunbound-tag\tRoot\tid-3\t\n").apply(r);
+    Baseline::parse("# mapcheck baseline 2\nmap.conf\tunbound-tag\tRoot\tid-3\t\t1\n").apply(r, "map.conf");
     const QJsonObject log = parsed(written(writeSarif, {r})).object();
     EXPECT_EQ(log.value("version").toString(), "2.1.0");
     const QJsonArray runs = log.value("runs").toArray();
@@ -330,6 +330,16 @@ TEST(Fingerprints, FollowWhatAFindingInvolvesNotItsLines)
     Finding otherRule = kDuplicate;
     otherRule.rule = FindingRule::StackedPrimitives;
     EXPECT_NE(findingFingerprint(otherRule), findingFingerprint(kDuplicate));
+    EXPECT_NE(findingFingerprint(kDuplicate, 1), findingFingerprint(kDuplicate));
+    EXPECT_NE(findingFingerprint(kDuplicate, 2), findingFingerprint(kDuplicate, 1));
+}
+
+TEST(Fingerprints, OccurrencesCountIdenticalFindingsInReportOrder)
+{
+    Finding moved = kDuplicate; // the same finding, its lines elsewhere
+    moved.locations[0].place = {300, 1};
+    EXPECT_EQ(findingOccurrences({kDuplicate, kUnbound, moved, kUnbound, kDuplicate}),
+              (std::vector<std::size_t>{0, 0, 1, 1, 2}));
 }
 
 TEST(Baseline, RoundTripAndMarks)
@@ -339,25 +349,37 @@ TEST(Baseline, RoundTripAndMarks)
     awkward.locations[0].viewPath = "V\r";
     MapReport r = report({awkward, kUnbound});
     r.disabled.set(static_cast<std::size_t>(FindingRule::UnboundTag));
-    const QByteArray saved = Baseline::fromReports({r}).serialize();
-    EXPECT_TRUE(saved.startsWith("# mapcheck baseline 1\n"));
+    Baseline recorded;
+    recorded.record(r, "sites/a\tb.conf");
+    const QByteArray saved = recorded.serialize();
+    EXPECT_TRUE(saved.startsWith("# mapcheck baseline 2\nsites/a\\tb.conf\tduplicate-tag\t")) << saved.toStdString();
     EXPECT_EQ(saved.count('\n'), 3); // header and the two places; the left-out rule is not recorded
     const Baseline loaded = Baseline::parse(saved);
+    EXPECT_FALSE(loaded.olderFormat());
     EXPECT_EQ(loaded.serialize(), saved);
-    EXPECT_TRUE(loaded.knows(awkward));
-    EXPECT_FALSE(loaded.knows(kUnbound));
 
     Finding fewer = awkward; // one primitive fixed: what is left is still known
     fewer.locations.pop_back();
-    EXPECT_TRUE(loaded.knows(fewer));
     Finding joined = awkward; // a primitive joins: new
     joined.locations.push_back(primitive("Root", "id-9", "a\tb\\n\nc", 40));
-    EXPECT_FALSE(loaded.knows(joined));
-
-    MapReport again = report({joined, awkward});
-    loaded.apply(again);
-    EXPECT_EQ(again.states, (std::vector<BaselineState>{BaselineState::New, BaselineState::Known}));
-    EXPECT_EQ(Baseline::parse("# mapcheck baseline 1\r\n\r\n").size(), 0u);
+    const struct {
+        const char *what;
+        std::vector<Finding> findings;
+        const char *map;
+        std::vector<BaselineState> states;
+    } cases[] = {
+        {"as recorded", {awkward, kUnbound}, "sites/a\tb.conf", {BaselineState::Known, BaselineState::New}},
+        {"one primitive fixed", {fewer}, "sites/a\tb.conf", {BaselineState::Known}},
+        {"a primitive joins", {joined, awkward}, "sites/a\tb.conf", {BaselineState::New, BaselineState::Known}},
+        {"a copy of it", {awkward, awkward}, "sites/a\tb.conf", {BaselineState::Known, BaselineState::New}},
+        {"another map", {awkward}, "sites/other.conf", {BaselineState::New}},
+    };
+    for (const auto &c : cases) {
+        MapReport again = report(c.findings);
+        loaded.apply(again, c.map);
+        EXPECT_EQ(again.states, c.states) << c.what;
+    }
+    EXPECT_EQ(Baseline::parse("# mapcheck baseline 2\r\n\r\n").size(), 0u);
 }
 
 TEST(Baseline, RejectsWhatIsNotABaseline)
@@ -368,6 +390,10 @@ TEST(Baseline, RejectsWhatIsNotABaseline)
         {"# mapcheck baseline 1\nno-such-rule\tV\tid\tT\n", "unknown rule \"no-such-rule\""},
         {"# mapcheck baseline 1\nduplicate-tag\tV\tid\n", "line 2"},
         {"# mapcheck baseline 1\n\nduplicate-tag\tV\\x\tid\tT\n", "line 3: bad escape"},
+        {"# mapcheck baseline 2\nduplicate-tag\tV\tid\tT\n", "line 2"},
+        {"# mapcheck baseline 2\nm.conf\tno-such-rule\tV\tid\tT\t1\n", "unknown rule \"no-such-rule\""},
+        {"# mapcheck baseline 2\nm.conf\tduplicate-tag\tV\tid\tT\t0\n", "line 2: the count \"0\""},
+        {"# mapcheck baseline 2\nm.conf\tduplicate-tag\tV\tid\tT\t2x\n", "line 2: the count \"2x\""},
     };
     for (const auto &[text, message] : cases) {
         try {
