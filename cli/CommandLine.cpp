@@ -98,9 +98,9 @@ void checkCombination(const CommandLine &o)
             throw UsageError("--signals prints CSV or JSON; use it with --format text or json");
         if (o.files.size() > 1)
             throw UsageError("--signals takes one map file");
-        if (o.summary || o.log || o.baseline || o.writeBaseline || o.disabled.any())
+        if (o.summary || o.log || o.baseline || o.writeBaseline || o.disabled.any() || o.fixIds)
             throw UsageError("--signals prints the signal index only; it does not go with --summary, --log, "
-                             "--baseline, --write-baseline or --disable");
+                             "--baseline, --write-baseline, --disable or --fix-ids");
     }
 }
 

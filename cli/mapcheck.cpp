@@ -9,6 +9,7 @@
 #include "cli/StandardStreams.h"
 #include "map/AtomicFile.h"
 #include "map/MapError.h"
+#include "map/MapPath.h"
 #include "output/Baseline.h"
 #include "output/HtmlReport.h"
 #include "output/JsonReport.h"
@@ -115,7 +116,8 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
     runOptions.writeRepairs = !options.dryRun && !inputs.isStream(i);
     runOptions.progress = progress.reporter(report.file);
     AnalysisSession session(runOptions);
-    if (options.fixIds) {
+    // A missing map is told in a run's words, whichever action was asked for.
+    if (options.fixIds && mapFileExists(path)) {
         try {
             report.result = session.fixObjectIdsThenRun(path, [&](const ObjectIdRepairResult &fixed) {
                 if (!fixed.readOnly) // a refused repair is told once, after the run
@@ -200,6 +202,8 @@ int printSignals(const MapInputs &inputs, const CommandLine &options, ConsolePro
     if (!inputs.readError(0).empty())
         return fail(file, inputs.readError(0));
     const std::string &path = inputs.pathOf(0);
+    if (!inputs.isStream(0) && !mapFileExists(path))
+        return fail(file, "Файл карты не найден"); // in the words of a run
     RunOptions runOptions;
     runOptions.progress = progress.reporter(file);
     AnalysisSession session(runOptions);
@@ -292,8 +296,9 @@ int runMapcheck(const CommandLine &options)
         status = std::max(status, job.report.exitStatus());
         reports.push_back(std::move(job.report));
     }
-    // One map that could not be analysed prints nothing, as it always has.
-    if (reports.size() > 1 || status < 2)
+    // One map that could not be analysed prints nothing, as it always has; but a SARIF upload
+    // needs a log, which carries the failure as a notification.
+    if (reports.size() > 1 || status < 2 || options.format == OutputFormat::Sarif)
         writeReports(std::cout, options, reports);
     if (options.writeBaseline)
         status = std::max(status, writeBaseline(*options.writeBaseline, reports, inputs));

@@ -243,9 +243,8 @@ ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollat
     if (const std::optional<MapError> fault = xmlFault(bytes)) {
         MapErrorDetails details = fault->details();
         details.path = localPath(mapPath).toStdString();
-        // Worded before the details move: arguments are evaluated in no fixed order.
-        const std::string message = "\"" + details.path + "\": " + fault->what() + "; nothing was changed";
-        throw MapError(message, std::move(details));
+        // The file is in the details: a front end names it once, before the message.
+        throw MapError(std::string(fault->what()) + "; nothing was changed", std::move(details));
     }
     TextFile file = TextFile::decode(bytes);
     ObjectIdRepairResult result;

@@ -168,6 +168,62 @@ TEST(Mapcheck, MissingMapFile)
     }
 }
 
+std::size_t occurrences(const std::string &text, const std::string &part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Whatever the mode, a map that cannot be analysed gets one line on standard error, naming it
+// once and saying what is wrong in the same words.
+TEST(Mapcheck, OneLineNamingTheFileOnceInEveryMode)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("folder.conf");
+    const std::string notXml = writeFile(dir, "not_xml.conf", "<a><b></a>");
+    const std::string absent = dir.filePath("absent.conf").toStdString();
+    const std::string folder = dir.filePath("folder.conf").toStdString();
+    const struct {
+        QStringList options;
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {{}, absent, "Файл карты не найден"},
+        {{"--signals"}, absent, "Файл карты не найден"},
+        {{"--fix-ids"}, absent, "Файл карты не найден"},
+        {{"--fix-ids"}, folder, "Файл карты не найден"},
+        {{}, notXml, "XML error at line 1, column 9: mismatched tag"},
+        {{"--signals"}, notXml, "XML error at line 1, column 9: mismatched tag"},
+        {{"--fix-ids"}, notXml, "XML error at line 1, column 9: mismatched tag; nothing was changed"},
+    };
+    for (const auto &c : cases) {
+        const Cli cli = mapcheck(c.options + QStringList{QString::fromStdString(c.file)});
+        SCOPED_TRACE(c.options.join(' ').toStdString() + " " + c.file);
+        EXPECT_EQ(cli.exitCode, 2);
+        EXPECT_EQ(cli.err, "mapcheck: " + c.file + ": " + c.message + "\n");
+        EXPECT_EQ(occurrences(cli.err, c.file), 1u);
+    }
+    const Cli both = mapcheck({"--fix-ids", "--signals", QString::fromStdString(notXml)});
+    EXPECT_EQ(both.exitCode, 2) << "--fix-ids is not dropped in silence";
+    EXPECT_NE(both.err.find("--fix-ids"), std::string::npos) << both.err;
+    EXPECT_EQ(readAll(QString::fromStdString(notXml)), "<a><b></a>");
+}
+
+// A code-scanning upload needs a log even when the only map failed.
+TEST(Mapcheck, SarifOfOneFailedMapIsALogWithTheFailure)
+{
+    QTemporaryDir dir;
+    const Cli cli = mapcheck({"--format", "sarif", dir.filePath("absent.conf")});
+    EXPECT_EQ(cli.exitCode, 2);
+    const QJsonObject run = QJsonDocument::fromJson(QByteArray::fromStdString(cli.out)).object()["runs"].toArray()[0].toObject();
+    const QJsonArray notifications = run["invocations"].toArray()[0].toObject()["toolExecutionNotifications"].toArray();
+    ASSERT_EQ(notifications.size(), 1) << cli.out;
+    EXPECT_NE(notifications[0].toObject()["message"].toObject()["text"].toString().indexOf("Файл карты не найден"), -1)
+        << cli.out;
+}
+
 TEST(Mapcheck, DefaultFileIsTheSettingsMap)
 {
     QTemporaryDir dir;

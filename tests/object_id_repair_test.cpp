@@ -202,8 +202,7 @@ TEST_F(ObjectIdRepairTest, MapThatIsNotWellFormedIsRefusedUntouched)
         FAIL() << "no error";
     } catch (const MapError &e) {
         EXPECT_NE(std::string(e.what()).find("line 2, column"), std::string::npos) << e.what();
-        EXPECT_TRUE(std::string(e.what()).starts_with("\"" + localPath(mapPath()).toStdString() + "\": "))
-            << e.what();
+        EXPECT_TRUE(std::string(e.what()).starts_with("XML error at ")) << "the front end names the file: " << e.what();
         EXPECT_EQ(e.details().path, localPath(mapPath()).toStdString());
     }
     EXPECT_EQ(mapBytes(), broken);
