@@ -85,6 +85,7 @@ MapJob failedMap(const std::string &file, const CommandLine &options, const std:
     job.report.file = file;
     job.report.disabled = options.disabled;
     job.report.result.error = file + ": " + cause;
+    job.report.result.failure = MapError(cause);
     job.messages = "mapcheck: " + job.report.result.error + '\n';
     return job;
 }
@@ -126,6 +127,7 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
         } catch (const MapError &e) {
             err << "mapcheck: " << file << ": " << e.what() << '\n';
             report.result.error = file + ": " + e.what();
+            report.result.failure = e;
             job.messages = err.str();
             return job;
         }

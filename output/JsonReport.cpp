@@ -75,7 +75,7 @@ bool writeNameAndFailure(std::ostream &out, const MapReport &report)
         return false;
     }
     if (!report.result.completed()) {
-        out << "\"error\": " << jsonString(report.result.error) << "}";
+        out << "\"error\": " << jsonString(report.failureText()) << "}";
         return false;
     }
     return true;

@@ -35,6 +35,8 @@ struct MapReport {
     bool skipped() const { return !sameAs.empty(); }
     // Why a skipped map has no report: "the same file as FIRST; skipped".
     std::string skipNote() const { return "the same file as " + sameAs + "; skipped"; }
+    // Why the map could not be analysed, without the file's name, for a format that gives it apart.
+    std::string failureText() const { return result.failure ? result.failure->what() : result.error; }
     BaselineState state(std::size_t finding) const;
     // The report's own count for the rule; 0 for a rule left out.
     std::int64_t count(FindingRule rule) const;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -176,6 +177,8 @@ TEST(MapcheckOptions, SeveralMapsInArgumentOrderWithTheWorstStatus)
         for (qsizetype i = 0; i < maps.size(); ++i) {
             EXPECT_EQ(maps[i].toObject().value("file").toString(), c.files[i]);
             EXPECT_EQ(maps[i].toObject().contains("error"), c.files[i] == absent || c.files[i] == broken);
+            EXPECT_FALSE(maps[i].toObject().value("error").toString().contains(QFileInfo(c.files[i]).fileName()))
+                << "\"file\" names it";
         }
     }
     const CliRun failing = runMapcheck({"--dry-run", absent, findings});
