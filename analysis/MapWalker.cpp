@@ -21,7 +21,7 @@ std::int32_t coordinate(const XmlElement &element, const char *name)
 {
     const char *text = element.node().attribute(name).value();
     if (*text == '\0')
-        throw MapError("Could not convert variant of type (Null) into type (Double)");
+        throw kindError(MapErrorKind::NoNumber, "Could not convert variant of type (Null) into type (Double)");
     return truncateMapFloat(text);
 }
 
@@ -86,6 +86,9 @@ private:
     void addObject(ObjectRegistry::NewObject &object, const OriginElement &origin, const RectElement &rect);
     ViewList::Index addView(const ContainerElement &container, const std::string &fullName);
     SourcePlace placeOf(const XmlElement &element) const;
+    // Runs `step`; an error it throws is placed at `element`'s start tag, unless it has a place.
+    template <typename Step>
+    decltype(auto) placing(const XmlElement &element, Step &&step) const;
     // A map has a few dozen types over its many primitives: each key is parsed once.
     const Guid &typeOf(std::string_view key);
 
@@ -144,12 +147,23 @@ SourcePlace MapWalker::placeOf(const XmlElement &element) const
     return {place.line, place.column};
 }
 
+template <typename Step>
+decltype(auto) MapWalker::placing(const XmlElement &element, Step &&step) const
+{
+    try {
+        return step();
+    } catch (const MapError &e) {
+        const SourcePlace place = placeOf(element);
+        throw placedAt(e, place.line, place.column);
+    }
+}
+
 void MapWalker::walkViews(const ContainerElement &root)
 {
     StepMonitor *monitor = context_.monitor;
-    const std::string rootTitle = root.title();
+    const std::string rootTitle = placing(root, [&] { return root.title(); });
     log_.add("    " + rootTitle);
-    const ViewList::Index rootView = addView(root, rootTitle);
+    const ViewList::Index rootView = placing(root, [&] { return addView(root, rootTitle); });
     walkObjects(root, rootTitle, rootView);
 
     // One frame per open view: the next sub-view to visit, the full-name prefix of its
@@ -170,15 +184,20 @@ void MapWalker::walkViews(const ContainerElement &root)
         }
         const ContainerElement sub(top.next);
         top.next = top.next.next_sibling("Container");
-        const std::string fullName = top.prefix + sub.title();
+        const std::string fullName = top.prefix + placing(sub, [&] { return sub.title(); });
         log_.add(std::string(top.indent, ' ') + fullName);
-        const ViewList::Index view = addView(sub, fullName);
+        const ViewList::Index view = placing(sub, [&] { return addView(sub, fullName); });
         if (monitor)
             monitor->advance(static_cast<double>(view) / static_cast<double>(viewTotal_));
         views_.at(top.view).subViews.push_back(view);
         walkObjects(sub, fullName, view);
-        if (stack.size() >= kMaxViewDepth)
-            throw MapError("views are nested more than " + std::to_string(kMaxViewDepth) + " levels deep");
+        if (stack.size() >= kMaxViewDepth) {
+            const std::string limit = std::to_string(kMaxViewDepth);
+            const SourcePlace place = views_.at(view).place;
+            throw placedAt(subjectError(MapErrorKind::ViewsTooDeep,
+                                        "views are nested more than " + limit + " levels deep", limit),
+                           place.line, place.column);
+        }
         const std::size_t indent = top.indent + 4;
         stack.push_back({sub.node().child("Container"), fullName + " : ", indent, view});
     }
@@ -195,9 +214,9 @@ void MapWalker::walkObjects(const ContainerElement &container, const std::string
     for (auto it = top.rbegin(); it != top.rend(); ++it)
         pending.emplace_back(ObjectElement(*it), std::string());
     while (!pending.empty()) {
-        auto [object, transform] = std::move(pending.back());
+        const auto next = std::move(pending.back());
         pending.pop_back();
-        walkObject(object, title, transform, view, pending);
+        placing(next.first, [&] { walkObject(next.first, title, next.second, view, pending); });
     }
 }
 

@@ -30,11 +30,6 @@ QString lowerFirst(QString text)
     return text;
 }
 
-QString xmlText(const MapErrorDetails &d)
-{
-    return QStringLiteral("Ошибка XML в строке %1, столбец %2: %3").arg(d.line).arg(d.column).arg(XmlProblemText(d.xmlCode));
-}
-
 QString unencodableText(const MapErrorDetails &d)
 {
     if (d.subject.empty())
@@ -43,48 +38,106 @@ QString unencodableText(const MapErrorDetails &d)
         .arg(QString::fromStdString(d.subject), QString::fromStdString(d.encoding));
 }
 
+// expat's code in words; an undeclared entity is named when the reader knows its name.
+QString xmlProblem(const MapErrorDetails &d)
+{
+    if (d.xmlCode == XML_ERROR_UNDEFINED_ENTITY && !d.subject.empty())
+        return QStringLiteral("сущность %1 не объявлена в карте (внешние объявления не читаются)").arg(quoted(d.subject));
+    return XmlProblemText(d.xmlCode);
+}
+
+// One sentence a kind, its data put in by fill(): {path} and {subject} quoted, {value} the
+// subject as it is, {cause} as causeSuffix, {line}, {column}, {problem} (the XML fault) and
+// {place}, the line and column in brackets when they are known.
+struct KindSentence {
+    MapErrorKind kind;
+    const char *sentence;
+};
+
+constexpr KindSentence kSentences[] = {
+    {MapErrorKind::Xml, "Ошибка XML в строке {line}, столбец {column}: {problem}"},
+    {MapErrorKind::Read, "Не удалось прочитать файл {path}{cause}"},
+    {MapErrorKind::Write, "Не удалось записать файл {path}{cause}"},
+    {MapErrorKind::NotRegularFile, "Не удалось записать файл {path}: это не обычный файл"},
+    {MapErrorKind::BackupFolder, "Не удалось создать папку резервных копий {path}{cause}; карта не изменена"},
+    {MapErrorKind::Backup, "Не удалось записать резервную копию {path}{cause}; карта не изменена"},
+    {MapErrorKind::UnsupportedEncoding, "Кодировка {subject} не поддерживается"},
+    {MapErrorKind::OddUtf16, "Текст в UTF-16 содержит нечётное число байтов"},
+    {MapErrorKind::NoElement, "В файле нет ни одного элемента XML"},
+    {MapErrorKind::ChangedWhileRead, "Файл изменился во время чтения; анализ не выполнен"},
+    {MapErrorKind::ChangedWhileAnalysed, "Файл изменился во время анализа; карта не изменена"},
+    {MapErrorKind::RepairInPlace, "Не удалось исправить карту на месте в строке {line}; карта не изменена"},
+    {MapErrorKind::RepairBreaksXml, "Исправленная карта не была бы правильно построенным XML (ошибка в строке {line}, "
+                                    "столбец {column}: {problem}); карта не изменена"},
+    {MapErrorKind::Memory, "Недостаточно памяти для анализа карты"},
+    {MapErrorKind::NotANumber, "Значение {subject} не является числом{place}"},
+    {MapErrorKind::NoNumber, "Пустое значение там, где должно быть число{place}"},
+    {MapErrorKind::NotAnInteger, "Значение {subject} не является целым числом{place}"},
+    {MapErrorKind::NotAGuid, "Значение {subject} не является правильным глобальным идентификатором{place}"},
+    {MapErrorKind::NotSingleText, "Элемент {subject} должен содержать один текстовый узел{place}"},
+    {MapErrorKind::NotAMap, "Файл не является картой: его корневой элемент {subject}, а не «Configuration»"},
+    {MapErrorKind::ViewsTooDeep, "Виды вложены более чем на {value} уровней{place}"},
+};
+
+QString placeText(const MapErrorDetails &d)
+{
+    if (d.line == 0)
+        return {};
+    return QStringLiteral(" (в строке %1, столбец %2)").arg(d.line).arg(d.column);
+}
+
+QString markerText(QStringView marker, const MapErrorDetails &d)
+{
+    if (marker == u"path")
+        return quoted(d.path);
+    if (marker == u"subject")
+        return quoted(d.subject);
+    if (marker == u"value")
+        return QString::fromStdString(d.subject);
+    if (marker == u"cause")
+        return causeSuffix(d.cause);
+    if (marker == u"line")
+        return QString::number(d.line);
+    if (marker == u"column")
+        return QString::number(d.column);
+    if (marker == u"problem")
+        return xmlProblem(d);
+    if (marker == u"place")
+        return placeText(d);
+    return {};
+}
+
+// In one pass, so that a marker inside a path or a value stays as it is.
+QString fill(const char *sentence, const MapErrorDetails &d)
+{
+    const QString pattern = QString::fromUtf8(sentence);
+    QString text;
+    qsizetype at = 0;
+    for (qsizetype open = pattern.indexOf(QLatin1Char('{')); open >= 0; open = pattern.indexOf(QLatin1Char('{'), at)) {
+        const qsizetype close = pattern.indexOf(QLatin1Char('}'), open);
+        text += QStringView(pattern).sliced(at, open - at);
+        text += markerText(QStringView(pattern).sliced(open + 1, close - open - 1), d);
+        at = close + 1;
+    }
+    text += QStringView(pattern).sliced(at);
+    return text;
+}
+
 // The sentence for the kind alone; the file is named where the kind's sentence needs it.
 QString kindText(const MapErrorDetails &d)
 {
-    switch (d.kind) {
-    case MapErrorKind::Xml:
-        return xmlText(d);
-    case MapErrorKind::Read:
-        return QStringLiteral("Не удалось прочитать файл %1").arg(quoted(d.path)) + causeSuffix(d.cause);
-    case MapErrorKind::Write:
-        return QStringLiteral("Не удалось записать файл %1").arg(quoted(d.path)) + causeSuffix(d.cause);
-    case MapErrorKind::BackupFolder:
-        return QStringLiteral("Не удалось создать папку резервных копий %1").arg(quoted(d.path)) + causeSuffix(d.cause)
-            + QStringLiteral("; карта не изменена");
-    case MapErrorKind::Backup:
-        return QStringLiteral("Не удалось записать резервную копию %1").arg(quoted(d.path)) + causeSuffix(d.cause)
-            + QStringLiteral("; карта не изменена");
-    case MapErrorKind::UnsupportedEncoding:
-        return QStringLiteral("Кодировка %1 не поддерживается").arg(quoted(d.subject));
-    case MapErrorKind::OddUtf16:
-        return QStringLiteral("Текст в UTF-16 содержит нечётное число байтов");
-    case MapErrorKind::Unencodable:
+    if (d.kind == MapErrorKind::Unencodable)
         return unencodableText(d);
-    case MapErrorKind::NoElement:
-        return QStringLiteral("В файле нет ни одного элемента XML");
-    case MapErrorKind::ChangedWhileRead:
-        return QStringLiteral("Файл изменился во время чтения; анализ не выполнен");
-    case MapErrorKind::ChangedWhileAnalysed:
-        return QStringLiteral("Файл изменился во время анализа; карта не изменена");
-    case MapErrorKind::RepairInPlace:
-        return QStringLiteral("Не удалось исправить карту на месте в строке %1; карта не изменена").arg(d.line);
-    case MapErrorKind::Memory:
-        return QStringLiteral("Недостаточно памяти для анализа карты");
-    case MapErrorKind::Other:
-        break;
-    }
-    return {};
+    for (const KindSentence &s : kSentences)
+        if (s.kind == d.kind)
+            return fill(s.sentence, d);
+    return {}; // Other
 }
 
 bool namesFileItself(MapErrorKind kind)
 {
-    return kind == MapErrorKind::Read || kind == MapErrorKind::Write || kind == MapErrorKind::BackupFolder
-        || kind == MapErrorKind::Backup;
+    return kind == MapErrorKind::Read || kind == MapErrorKind::Write || kind == MapErrorKind::NotRegularFile
+        || kind == MapErrorKind::BackupFolder || kind == MapErrorKind::Backup;
 }
 
 } // namespace

@@ -189,9 +189,13 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
 #ifdef Q_OS_UNIX
     // The rename would put a plain file in the place of a device or pipe, not write to it.
     struct stat existing;
-    if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        fail(path, S_ISDIR(existing.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file"),
-             S_ISDIR(existing.st_mode) ? std::make_error_code(std::errc::is_a_directory) : std::error_code());
+    if (::stat(QFile::encodeName(path).constData(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode))
+            fail(path, QStringLiteral("it is a folder"), std::make_error_code(std::errc::is_a_directory));
+        if (!S_ISREG(existing.st_mode))
+            throw fileError(MapErrorKind::NotRegularFile,
+                            "cannot write \"" + path.toStdString() + "\": it is not a regular file", path.toStdString());
+    }
 #endif
     if (isReadOnlyFile(path))
         fail(path, QStringLiteral("the file is read-only"), std::make_error_code(std::errc::read_only_file_system));

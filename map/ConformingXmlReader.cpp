@@ -137,10 +137,12 @@ private:
         return {XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_) + 1, problem, code};
     }
 
-    void stop(const std::string &problem, int code)
+    void stop(const std::string &problem, int code, const std::string &subject = {})
     {
-        if (!fault_)
+        if (!fault_) {
             fault_ = faultHere(problem, code);
+            fault_->subject = subject;
+        }
         XML_StopParser(parser_, XML_FALSE);
     }
 
@@ -177,7 +179,7 @@ private:
     {
         self(data).stop(std::string("the entity \"") + name
                         + "\" is not declared in the map (external declarations are never read)",
-                        XML_ERROR_UNDEFINED_ENTITY);
+                        XML_ERROR_UNDEFINED_ENTITY, name);
     }
 
     static void XMLCALL xmlDecl(void *data, const XML_Char *version, const XML_Char *encoding, int standalone)
@@ -336,15 +338,18 @@ std::string XmlFault::message() const
     return "XML error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + problem;
 }
 
-MapError XmlFault::error() const
+MapErrorDetails XmlFault::details() const
 {
     MapErrorDetails details;
     details.kind = MapErrorKind::Xml;
     details.line = line;
     details.column = column;
     details.xmlCode = code;
-    return MapError(message(), std::move(details));
+    details.subject = subject;
+    return details;
 }
+
+MapError XmlFault::error() const { return MapError(message(), details()); }
 
 std::optional<XmlFault> ConformingXmlReader::check(QByteArrayView bytes, const std::string &encoding)
 {

@@ -19,8 +19,11 @@ struct XmlFault {
     unsigned long column = 0; // 1-based, in characters
     std::string problem;
     int code = 0; // expat's XML_Error, or one of XmlProblem
+    std::string subject; // the entity not declared, for that fault
 
     std::string message() const;
+    // Its place, code and subject, of the kind Xml.
+    MapErrorDetails details() const;
     // The fault as the engine's error, with its place and code.
     MapError error() const;
 };

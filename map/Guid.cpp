@@ -53,7 +53,7 @@ Guid Guid::fromKey(std::string_view key)
     braced += '}';
     if (auto g = parse(braced))
         return *g;
-    throw MapError("'" + braced + "' is not a valid GUID value");
+    throw subjectError(MapErrorKind::NotAGuid, "'" + braced + "' is not a valid GUID value", braced);
 }
 
 Guid Guid::generate()

@@ -47,7 +47,9 @@ std::string_view elementText(pugi::xml_node element)
     if (!element)
         return {};
     if (!hasSingleTextOrNothing(element))
-        throw MapError(std::string("Element \"") + element.name() + "\" does not contain a single text node");
+        throw subjectError(MapErrorKind::NotSingleText,
+                           std::string("Element \"") + element.name() + "\" does not contain a single text node",
+                           element.name());
     const pugi::xml_node first = element.first_child();
     const char *text = first ? first.value() : element.value();
     if ((!first || first.type() == pugi::node_pcdata) && isBlankText(text))
@@ -98,7 +100,7 @@ ConfigurationElement configurationOf(const pugi::xml_document &document)
 {
     const pugi::xml_node root = document.document_element();
     if (!root || std::strcmp(root.name(), "Configuration") != 0)
-        throw MapError("Interface not supported");
+        throw subjectError(MapErrorKind::NotAMap, "Interface not supported", root.name());
     return ConfigurationElement(root);
 }
 

@@ -23,6 +23,24 @@ MapError kindError(MapErrorKind kind, const std::string &message)
     return MapError(message, std::move(details));
 }
 
+MapError subjectError(MapErrorKind kind, const std::string &message, const std::string &subject)
+{
+    MapErrorDetails details;
+    details.kind = kind;
+    details.subject = subject;
+    return MapError(message, std::move(details));
+}
+
+MapError placedAt(const MapError &inner, unsigned long line, unsigned long column)
+{
+    if (inner.details().line != 0 || line == 0)
+        return inner;
+    MapErrorDetails details = inner.details();
+    details.line = line;
+    details.column = column;
+    return MapError(inner.what(), std::move(details));
+}
+
 MapError namingFile(const MapError &inner, const std::string &lead, const std::string &path)
 {
     MapErrorDetails details = inner.details();

@@ -22,6 +22,15 @@ enum class MapErrorKind {
     ChangedWhileAnalysed,
     RepairInPlace,       // a node without bytes of its own: line
     Memory,
+    NotANumber,          // subject: the value, as read with its comma made a point; line, column: the primitive
+    NoNumber,            // an empty value where a number belongs; line, column: the primitive
+    NotAnInteger,        // subject: the value, when known
+    NotAGuid,            // subject: the value, braced
+    NotSingleText,       // subject: the element whose text holds more than one node
+    NotAMap,             // subject: the root element's name, empty when the file has none
+    ViewsTooDeep,        // subject: the limit of nesting; line, column: the view past it
+    RepairBreaksXml,     // the repaired text's own fault: line, column, xmlCode, subject
+    NotRegularFile,      // a device or pipe where a file is written: path
 };
 
 // expat's codes (XML_Error) are positive; problems found by the reader itself are these.
@@ -66,6 +75,10 @@ MapError kindError(MapErrorKind kind, const std::string &message);
 
 // `inner` led by `lead` in its text, and naming `path`; its kind and the rest stay.
 MapError namingFile(const MapError &inner, const std::string &lead, const std::string &path);
+// An error of `kind` about `subject`, a value or a name of the map.
+MapError subjectError(MapErrorKind kind, const std::string &message, const std::string &subject);
+// `inner` placed at a line and column of the map, unless it already has its place.
+MapError placedAt(const MapError &inner, unsigned long line, unsigned long column);
 // A character that the encoding cannot hold; `character` as "U+0411", empty when not known.
 MapError unencodable(const std::string &message, const std::string &character, const std::string &encoding);
 

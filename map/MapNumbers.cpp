@@ -43,7 +43,7 @@ bool isDecimalNumber(std::string_view s)
 
 [[noreturn]] void throwFloatError(const std::string &normalised)
 {
-    throw MapError("'" + normalised + "' is not a valid floating point value");
+    throw subjectError(MapErrorKind::NotANumber, "'" + normalised + "' is not a valid floating point value", normalised);
 }
 
 std::string normalise(std::string_view text)
@@ -102,7 +102,7 @@ std::int32_t truncateMapFloat(std::string_view text)
 std::int32_t parseMapInteger(std::string_view text)
 {
     if (text.empty())
-        throw MapError("Could not convert variant of type (Null) into type (Integer)");
+        throw kindError(MapErrorKind::NoNumber, "Could not convert variant of type (Null) into type (Integer)");
     std::string_view digits = text;
     if (digits.front() == '+')
         digits.remove_prefix(1);
@@ -110,7 +110,8 @@ std::int32_t parseMapInteger(std::string_view text)
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()
         || (text.front() == '+' && digits.front() == '-'))
-        throw MapError("Could not convert variant of type (String) into type (Integer)");
+        throw subjectError(MapErrorKind::NotAnInteger, "Could not convert variant of type (String) into type (Integer)",
+                           std::string(text));
     return value;
 }
 

@@ -163,8 +163,12 @@ std::vector<ByteCut> locateCuts(const QByteArray &bytes, const std::string &enco
             }
         },
         encoding);
-    if (fault)
-        throw MapError("the repaired map would not be well-formed (" + fault->message() + "); the map was not changed");
+    if (fault) {
+        MapErrorDetails details = fault->details();
+        details.kind = MapErrorKind::RepairBreaksXml;
+        throw MapError("the repaired map would not be well-formed (" + fault->message() + "); the map was not changed",
+                       std::move(details));
+    }
     return cuts;
 }
 

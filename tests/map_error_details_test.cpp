@@ -22,6 +22,7 @@ TEST(MapErrorDetails, NotWellFormedMapsGiveLineColumnAndCode)
         unsigned long column;
         int code;
         const char *english; // the text after "map.conf: "
+        std::string subject = {};
     } cases[] = {
         {"mismatched tag", "<Configuration>\n  <Views>\n  </View>\n</Configuration>\n", 3, 5, XML_ERROR_TAG_MISMATCH,
          "XML error at line 3, column 5: mismatched tag"},
@@ -32,6 +33,11 @@ TEST(MapErrorDetails, NotWellFormedMapsGiveLineColumnAndCode)
         {"no element", "", 1, 1, XML_ERROR_NO_ELEMENTS, "XML error at line 1, column 1: no element found"},
         {"external entity", "<!DOCTYPE C [<!ENTITY e SYSTEM \"/etc/passwd\">]>\n<C>&e;</C>\n", 2, 4,
          kXmlProblemExternalEntity, "XML error at line 2, column 4: a reference to an external entity"},
+        {"an entity an external subset may declare",
+         "<!DOCTYPE Configuration SYSTEM \"c.dtd\">\n<Configuration>&x;</Configuration>\n", 2, 16,
+         XML_ERROR_UNDEFINED_ENTITY,
+         "XML error at line 2, column 16: the entity \"x\" is not declared in the map (external declarations are never read)",
+         "x"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -47,6 +53,7 @@ TEST(MapErrorDetails, NotWellFormedMapsGiveLineColumnAndCode)
         EXPECT_EQ(d.line, c.line);
         EXPECT_EQ(d.column, c.column);
         EXPECT_EQ(d.xmlCode, c.code);
+        EXPECT_EQ(d.subject, c.subject);
         EXPECT_TRUE(result.error.starts_with(path + ": " + c.english)) << result.error;
     }
 }

@@ -2,7 +2,12 @@
 #include "ErrorText.h"
 
 #include "map/MapError.h"
+#include "map/MapNumbers.h"
+#include "session/AnalysisSession.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <expat.h>
 #include <gtest/gtest.h>
 
@@ -31,6 +36,63 @@ MapErrorDetails file(MapErrorKind kind, const char *path, std::error_code cause 
     return d;
 }
 
+// The failure of a run on a map of these bytes, as the engine gives it.
+MapError runFailure(const std::string &xml)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.conf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml.data(), static_cast<qint64>(xml.size())) != qint64(xml.size()))
+        return MapError("the test could not write its map");
+    file.close();
+    mapanalyzer::AnalysisSession session;
+    const mapanalyzer::RunResult result = session.run(path.toStdString());
+    return result.failure ? *result.failure : MapError("the run did not fail: " + result.error);
+}
+
+// One view with one object, whose start tag is on line 3, column 3.
+std::string mapWithObject(const std::string &type, const std::string &inside)
+{
+    return "<Configuration>\n<Container id=\"R\" title=\"Root\">\n  <Object id=\"A\" type=\"" + type + "\">" + inside
+        + "</Object>\n</Container>\n</Configuration>\n";
+}
+
+const std::string kDoorType = "9E8AE376-3FB7-489B-B82C-3CCF659BD11C";
+
+// Views in views, each start tag on a line of its own.
+std::string nestedViews(int depth)
+{
+    std::string xml = "<Configuration>\n";
+    for (int i = 0; i < depth; ++i)
+        xml += "<Container title=\"V\">\n";
+    for (int i = 0; i < depth; ++i)
+        xml += "</Container>\n";
+    return xml + "</Configuration>\n";
+}
+
+template <typename Call>
+MapError thrownBy(Call call)
+{
+    try {
+        call();
+    } catch (const MapError &e) {
+        return e;
+    }
+    return MapError("nothing was thrown");
+}
+
+// Latin words outside the quoted paths, names and values, other than formats and encodings.
+QStringList latinWords(QString text)
+{
+    static const QStringList names{"XML", "UTF", "windows"};
+    text.remove(QRegularExpression(QStringLiteral("«[^»]*»")));
+    QStringList words;
+    for (auto it = QRegularExpression(QStringLiteral("[A-Za-z]{2,}")).globalMatch(text); it.hasNext();)
+        if (const QString word = it.next().captured(); !names.contains(word))
+            words << word;
+    return words;
+}
+
 TEST(ErrorText, EachKindKeepsTheFileThePlaceAndTheCause)
 {
     MapErrorDetails unencodable;
@@ -40,30 +102,62 @@ TEST(ErrorText, EachKindKeepsTheFileThePlaceAndTheCause)
     unencodable.path = "/m/map.conf";
     MapErrorDetails xmlInFile = xml(2, 7, XML_ERROR_DUPLICATE_ATTRIBUTE);
     xmlInFile.path = "/m/map.conf";
+    MapErrorDetails repairBreaksXml = xml(4, 9, XML_ERROR_UNDEFINED_ENTITY);
+    repairBreaksXml.kind = MapErrorKind::RepairBreaksXml;
+    repairBreaksXml.subject = "x";
+    const auto english = [](const MapErrorDetails &d) { return MapError("English", d); };
     const struct {
         const char *what;
-        MapErrorDetails details;
+        MapError error;
         const char *russian;
     } cases[] = {
-        {"mismatched tag", xml(8, 24, XML_ERROR_TAG_MISMATCH),
+        {"mismatched tag", english(xml(8, 24, XML_ERROR_TAG_MISMATCH)),
          "Ошибка XML в строке 8, столбец 24: закрывающий тег не соответствует открывающему"},
-        {"the reader's own problem", xml(3, 1, mapanalyzer::kXmlProblemExternalEntity),
+        {"the reader's own problem", english(xml(3, 1, mapanalyzer::kXmlProblemExternalEntity)),
          "Ошибка XML в строке 3, столбец 1: ссылка на внешнюю сущность (внешние сущности не читаются)"},
-        {"a code without words", xml(1, 2, 9999), "Ошибка XML в строке 1, столбец 2: ошибка разбора XML (код 9999)"},
-        {"a fault in a named file", xmlInFile,
+        {"a code without words", english(xml(1, 2, 9999)), "Ошибка XML в строке 1, столбец 2: ошибка разбора XML (код 9999)"},
+        {"a fault in a named file", english(xmlInFile),
          "Файл «/m/map.conf»: ошибка XML в строке 2, столбец 7: повторяющийся атрибут"},
-        {"unreadable", file(MapErrorKind::Read, "/m/map.conf", std::make_error_code(std::errc::permission_denied)),
+        {"unreadable", english(file(MapErrorKind::Read, "/m/map.conf", std::make_error_code(std::errc::permission_denied))),
          "Не удалось прочитать файл «/m/map.conf»: нет доступа"},
-        {"no cause known", file(MapErrorKind::Write, "/m/r.txt"), "Не удалось записать файл «/m/r.txt»"},
-        {"an unknown cause", file(MapErrorKind::Write, "/m/r.txt", std::error_code(12345, std::generic_category())),
+        {"no cause known", english(file(MapErrorKind::Write, "/m/r.txt")), "Не удалось записать файл «/m/r.txt»"},
+        {"an unknown cause",
+         english(file(MapErrorKind::Write, "/m/r.txt", std::error_code(12345, std::generic_category()))),
          "Не удалось записать файл «/m/r.txt»: системная ошибка 12345"},
-        {"backup", file(MapErrorKind::Backup, "/m/backup/b.conf", std::make_error_code(std::errc::no_space_on_device)),
+        {"backup",
+         english(file(MapErrorKind::Backup, "/m/backup/b.conf", std::make_error_code(std::errc::no_space_on_device))),
          "Не удалось записать резервную копию «/m/backup/b.conf»: на диске нет места; карта не изменена"},
-        {"unencodable", unencodable,
+        {"unencodable", english(unencodable),
          "Не удалось записать файл «/m/map.conf»: символ U+0411 нельзя записать в кодировке windows-1251"},
+        {"not a regular file", english(file(MapErrorKind::NotRegularFile, "/m/pipe")),
+         "Не удалось записать файл «/m/pipe»: это не обычный файл"},
+        {"a repair that would break the XML", english(repairBreaksXml),
+         "Исправленная карта не была бы правильно построенным XML (ошибка в строке 4, столбец 9: сущность «x» не "
+         "объявлена в карте (внешние объявления не читаются)); карта не изменена"},
+        {"a coordinate not a number", runFailure(mapWithObject(kDoorType, "<Rect x=\"1,5x\" y=\"0\"/>")),
+         "Значение «1.5x» не является числом (в строке 3, столбец 3)"},
+        {"an empty coordinate", runFailure(mapWithObject(kDoorType, "<Origin x=\"\" y=\"0\"/>")),
+         "Пустое значение там, где должно быть число (в строке 3, столбец 3)"},
+        {"an integer", thrownBy([] { mapanalyzer::parseMapInteger("12a"); }),
+         "Значение «12a» не является целым числом"},
+        {"a type not a GUID", runFailure(mapWithObject("nope", "")),
+         "Значение «{nope}» не является правильным глобальным идентификатором (в строке 3, столбец 3)"},
+        {"a tag of two texts", runFailure(mapWithObject(kDoorType, "<Tag>a<b/>c</Tag>")),
+         "Элемент «Tag» должен содержать один текстовый узел (в строке 3, столбец 3)"},
+        {"another root", runFailure("<Map/>\n"),
+         "Файл не является картой: его корневой элемент «Map», а не «Configuration»"},
+        {"views nested too deep", runFailure(nestedViews(1001)),
+         "Виды вложены более чем на 1000 уровней (в строке 1002, столбец 1)"},
+        {"an entity an external subset may declare",
+         runFailure("<!DOCTYPE Configuration SYSTEM \"c.dtd\">\n<Configuration>&x;</Configuration>\n"),
+         "Ошибка XML в строке 2, столбец 16: сущность «x» не объявлена в карте (внешние объявления не читаются)"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(ErrorText(MapError("English", c.details)), QString::fromUtf8(c.russian)) << c.what;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = ErrorText(c.error);
+        EXPECT_EQ(text.toStdString(), c.russian) << c.error.what();
+        EXPECT_TRUE(latinWords(text).isEmpty()) << text.toStdString();
+    }
 }
 
 TEST(ErrorText, OtherFailuresAreNotLeftUnsaid)

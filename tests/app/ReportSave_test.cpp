@@ -228,7 +228,7 @@ TEST_F(ReportSave, ASaveThatCannotBeDoneShowsAnError)
         rlim_t sizeLimit; // 0: none
         const char *cause;
     } cases[] = {
-        {"a named pipe", pipe, 0, "Не удалось записать файл"},
+        {"a named pipe", pipe, 0, "это не обычный файл"},
         {"a disk that fills up", earlier, 100, "файл слишком велик"},
     };
     for (const Case &c : cases) {

@@ -21,6 +21,9 @@
 #include <QTreeView>
 
 #include <functional>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -91,6 +94,21 @@ QSet<QString> allowedWords(const QString &folder, const QString &map)
     return allowed;
 }
 
+// A report file the save cannot replace: a named pipe, or where there are none a read-only file.
+QString unwritableReport(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("pipe.txt"));
+#ifdef Q_OS_UNIX
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
+        return path;
+#endif
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner);
+    return path;
+}
+
 class RussianTexts : public ShownWindow {
 protected:
     void SetUp() override
@@ -108,21 +126,27 @@ TEST_F(RussianTexts, DialogsAndMessageBoxesSpeakOnlyRussian)
     QFile(dir.filePath(QStringLiteral("report.txt"))).open(QIODevice::WriteOnly);
     QAction *browse = probe.edtf1->findChild<QAction *>(QStringLiteral("browse"));
     ASSERT_NE(browse, nullptr);
+    const auto saveReport = [&] {
+        runQuietly(map);
+        action("saveReport")->trigger();
+        EXPECT_TRUE(probe.waitIdle());
+    };
+    // In a folder of its own, so that the listings above do not show it.
+    const QString unwritable = unwritableReport(dir.filePath(QStringLiteral("отчёты")));
 
     const struct {
         const char *what;
         std::function<void()> open;
         int dialogs;  // how many dialogs and boxes open
+        QString choose = {}; // the file picked in the file dialog; none: the dialog is closed
+        bool replace = false; // the answer to Qt's question before a file is replaced
     } cases[] = {
         {"missing map box", [&] { probe.run(dir.filePath(QStringLiteral("absent.conf"))); }, 1},
         {"XML error box", [&] { probe.run(broken); }, 1},
         {"browse dialog", [&] { browse->trigger(); }, 1},
-        {"save dialog",
-         [&] {
-             runQuietly(map);
-             action("saveReport")->trigger();
-         },
-         1},
+        {"save dialog", saveReport, 1},
+        {"replace question", saveReport, 2, dir.filePath(QStringLiteral("report.txt"))},
+        {"failed save box", saveReport, 3, unwritable, true},
     };
     const QSet<QString> allowed = allowedWords(dir.path(), map);
     for (const auto &c : cases) {
@@ -147,10 +171,21 @@ TEST_F(RussianTexts, DialogsAndMessageBoxesSpeakOnlyRussian)
                 texts << dialogTexts(dialog);
                 if (auto *box = qobject_cast<QMessageBox *>(dialog))
                     texts << box->text() << box->informativeText();
+                const bool question = qobject_cast<QFileDialog *>(dialog->parentWidget()) != nullptr;
                 if (qobject_cast<QMessageBox *>(dialog))
-                    EXPECT_EQ(dialog->windowTitle(), qobject_cast<QFileDialog *>(dialog->parentWidget())
-                                                         ? dialog->parentWidget()->windowTitle()
-                                                         : ApplicationTitle());
+                    EXPECT_EQ(dialog->windowTitle(), question ? dialog->parentWidget()->windowTitle() : ApplicationTitle());
+                if (auto *files = qobject_cast<QFileDialog *>(dialog); files && !c.choose.isEmpty()) {
+                    // As typed: selectFile leaves alone the name edit that has the focus.
+                    files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(c.choose);
+                    // Queued: Qt's question opens inside accept(), and the poll that calls this
+                    // handler is not called again until the handler returns.
+                    QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+                    return;
+                }
+                if (question && c.replace) {
+                    qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Yes)->click();
+                    return;
+                }
             }
             dialog->reject();
         });
