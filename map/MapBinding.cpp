@@ -100,7 +100,10 @@ ConfigurationElement configurationOf(const pugi::xml_document &document)
 {
     const pugi::xml_node root = document.document_element();
     if (!root || std::strcmp(root.name(), "Configuration") != 0)
-        throw subjectError(MapErrorKind::NotAMap, "Interface not supported", root.name());
+        throw subjectError(MapErrorKind::NotAMap,
+                           std::string("Interface not supported: the root element is <") + root.name()
+                               + ">, not <Configuration>; this is not a map",
+                           root.name());
     return ConfigurationElement(root);
 }
 

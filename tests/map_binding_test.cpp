@@ -191,9 +191,10 @@ TEST(MapBinding, ConfigurationRoot)
         {"<Configuration><Container title=\"first\"/><Container title=\"second\"/></Configuration>", "", "first"},
         {"<Configuration><Grid/><Container title=\"only\"/></Configuration>", "", "only"},
         {"<Configuration/>", "", ""},
-        {"<configuration><Container/></configuration>", "Interface not supported", ""},
-        {"<CONFIGURATION/>", "Interface not supported", ""},
-        {"<Map><Configuration/></Map>", "Interface not supported", ""},
+        {"<configuration><Container/></configuration>",
+         "Interface not supported: the root element is <configuration>, not <Configuration>; this is not a map", ""},
+        {"<CONFIGURATION/>", "Interface not supported: the root element is <CONFIGURATION>, not <Configuration>; this is not a map", ""},
+        {"<Map><Configuration/></Map>", "Interface not supported: the root element is <Map>, not <Configuration>; this is not a map", ""},
     };
     for (const RootCase &c : cases) {
         auto m = load(c.xml);
