@@ -65,7 +65,7 @@ struct ElementQuery {
     std::uint64_t next = 0;     // the number the next start tag gets
     std::size_t asked = 0;      // the first number not met yet
     std::size_t depth = 0;      // of the current element
-    std::vector<std::pair<std::size_t, std::size_t>> open; // (depth, entry) of spans awaiting their end
+    std::vector<std::pair<std::size_t, std::size_t>> open{}; // (depth, entry) of spans awaiting their end
 };
 
 class ExpatParse {
@@ -134,7 +134,7 @@ private:
 
     XmlFault faultHere(const std::string &problem, int code) const
     {
-        return {XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_) + 1, problem, code};
+        return {XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_) + 1, problem, code, {}};
     }
 
     void stop(const std::string &problem, int code, const std::string &subject = {})
@@ -376,7 +376,7 @@ std::optional<XmlFault> ConformingXmlReader::locateElements(QByteArrayView bytes
                                                             std::vector<ElementSpan> &spans)
 {
     spans.assign(numbers.size(), ElementSpan{});
-    ElementQuery query{numbers, &spans};
+    ElementQuery query{.numbers = numbers, .spans = &spans};
     return ExpatParse(bytes, encoding, nullptr, &query).run();
 }
 

@@ -489,7 +489,7 @@ void MapDocument::throwParseError(const QByteArray &original, const ParseFailure
     XmlEncoding encoding;
     const auto [line, column] = lineAndColumn(decodeXmlBytes(original, encoding), failure.offset);
     const XmlFault fault{static_cast<unsigned long>(line), static_cast<unsigned long>(column), failure.description,
-                         failure.code};
+                         failure.code, {}};
     throw fault.error();
 }
 
