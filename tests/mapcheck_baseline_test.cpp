@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -129,7 +130,8 @@ std::string pasted(int copies, const std::string &padding = "")
     return mapXml(body);
 }
 
-// Each file's marks in printed order, "k" known and "n" new, from a run in the lines format.
+// Each file's marks in printed order, "k" known and "n" new, from a run in the lines format;
+// files by their names with "/", whatever separator the platform prints.
 std::map<std::string, std::string> marksOf(const CliRun &run)
 {
     const std::regex form(R"(^(.+?):\d+:\d+: warning: .+ \((new|known)\) \[[a-z-]+\]$)");
@@ -137,7 +139,9 @@ std::map<std::string, std::string> marksOf(const CliRun &run)
     for (const std::string &line : linesOf(run.out)) {
         std::smatch m;
         EXPECT_TRUE(std::regex_match(line, m, form)) << line;
-        marks[m[1]] += m[2].str().front();
+        std::string file = m[1];
+        std::replace(file.begin(), file.end(), '\\', '/');
+        marks[file] += m[2].str().front();
     }
     return marks;
 }

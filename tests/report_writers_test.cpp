@@ -99,14 +99,13 @@ TEST(LinesWriter, OneMatcherLinePerPlace)
                              {primitive("V\r", "id\n9", "T", 12, 0)}}},
                            "dir with blanks/карта:1.conf");
     const Strings lines = splitLines(written(writeLines, {twoFindings(), odd}));
+    const std::string oddFile = platformPath("dir with blanks/карта:1.conf");
     const Strings expected = {
         "map.conf:3:5: warning: DA.A (view Root, object id-1, tag DA.A) [duplicate-tag]",
         "map.conf:7:9: warning: DA.A (view Root : Этаж 1, object id-2, tag DA.A) [duplicate-tag]",
         "map.conf:1:1: warning: Дверь (view Root, object id-3) [unbound-tag]", // line unknown
-        "dir with blanks/карта:1.conf:1:1: warning: A sub-view with signal primitives is not linked from its parent "
-        "view. [unlinked-view]",
-        "dir with blanks/карта:1.conf:12:1: warning: two\\nlines\\t[x] (view V\\r, object id\\n9, tag T) "
-        "[stacked-primitives]",
+        oddFile + ":1:1: warning: A sub-view with signal primitives is not linked from its parent view. [unlinked-view]",
+        oddFile + ":12:1: warning: two\\nlines\\t[x] (view V\\r, object id\\n9, tag T) [stacked-primitives]",
     };
     EXPECT_EQ(lines, expected);
     const std::regex matcher(R"(^(.+):(\d+):(\d+): warning: .+ \[[a-z-]+\]$)");
