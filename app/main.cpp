@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "ProcessEnd.h"
 #include "QtTranslations.h"
 #include "StartUp.h"
 #include "VisualStyle.h"
@@ -7,11 +8,15 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    InstallQtTranslations(app);
-    ApplyVisualStyle(app);
-    MainWindow form;
-    form.show();
-    OpenMapFromCommandLine(form, QCoreApplication::arguments());
-    return app.exec();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        InstallQtTranslations(app);
+        ApplyVisualStyle(app);
+        MainWindow form;
+        form.show();
+        OpenMapFromCommandLine(form, QCoreApplication::arguments());
+        status = app.exec();
+    }
+    return EndOfMain(status);
 }

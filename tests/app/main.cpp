@@ -1,3 +1,4 @@
+#include "ProcessEnd.h"
 #include "VisualStyle.h"
 
 #include <QApplication>
@@ -54,12 +55,16 @@ int main(int argc, char **argv)
     // Test discovery runs the binary outside ctest's environment; it must not need a display either.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ApplyVisualStyle(app);
-    // What the window remembers (the save dialogs' folders) goes to a folder of the run's own,
-    // never to the user's settings.
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        ApplyVisualStyle(app);
+        // What the window remembers (the save dialogs' folders) goes to a folder of the run's own,
+        // never to the user's settings.
+        QTemporaryDir settings;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+        ::testing::InitGoogleTest(&argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    return EndOfMain(status);
 }
