@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -151,14 +153,24 @@ TEST_F(RussianTexts, DialogsAndMessageBoxesSpeakOnlyRussian)
     const QSet<QString> allowed = allowedWords(dir.path(), map);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QList<QDialog *> seen;
+        // Guarded: a dialog freed during the case may leave its address to the next one.
+        QList<QPointer<QDialog>> seen;
+        int opened = 0;
+        // Dialogs given an answer that takes effect later: left alone meanwhile, as the
+        // poll may come round before the answer does (it does under Wine).
+        QList<QPointer<QDialog>> answered;
+        QElapsedTimer sinceAnswer;
         QStringList texts;
         bool reading = false;
         WithModalDialogs(c.open, [&](QDialog *dialog) {
             if (reading)
                 return; // the list is still being filled below
+            if (answered.contains(dialog) && sinceAnswer.elapsed() < 10'000)
+                return;
             if (!seen.contains(dialog)) {
                 seen << dialog;
+                ++opened;
+                answered.clear(); // the answer came: this dialog is its outcome
                 if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
                     // The detailed list, filled: kinds, sizes and dates are Qt's words too.
                     files->setViewMode(QFileDialog::Detail);
@@ -180,6 +192,8 @@ TEST_F(RussianTexts, DialogsAndMessageBoxesSpeakOnlyRussian)
                     // Queued: Qt's question opens inside accept(), and the poll that calls this
                     // handler is not called again until the handler returns.
                     QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+                    answered << dialog;
+                    sinceAnswer.start();
                     return;
                 }
                 if (question && c.replace) {
@@ -189,7 +203,7 @@ TEST_F(RussianTexts, DialogsAndMessageBoxesSpeakOnlyRussian)
             }
             dialog->reject();
         });
-        EXPECT_EQ(seen.size(), c.dialogs);
+        EXPECT_EQ(opened, c.dialogs);
         QStringList english;
         for (const QString &w : latinWords(texts))
             if (!allowed.contains(w))
