@@ -75,7 +75,7 @@ constexpr KindSentence kSentences[] = {
     {MapErrorKind::NotAnInteger, "Значение {subject} не является целым числом{place}"},
     {MapErrorKind::NotAGuid, "Значение {subject} не является правильным глобальным идентификатором{place}"},
     {MapErrorKind::NotSingleText, "Элемент {subject} должен содержать один текстовый узел{place}"},
-    {MapErrorKind::NotAMap, "Файл не является картой: его корневой элемент {subject}, а не «Configuration»"},
+    {MapErrorKind::NotAMap, "Файл не является картой: его корневой элемент {subject}, а не «Configuration»{place}"},
     {MapErrorKind::ViewsTooDeep, "Виды вложены более чем на {value} уровней{place}"},
 };
 

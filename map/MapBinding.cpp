@@ -1,8 +1,11 @@
 #include "map/MapBinding.h"
 
+#include "map/MapDocument.h"
 #include "map/MapError.h"
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace mapanalyzer {
 namespace {
@@ -96,15 +99,32 @@ std::string_view ObjectElement::tag() const
     return elementText(children_.dsetJson);
 }
 
-ConfigurationElement configurationOf(const pugi::xml_document &document)
+namespace {
+
+ConfigurationElement configurationAt(const pugi::xml_document &document, const std::function<StartTagIndex::Place()> &place)
 {
     const pugi::xml_node root = document.document_element();
-    if (!root || std::strcmp(root.name(), "Configuration") != 0)
-        throw subjectError(MapErrorKind::NotAMap,
-                           std::string("Interface not supported: the root element is <") + root.name()
-                               + ">, not <Configuration>; this is not a map",
-                           root.name());
-    return ConfigurationElement(root);
+    if (root && std::strcmp(root.name(), "Configuration") == 0)
+        return ConfigurationElement(root);
+    const StartTagIndex::Place at = place ? place() : StartTagIndex::Place{};
+    const std::string where = at.line ? " at line " + std::to_string(at.line) + ", column " + std::to_string(at.column) : "";
+    throw placedAt(subjectError(MapErrorKind::NotAMap,
+                                "Interface not supported: the root element" + where + " is <" + root.name()
+                                    + ">, not <Configuration>; this is not a map",
+                                root.name()),
+                   at.line, at.column);
+}
+
+} // namespace
+
+ConfigurationElement configurationOf(const pugi::xml_document &document)
+{
+    return configurationAt(document, {});
+}
+
+ConfigurationElement configurationOf(const MapDocument &document)
+{
+    return configurationAt(document.dom(), [&] { return document.rootPlace(); });
 }
 
 } // namespace mapanalyzer

@@ -84,7 +84,11 @@ public:
     ContainerElement rootView() const { return ContainerElement(node_.child("Container")); }
 };
 
+class MapDocument;
+
 // The typed root; fails with "Interface not supported" unless the root is named Configuration.
 ConfigurationElement configurationOf(const pugi::xml_document &document);
+// As above, the failure also giving the root's line and column in the file.
+ConfigurationElement configurationOf(const MapDocument &document);
 
 } // namespace mapanalyzer

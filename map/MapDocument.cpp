@@ -484,6 +484,17 @@ StartTagIndex::Place MapDocument::placeOf(pugi::xml_node element) const
     return nameOffset > 0 ? startTags_.find(static_cast<std::size_t>(nameOffset - 1)) : StartTagIndex::Place{};
 }
 
+StartTagIndex::Place MapDocument::rootPlace() const
+{
+    // Only the prolog stands before the root, and the parse leaves it as it was read, so the
+    // text can be counted; the index holds views and primitives only.
+    const std::ptrdiff_t nameOffset = doc_.document_element().offset_debug();
+    if (nameOffset <= 0 || nameOffset > buffer_.size())
+        return {};
+    const auto [line, column] = lineAndColumn(buffer_, nameOffset - 1);
+    return {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column)};
+}
+
 void MapDocument::throwParseError(const QByteArray &original, const ParseFailure &failure)
 {
     XmlEncoding encoding;

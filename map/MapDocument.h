@@ -63,6 +63,8 @@ public:
     Fingerprint fingerprint() const { return {expectedSize_, expectedHash_}; }
     // The start tag's place of an element of this document; {0, 0} when unknown.
     StartTagIndex::Place placeOf(pugi::xml_node element) const;
+    // The root element's start tag place; {0, 0} when unknown.
+    StartTagIndex::Place rootPlace() const;
 
     // What the conforming check of the file, read on its own, found: the fault, or the
     // encoding, size and hash of the bytes it read, which must be those the DOM came from.

@@ -98,7 +98,7 @@ private:
         });
         StepMonitor walking = monitor(RunPhase::Walking);
         try {
-            loaded.walk = walkMap(configurationOf(document.dom()), log_, {&document, signals_, &walking});
+            loaded.walk = walkMap(configurationOf(document), log_, {&document, signals_, &walking});
         } catch (const MapError &) {
             document.confirmWellFormed(); // a map that is not well-formed says so first
             throw;
@@ -298,7 +298,7 @@ bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
     StepMonitor monitor(progressOf(RunPhase::Walking), options_.stop);
     const std::size_t logLines = log_.size();
     try {
-        walkMap(configurationOf(document.dom()), log_, {&document, signals_.get(), &monitor});
+        walkMap(configurationOf(document), log_, {&document, signals_.get(), &monitor});
     } catch (const StepCancelled &) {
         signals_ = std::move(previous);
         log_.truncate(logLines);

@@ -192,17 +192,19 @@ TEST(MapBinding, ConfigurationRoot)
         {"<Configuration><Grid/><Container title=\"only\"/></Configuration>", "", "only"},
         {"<Configuration/>", "", ""},
         {"<configuration><Container/></configuration>",
-         "Interface not supported: the root element is <configuration>, not <Configuration>; this is not a map", ""},
-        {"<CONFIGURATION/>", "Interface not supported: the root element is <CONFIGURATION>, not <Configuration>; this is not a map", ""},
-        {"<Map><Configuration/></Map>", "Interface not supported: the root element is <Map>, not <Configuration>; this is not a map", ""},
+         "Interface not supported: the root element at line 1, column 1 is <configuration>, not <Configuration>; this is not a map", ""},
+        {"<CONFIGURATION/>",
+         "Interface not supported: the root element at line 1, column 1 is <CONFIGURATION>, not <Configuration>; this is not a map", ""},
+        {"<?xml version=\"1.0\"?>\n<!-- <Configuration> -->\n  <Map><Configuration/></Map>",
+         "Interface not supported: the root element at line 3, column 3 is <Map>, not <Configuration>; this is not a map", ""},
     };
     for (const RootCase &c : cases) {
         auto m = load(c.xml);
         if (*c.error) {
-            EXPECT_EQ(errorOf([&] { configurationOf(m->doc.dom()); }), c.error) << c.xml;
+            EXPECT_EQ(errorOf([&] { configurationOf(m->doc); }), c.error) << c.xml;
             continue;
         }
-        const ConfigurationElement config = configurationOf(m->doc.dom());
+        const ConfigurationElement config = configurationOf(m->doc);
         EXPECT_EQ(config.rootView().title(), c.rootTitle) << c.xml;
     }
     auto empty = load("<Configuration/>");

@@ -185,6 +185,9 @@ TEST(Mapcheck, OneLineNamingTheFileOnceInEveryMode)
     const std::string notXml = writeFile(dir, "not_xml.conf", "<a><b></a>");
     const std::string absent = dir.filePath("absent.conf").toStdString();
     const std::string folder = dir.filePath("folder.conf").toStdString();
+    const std::string notMap = writeFile(dir, "not_map.conf", "<?xml version=\"1.0\"?>\n<!-- a map? -->\n  <Map/>\n");
+    const std::string wrongRoot =
+        "Interface not supported: the root element at line 3, column 3 is <Map>, not <Configuration>; this is not a map";
     const struct {
         QStringList options;
         std::string file;
@@ -197,6 +200,8 @@ TEST(Mapcheck, OneLineNamingTheFileOnceInEveryMode)
         {{}, notXml, "XML error at line 1, column 9: mismatched tag"},
         {{"--signals"}, notXml, "XML error at line 1, column 9: mismatched tag"},
         {{"--fix-ids"}, notXml, "XML error at line 1, column 9: mismatched tag; nothing was changed"},
+        {{}, notMap, wrongRoot},
+        {{"--signals"}, notMap, wrongRoot},
     };
     for (const auto &c : cases) {
         const Cli cli = mapcheck(c.options + QStringList{QString::fromStdString(c.file)});
