@@ -9,10 +9,6 @@
 #include <unordered_set>
 
 namespace mapanalyzer {
-namespace {
-
-} // namespace
-
 void FindingsReport::clearMarks() { std::fill(marks_.begin(), marks_.end(), 0); }
 
 // Who each search can find, in registry order, so that a search visits only its candidates:
