@@ -4,7 +4,7 @@
 
 // The previous cursor needs no field of its own: the application's override-cursor stack
 // keeps it, and restoring pops back to exactly what was in force when the guard was taken.
-CursorHelper::CursorHelper(Qt::CursorShape aNewCursor, QWidget *Control) : control_(Control)
+CursorHelper::CursorHelper(Qt::CursorShape shape, QWidget *control) : control_(control)
 {
     if (control_) {
         // Let go of the focus first, or disabling hands it on to the next control. The window's
@@ -14,7 +14,7 @@ CursorHelper::CursorHelper(Qt::CursorShape aNewCursor, QWidget *Control) : contr
             control_->clearFocus();
         control_->setEnabled(false);
     }
-    QApplication::setOverrideCursor(QCursor(aNewCursor));
+    QApplication::setOverrideCursor(QCursor(shape));
 }
 
 CursorHelper::~CursorHelper()
@@ -27,17 +27,12 @@ CursorHelper::~CursorHelper()
     }
 }
 
-CursorHelper CursorHelper::Change(Qt::CursorShape aNewCursor, QWidget *Control)
+CursorHelper CursorHelper::change(Qt::CursorShape shape, QWidget *control)
 {
-    return CursorHelper(aNewCursor, Control);
+    return CursorHelper(shape, control);
 }
 
-CursorHelper CursorHelper::hourglass(QWidget *Control)
+CursorHelper CursorHelper::hourglass(QWidget *control)
 {
-    return Change(Qt::WaitCursor, Control);
-}
-
-CursorHelper CursorHelper::sqlWait(QWidget *Control)
-{
-    return Change(Qt::BusyCursor, Control);
+    return change(Qt::WaitCursor, control);
 }

@@ -7,16 +7,15 @@
 // enables the control, whatever state the control had before, with its keyboard focus.
 class CursorHelper {
 public:
-    [[nodiscard]] static CursorHelper Change(Qt::CursorShape aNewCursor, QWidget *Control);
-    [[nodiscard]] static CursorHelper hourglass(QWidget *Control);
-    [[nodiscard]] static CursorHelper sqlWait(QWidget *Control);
+    [[nodiscard]] static CursorHelper change(Qt::CursorShape shape, QWidget *control);
+    [[nodiscard]] static CursorHelper hourglass(QWidget *control);
 
     ~CursorHelper();
     CursorHelper(const CursorHelper &) = delete;
     CursorHelper &operator=(const CursorHelper &) = delete;
 
 private:
-    CursorHelper(Qt::CursorShape aNewCursor, QWidget *Control);
+    CursorHelper(Qt::CursorShape shape, QWidget *control);
 
     // Not owned; a control destroyed while the guard lives is simply not re-enabled.
     QPointer<QWidget> control_;

@@ -105,7 +105,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), anchors_(kDesignClien
     resize(kDesignClient);
     centreOnScreen();
     setAcceptDrops(true);
-    edtf1->setFocus();
+    mapPathEdit_->setFocus();
 }
 
 // The task waits for running work before the session goes; nothing else needs releasing by hand.
@@ -115,70 +115,70 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), anchors_(kDesignClien
 MainWindow::~MainWindow()
 {
     task_.stopAndWait();
-    tv1->endSearch();
+    reportView_->endSearch();
 }
 
 void MainWindow::createControls()
 {
-    lbl1 = makeLabel(this, "lbl1", 10, 8, QStringLiteral("Файл карты"), 86 - 10);
+    mapPathCaption_ = makeLabel(this, "lbl1", 10, 8, QStringLiteral("Файл карты"), 86 - 10);
 
-    edtf1 = new FileNameEdit(QStringLiteral("Карта ЗОРН.SCADA (map.conf)"), this);
-    edtf1->setObjectName(QStringLiteral("edtf1"));
-    edtf1->setText(QStringLiteral("..\\settings\\map.conf"));
-    edtf1->setAcceptDrops(false); // a file dropped here is run like one dropped anywhere else
-    connect(edtf1, &QLineEdit::returnPressed, this, &MainWindow::btn3Click);
+    mapPathEdit_ = new FileNameEdit(QStringLiteral("Карта ЗОРН.SCADA (map.conf)"), this);
+    mapPathEdit_->setObjectName(QStringLiteral("edtf1"));
+    mapPathEdit_->setText(QStringLiteral("..\\settings\\map.conf"));
+    mapPathEdit_->setAcceptDrops(false); // a file dropped here is run like one dropped anywhere else
+    connect(mapPathEdit_, &QLineEdit::returnPressed, this, &MainWindow::runAnalysis);
 
-    btnFIXMap = makeButton(this, "btnFIXMap", QStringLiteral("FixObjID"));
-    connect(btnFIXMap, &QPushButton::clicked, this, &MainWindow::btnFIXMapClick);
+    fixIdsButton_ = makeButton(this, "btnFIXMap", QStringLiteral("FixObjID"));
+    connect(fixIdsButton_, &QPushButton::clicked, this, &MainWindow::fixObjectIds);
 
-    btn3 = makeButton(this, "btn3", QStringLiteral("Выполнить"));
-    connect(btn3, &QPushButton::clicked, this, &MainWindow::btn3Click);
+    runButton_ = makeButton(this, "btn3", QStringLiteral("Выполнить"));
+    connect(runButton_, &QPushButton::clicked, this, &MainWindow::runAnalysis);
 
     // Under the path: says that the report shown is not that of the action just stopped.
-    lblRunState = makeLabel(this, "lblRunState", 86, 38, QString(), 552 - 86);
-    lblRunState->hide();
+    runState_ = makeLabel(this, "lblRunState", 86, 38, QString(), 552 - 86);
+    runState_->hide();
 
-    lbl2 = makeLabel(this, "lbl2", 10, 56, QStringLiteral("Общее число примитивов карты:"), 242 - 10);
-    lblCount = makeLabel(this, "lblCount", 242, 56, QStringLiteral("0"));
-    lbl3 = makeLabel(this, "lbl3", 50, 78, QStringLiteral("из них непривязано тегов:"), 242 - 50);
-    lblNilTag = makeLabel(this, "lblNilTag", 242, 78, QStringLiteral("0"));
+    primitivesCaption_ = makeLabel(this, "lbl2", 10, 56, QStringLiteral("Общее число примитивов карты:"), 242 - 10);
+    primitiveCount_ = makeLabel(this, "lblCount", 242, 56, QStringLiteral("0"));
+    unboundCaption_ = makeLabel(this, "lbl3", 50, 78, QStringLiteral("из них непривязано тегов:"), 242 - 50);
+    unboundCount_ = makeLabel(this, "lblNilTag", 242, 78, QStringLiteral("0"));
 
-    btnOPCSignal = makeButton(this, "btnOPCSignal", QStringLiteral("OPC Signal"));
-    btnOPCSignal->hide();
-    connect(btnOPCSignal, &QPushButton::clicked, this, &MainWindow::btnOPCSignalClick);
+    signalsButton_ = makeButton(this, "btnOPCSignal", QStringLiteral("OPC Signal"));
+    signalsButton_->hide();
+    connect(signalsButton_, &QPushButton::clicked, this, &MainWindow::listSignals);
 
     treeModel_ = new ReportTreeModel(this);
-    tv1 = new ReportTreeView(treeModel_, this);
-    tv1->setObjectName(QStringLiteral("tv1"));
-    tv1->setHeaderHidden(true);
-    tv1->setIndentation(19);
-    tv1->setUniformRowHeights(true);
-    tv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tv1->setSortingEnabled(false);
-    tv1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tv1, &QWidget::customContextMenuRequested, this, &MainWindow::showTreeMenu);
+    reportView_ = new ReportTreeView(treeModel_, this);
+    reportView_->setObjectName(QStringLiteral("tv1"));
+    reportView_->setHeaderHidden(true);
+    reportView_->setIndentation(19);
+    reportView_->setUniformRowHeights(true);
+    reportView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    reportView_->setSortingEnabled(false);
+    reportView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(reportView_, &QWidget::customContextMenuRequested, this, &MainWindow::showTreeMenu);
     // A double-click shows a line's places; only a line without any folds or unfolds.
-    tv1->setExpandsOnDoubleClick(false);
-    connect(tv1, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+    reportView_->setExpandsOnDoubleClick(false);
+    connect(reportView_, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         if (!hasPlaces(index))
-            tv1->setExpanded(index, !tv1->isExpanded(index));
+            reportView_->setExpanded(index, !reportView_->isExpanded(index));
         else
             showOnView(index);
     });
     auto *whereUsed = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
     connect(whereUsed, &QShortcut::activated, this, [this] { showWhereUsed(); });
 
-    mmo1 = new QPlainTextEdit(this);
-    mmo1->setObjectName(QStringLiteral("mmo1"));
-    mmo1->hide();
-    mmo1->setUndoRedoEnabled(false); // only appended to: an undo history would hold the log twice
-    mmo1->setUndoRedoEnabled(false); // it only ever grows; an undo copy of every run is waste
+    hiddenLog_ = new QPlainTextEdit(this);
+    hiddenLog_->setObjectName(QStringLiteral("mmo1"));
+    hiddenLog_->hide();
+    hiddenLog_->setUndoRedoEnabled(false); // only appended to: an undo history would hold the log twice
+    hiddenLog_->setUndoRedoEnabled(false); // it only ever grows; an undo copy of every run is waste
     appendNewLogLines(); // the log's first line, "mmo1"
 
     findBar_ = new FindBar(this);
-    connect(findBar_, &FindBar::textChanged, tv1, &ReportTreeView::setSearchText);
-    connect(tv1, &ReportTreeView::matchesChanged, this,
-            [this] { findBar_->showCount(tv1->currentMatch(), tv1->matchCount()); });
+    connect(findBar_, &FindBar::textChanged, reportView_, &ReportTreeView::setSearchText);
+    connect(reportView_, &ReportTreeView::matchesChanged, this,
+            [this] { findBar_->showCount(reportView_->currentMatch(), reportView_->matchCount()); });
     connect(findBar_, &FindBar::closeRequested, this, &MainWindow::closeFind);
 
     progress_ = new RunProgressBar(this);
@@ -205,14 +205,14 @@ QAction *MainWindow::addAction(const char *name, const QString &text, const QKey
 
 void MainWindow::createActions()
 {
-    copy_ = addAction("copyNodes", QStringLiteral("Копировать"), QKeySequence::Copy, tv1);
-    connect(copy_, &QAction::triggered, tv1, &ReportTreeView::copySelection);
-    copyBranch_ = addAction("copyBranch", QStringLiteral("Копировать ветвь"), {}, tv1);
-    connect(copyBranch_, &QAction::triggered, tv1, &ReportTreeView::copySelectionBranch);
-    expandBelow_ = addAction("expandBelow", QStringLiteral("Развернуть всё ниже"), {}, tv1);
-    connect(expandBelow_, &QAction::triggered, tv1, &ReportTreeView::expandAllBelowCurrent);
-    collapseAll_ = addAction("collapseAll", QStringLiteral("Свернуть всё"), {}, tv1);
-    connect(collapseAll_, &QAction::triggered, tv1, &QTreeView::collapseAll);
+    copy_ = addAction("copyNodes", QStringLiteral("Копировать"), QKeySequence::Copy, reportView_);
+    connect(copy_, &QAction::triggered, reportView_, &ReportTreeView::copySelection);
+    copyBranch_ = addAction("copyBranch", QStringLiteral("Копировать ветвь"), {}, reportView_);
+    connect(copyBranch_, &QAction::triggered, reportView_, &ReportTreeView::copySelectionBranch);
+    expandBelow_ = addAction("expandBelow", QStringLiteral("Развернуть всё ниже"), {}, reportView_);
+    connect(expandBelow_, &QAction::triggered, reportView_, &ReportTreeView::expandAllBelowCurrent);
+    collapseAll_ = addAction("collapseAll", QStringLiteral("Свернуть всё"), {}, reportView_);
+    connect(collapseAll_, &QAction::triggered, reportView_, &QTreeView::collapseAll);
 
     find_ = addAction("find", QStringLiteral("Найти…"), QKeySequence::Find, this);
     connect(find_, &QAction::triggered, this, &MainWindow::openFind);
@@ -222,8 +222,8 @@ void MainWindow::createActions()
                               QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
     connect(findPrevious_, &QAction::triggered, findBar_, &FindBar::previousRequested);
     const auto step = [this](int by) {
-        tv1->stepToMatch(by);
-        findBar_->showCount(tv1->currentMatch(), tv1->matchCount());
+        reportView_->stepToMatch(by);
+        findBar_->showCount(reportView_->currentMatch(), reportView_->matchCount());
     };
     connect(findBar_, &FindBar::nextRequested, this, [step] { step(+1); });
     connect(findBar_, &FindBar::previousRequested, this, [step] { step(-1); });
@@ -244,15 +244,15 @@ void MainWindow::createActions()
 void MainWindow::placeControls()
 {
     using A = Anchors;
-    anchors_.add(edtf1, QRect(86, 8, 639, 24), A::Left | A::Top | A::Right);
+    anchors_.add(mapPathEdit_, QRect(86, 8, 639, 24), A::Left | A::Top | A::Right);
     // The buttons take the width their text needs, never less than drawn, keeping their
     // right edges; FixObjID keeps its gap to "Выполнить".
-    const QRect run = widenedLeftward(btn3, QRect(648, 35, 75, 25));
-    anchors_.add(btn3, run, A::Top | A::Right);
-    anchors_.add(btnFIXMap, widenedLeftward(btnFIXMap, QRect(552, 35, 75, 25), run.left() - 21), A::Top | A::Right);
-    anchors_.add(btnOPCSignal, QRect(648, 69, 75, 25), A::Left | A::Top);
-    anchors_.add(tv1, QRect(8, 100, 717, 333), A::Left | A::Top | A::Right | A::Bottom);
-    anchors_.add(mmo1, QRect(8, 322, 605, 111), A::Left | A::Top);
+    const QRect run = widenedLeftward(runButton_, QRect(648, 35, 75, 25));
+    anchors_.add(runButton_, run, A::Top | A::Right);
+    anchors_.add(fixIdsButton_, widenedLeftward(fixIdsButton_, QRect(552, 35, 75, 25), run.left() - 21), A::Top | A::Right);
+    anchors_.add(signalsButton_, QRect(648, 69, 75, 25), A::Left | A::Top);
+    anchors_.add(reportView_, QRect(8, 100, 717, 333), A::Left | A::Top | A::Right | A::Bottom);
+    anchors_.add(hiddenLog_, QRect(8, 322, 605, 111), A::Left | A::Top);
     // Neither moves a control above: the search sits in the free strip right of the counters,
     // the progress along the bottom edge inside the tree (which is empty while a run goes on).
     anchors_.add(findBar_, QRect(330, 66, 395, 30), A::Left | A::Top | A::Right);
@@ -267,22 +267,22 @@ void MainWindow::limitSize()
     // their room; lower, the tree would have no line above the progress strip.
     const auto toRightEdge = [](const QWidget *w) { return kDesignClient.width() - w->geometry().left(); };
     const auto rightMargin = [](const QWidget *w) { return kDesignClient.width() - 1 - w->geometry().right(); };
-    const int counters = lblCount->x() + lblCount->fontMetrics().horizontalAdvance(QStringLiteral("0000000"));
-    const int width = std::max({counters + 10 + toRightEdge(btnFIXMap),
+    const int counters = primitiveCount_->x() + primitiveCount_->fontMetrics().horizontalAdvance(QStringLiteral("0000000"));
+    const int width = std::max({counters + 10 + toRightEdge(fixIdsButton_),
                                 findBar_->x() + findBar_->minimumSizeHint().width() + rightMargin(findBar_),
-                                edtf1->x() + edtf1->minimumSizeHint().width() + 60 + rightMargin(edtf1)});
+                                mapPathEdit_->x() + mapPathEdit_->minimumSizeHint().width() + 60 + rightMargin(mapPathEdit_)});
     const int progressToBottom = kDesignClient.height() - progress_->y();
-    const int height = tv1->y() + std::max(tv1->minimumSizeHint().height(), progressToBottom + 2 * tv1->fontMetrics().height());
+    const int height = reportView_->y() + std::max(reportView_->minimumSizeHint().height(), progressToBottom + 2 * reportView_->fontMetrics().height());
     setMinimumSize(width, height);
 }
 
 void MainWindow::chainTabOrder()
 {
-    setTabOrder(edtf1, btnFIXMap);
-    setTabOrder(btnFIXMap, btn3);
-    setTabOrder(btn3, btnOPCSignal);
-    setTabOrder(btnOPCSignal, tv1);
-    setTabOrder(tv1, mmo1);
+    setTabOrder(mapPathEdit_, fixIdsButton_);
+    setTabOrder(fixIdsButton_, runButton_);
+    setTabOrder(runButton_, signalsButton_);
+    setTabOrder(signalsButton_, reportView_);
+    setTabOrder(reportView_, hiddenLog_);
 }
 
 void MainWindow::centreOnScreen()
@@ -316,12 +316,12 @@ void MainWindow::updateActions()
     saveReport_->setEnabled(idle && shownResult_ && shownResult_->completed());
     dryRun_->setEnabled(idle);
     // The shown report and its map's path go together: the path is not edited under an action.
-    edtf1->setReadOnly(!idle);
-    edtf1->browseAction()->setEnabled(idle);
+    mapPathEdit_->setReadOnly(!idle);
+    mapPathEdit_->browseAction()->setEnabled(idle);
     // FixObjID exists to write the map: with writing off it would do nothing, so it says why not.
     const bool dryRun = dryRun_->isChecked();
-    btnFIXMap->setEnabled(idle && reportAllowsFix_ && !dryRun);
-    btnFIXMap->setToolTip(dryRun ? QStringLiteral("Недоступно в режиме анализа без записи") : QString());
+    fixIdsButton_->setEnabled(idle && reportAllowsFix_ && !dryRun);
+    fixIdsButton_->setToolTip(dryRun ? QStringLiteral("Недоступно в режиме анализа без записи") : QString());
     escape_->setEnabled(idle ? findBar_->isVisible() : !progress_->writing());
     findNext_->setEnabled(findBar_->isVisible());
     findPrevious_->setEnabled(findBar_->isVisible());
@@ -336,23 +336,23 @@ void MainWindow::openMap(const QString &path)
 {
     if (busy())
         return;
-    edtf1->setText(QDir::toNativeSeparators(path));
-    btn3Click();
+    mapPathEdit_->setText(QDir::toNativeSeparators(path));
+    runAnalysis();
 }
 
-void MainWindow::btn3Click()
+void MainWindow::runAnalysis()
 {
     startAction(Action::Run);
 }
 
-void MainWindow::btnFIXMapClick()
+void MainWindow::fixObjectIds()
 {
-    if (!btnFIXMap->isEnabled())
+    if (!fixIdsButton_->isEnabled())
         return;
     startAction(Action::FixObjectIds);
 }
 
-void MainWindow::btnOPCSignalClick()
+void MainWindow::listSignals()
 {
     startAction(Action::SignalIndex);
 }
@@ -364,17 +364,17 @@ void MainWindow::startAction(Action action)
     closeFind();
     action_ = action;
     // A run takes the path typed; the others work on the shown report's map, whatever was typed since.
-    actionPath_ = action == Action::Run || shownFile_.isEmpty() ? edtf1->text() : shownFileAsNamed_;
+    actionPath_ = action == Action::Run || shownFile_.isEmpty() ? mapPathEdit_->text() : shownFileAsNamed_;
     if (action == Action::FixObjectIds)
-        edtf1->setText(actionPath_); // its report will stand under this path
-    lblRunState->hide();
+        mapPathEdit_->setText(actionPath_); // its report will stand under this path
+    runState_->hide();
     actionResult_.reset();
     actionError_ = nullptr;
     indexCancelled_ = false;
     saveCancelled_ = false;
     saveMapName_ = shownFileAsNamed_.toStdString();
-    busyCursor_.reset(new CursorHelper(CursorHelper::hourglass(btn3)));
-    btnOPCSignal->setEnabled(false);
+    busyCursor_.reset(new CursorHelper(CursorHelper::hourglass(runButton_)));
+    signalsButton_->setEnabled(false);
     if (action == Action::Run)
         startRun();
     progress_->begin(action == Action::SaveReport ? QStringLiteral("Сохранение отчёта…") : QString());
@@ -432,8 +432,8 @@ void MainWindow::actionEnded()
         showReportPath();
     }
     if (cancelledNow) {
-        lblRunState->setCaption(QStringLiteral("Отменено"));
-        lblRunState->show();
+        runState_->setCaption(QStringLiteral("Отменено"));
+        runState_->show();
     } else if (actionError_) {
         failure = ErrorText(actionError_);
         if (action_ == Action::FixObjectIds)
@@ -456,7 +456,7 @@ void MainWindow::actionEnded()
     expandedBeforeRun_.clear();
     if (reportReplaced)
         ReturnFreedMemory(); // the report replaced, or the one kept aside for a cancel, is gone now
-    btnOPCSignal->setEnabled(true);
+    signalsButton_->setEnabled(true);
     // Like an error escaping the handler: the cursor and the button are back before the box.
     busyCursor_.reset();
     updateActions();
@@ -471,17 +471,17 @@ void MainWindow::actionEnded()
 void MainWindow::startRun()
 {
     if (!beforeRun_) {
-        expandedBeforeRun_ = tv1->expandedPaths();
+        expandedBeforeRun_ = reportView_->expandedPaths();
         ShownReport shown;
-        shown.expanded = tv1->expandedNodes();
-        shown.count = lblCount->text();
+        shown.expanded = reportView_->expandedNodes();
+        shown.count = primitiveCount_->text();
         shown.fixObjId = reportAllowsFix_;
         shown.places = treeModel_->sharedPlaces();
         shown.tree = treeModel_->takeTree();
         beforeRun_ = std::move(shown);
     }
     reportAllowsFix_ = false;
-    lblCount->setCaption(QStringLiteral("0"));
+    primitiveCount_->setCaption(QStringLiteral("0"));
     updateActions();
 }
 
@@ -492,15 +492,15 @@ void MainWindow::restoreShownReport()
     treeModel_->setTree(std::move(beforeRun_->tree));
     treeModel_->setPlaces(std::move(beforeRun_->places));
     for (const ReportTreeModel::NodeId node : beforeRun_->expanded)
-        tv1->expand(tv1->indexOfNode(node));
-    lblCount->setCaption(beforeRun_->count);
+        reportView_->expand(reportView_->indexOfNode(node));
+    primitiveCount_->setCaption(beforeRun_->count);
     reportAllowsFix_ = beforeRun_->fixObjId;
 }
 
 void MainWindow::showReportPath()
 {
     if (!shownFile_.isEmpty())
-        edtf1->setText(shownFileAsNamed_);
+        mapPathEdit_->setText(shownFileAsNamed_);
 }
 
 void MainWindow::showRunResult(RunResult &result)
@@ -519,9 +519,9 @@ void MainWindow::showRunResult(RunResult &result)
     snapshotFile_ = QFileInfo(actionPath_).fileName();
     treeModel_->setPlaces(
         std::make_shared<const FindingPlaces>(treeModel_->tree(), std::move(result.findings), snapshotFile_));
-    tv1->expandAsReported(sameFile ? expandedBeforeRun_ : std::set<std::string>{});
-    lblCount->setCaption(QString::fromStdString(result.countCaption));
-    lblNilTag->setCaption(QString::fromStdString(result.nilTagCaption));
+    reportView_->expandAsReported(sameFile ? expandedBeforeRun_ : std::set<std::string>{});
+    primitiveCount_->setCaption(QString::fromStdString(result.countCaption));
+    unboundCount_->setCaption(QString::fromStdString(result.nilTagCaption));
     reportAllowsFix_ = result.fixObjIdEnabled;
     closeStaleViews();
     if (file != signalIndexFile_)
@@ -556,7 +556,7 @@ void MainWindow::appendNewLogLines()
     added.reserve(static_cast<qsizetype>(lines.size() - shownLogLines_));
     for (std::size_t i = shownLogLines_; i < lines.size(); ++i)
         added << QString::fromStdString(lines[i]);
-    mmo1->appendPlainText(added.join(QLatin1Char('\n')));
+    hiddenLog_->appendPlainText(added.join(QLatin1Char('\n')));
     shownLogLines_ = lines.size();
 }
 
@@ -580,9 +580,9 @@ void MainWindow::openFind()
 {
     if (busy() || treeModel_->rowCount() == 0)
         return;
-    tv1->beginSearch();
+    reportView_->beginSearch();
     findBar_->open();
-    tv1->setSearchText(findBar_->edit()->text());
+    reportView_->setSearchText(findBar_->edit()->text());
     updateActions();
 }
 
@@ -592,9 +592,9 @@ void MainWindow::closeFind()
         return;
     const bool hadFocus = findBar_->isAncestorOf(QApplication::focusWidget());
     findBar_->hide();
-    tv1->endSearch();
+    reportView_->endSearch();
     if (hadFocus)
-        tv1->setFocus();
+        reportView_->setFocus();
     updateActions();
 }
 
@@ -652,8 +652,8 @@ void MainWindow::saveReport(std::stop_token stop)
 void MainWindow::showTreeMenu(const QPoint &at)
 {
     QMenu menu(this);
-    fillTreeMenu(menu, tv1->indexAt(at));
-    menu.exec(tv1->viewport()->mapToGlobal(at));
+    fillTreeMenu(menu, reportView_->indexAt(at));
+    menu.exec(reportView_->viewport()->mapToGlobal(at));
 }
 
 void MainWindow::fillTreeMenu(QMenu &menu, const QModelIndex &index)

@@ -52,13 +52,13 @@ public:
     bool busy() const { return task_.busy(); }
 
 public slots:
-    // "Выполнить": one run of the analysis on the file named in edtf1.
-    void btn3Click();
+    // "Выполнить": one run of the analysis on the file named in mapPathEdit_.
+    void runAnalysis();
     // "FixObjID": fresh identifiers for repeated object ids, then a new run.
-    void btnFIXMapClick();
+    void fixObjectIds();
     // Hidden "OPC Signal": rebuilds the signal index from the map file.
-    void btnOPCSignalClick();
-    // Puts the path in edtf1 and runs on it (a path given at start-up, a dropped file).
+    void listSignals();
+    // Puts the path in mapPathEdit_ and runs on it (a path given at start-up, a dropped file).
     void openMap(const QString &path);
     // Ends the running action at its next safe point; what the window shows stays as before it,
     // under the path of the map it came from, and "Отменено" says so until the next action.
@@ -173,18 +173,18 @@ private:
     QString shownFileAsNamed_;
     bool reportAllowsFix_ = false; // the shown report has repeated object ids for FixObjID
 
-    CaptionLabel *lbl1 = nullptr;
-    FileNameEdit *edtf1 = nullptr;
-    QPushButton *btnFIXMap = nullptr;
-    QPushButton *btn3 = nullptr;
-    CaptionLabel *lbl2 = nullptr;
-    CaptionLabel *lblCount = nullptr;
-    CaptionLabel *lbl3 = nullptr;
-    CaptionLabel *lblNilTag = nullptr;
-    CaptionLabel *lblRunState = nullptr;
-    QPushButton *btnOPCSignal = nullptr;
-    ReportTreeView *tv1 = nullptr;
-    QPlainTextEdit *mmo1 = nullptr;
+    CaptionLabel *mapPathCaption_ = nullptr;
+    FileNameEdit *mapPathEdit_ = nullptr;
+    QPushButton *fixIdsButton_ = nullptr;
+    QPushButton *runButton_ = nullptr;
+    CaptionLabel *primitivesCaption_ = nullptr;
+    CaptionLabel *primitiveCount_ = nullptr;
+    CaptionLabel *unboundCaption_ = nullptr;
+    CaptionLabel *unboundCount_ = nullptr;
+    CaptionLabel *runState_ = nullptr;
+    QPushButton *signalsButton_ = nullptr;
+    ReportTreeView *reportView_ = nullptr;
+    QPlainTextEdit *hiddenLog_ = nullptr;
     FindBar *findBar_ = nullptr;
     RunProgressBar *progress_ = nullptr;
 

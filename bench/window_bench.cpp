@@ -58,7 +58,7 @@ void writeMap(const QString &path, int primitives, int views)
 bool run(MainWindow &form, const QString &path)
 {
     form.findChild<QLineEdit *>(QStringLiteral("edtf1"))->setText(path);
-    form.btn3Click();
+    form.runAnalysis();
     return QTest::qWaitFor([&] { return !form.busy(); }, 3600 * 1000);
 }
 

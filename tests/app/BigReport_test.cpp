@@ -41,11 +41,11 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         file.close();
-        probe.edtf1->setText(path);
-        QTest::mouseClick(probe.btn3, Qt::LeftButton);
+        probe.mapPathEdit->setText(path);
+        QTest::mouseClick(probe.runButton, Qt::LeftButton);
         ASSERT_TRUE(probe.waitIdle());
     }
-    ReportTreeView *view() const { return static_cast<ReportTreeView *>(probe.tv1); }
+    ReportTreeView *view() const { return static_cast<ReportTreeView *>(probe.reportView); }
     QLineEdit *findText() const { return form.findChild<QLineEdit *>(QStringLiteral("findText")); }
     QString countText() const { return form.findChild<QLabel *>(QStringLiteral("findCount"))->text(); }
 
@@ -90,7 +90,7 @@ TEST_F(BigReport, TypingInTheFindStripKeepsTheWindowLive)
     ASSERT_GT(expected, 0);
 
     StallMeter meter;
-    QTest::keyClick(probe.tv1, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(probe.reportView, Qt::Key_F, Qt::ControlModifier);
     // Each key lands while the text before it may still be matched: the older search gives way.
     for (const char key : {'1', '2'}) {
         QTest::keyClick(findText(), key);
@@ -102,13 +102,13 @@ TEST_F(BigReport, TypingInTheFindStripKeepsTheWindowLive)
 
     // Whether or not every way to a match is opened, the match shown is in sight.
     const auto currentInSight = [&] {
-        for (QModelIndex up = probe.tv1->currentIndex().parent(); up.isValid(); up = up.parent())
-            if (!probe.tv1->isExpanded(up))
+        for (QModelIndex up = probe.reportView->currentIndex().parent(); up.isValid(); up = up.parent())
+            if (!probe.reportView->isExpanded(up))
                 return false;
-        return probe.tv1->currentIndex().isValid();
+        return probe.reportView->currentIndex().isValid();
     };
     EXPECT_EQ(countText(), QStringLiteral("1 из %1").arg(expected));
-    EXPECT_TRUE(probe.tv1->currentIndex().data().toString().contains(QStringLiteral("12")));
+    EXPECT_TRUE(probe.reportView->currentIndex().data().toString().contains(QStringLiteral("12")));
     EXPECT_TRUE(currentInSight());
     // Next and previous step through the matches found off the thread.
     QTest::keyClick(findText(), Qt::Key_F3, Qt::ShiftModifier);
@@ -151,7 +151,7 @@ TEST_F(BigReport, ASmallRunAfterItHoldsNothingOfIt)
 {
     const std::weak_ptr<const mapanalyzer::MapSnapshot> big = form.shownSnapshot();
     ASSERT_FALSE(big.expired());
-    QTest::keyClick(probe.tv1, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(probe.reportView, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClick(findText(), '1');
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->searchPending(); }, 30000));
     QPointer<ViewWindow> window;
@@ -160,7 +160,7 @@ TEST_F(BigReport, ASmallRunAfterItHoldsNothingOfIt)
         if ((window = form.showOnView(model->indexOf(node))))
             break;
     ASSERT_FALSE(window.isNull()) << "a line with places to show";
-    form.btnOPCSignalClick();
+    form.listSignals();
     ASSERT_TRUE(probe.waitIdle());
     ASSERT_NE(form.session().signalIndex(), nullptr);
 

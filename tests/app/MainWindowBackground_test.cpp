@@ -54,11 +54,11 @@ TEST_F(MainWindowBackground, TheWindowStaysLiveAndRefusesASecondAction)
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(1);
 
-    probe.edtf1->setText(large);
-    QTest::mouseClick(probe.btn3, Qt::LeftButton);
+    probe.mapPathEdit->setText(large);
+    QTest::mouseClick(probe.runButton, Qt::LeftButton);
     ASSERT_TRUE(form.busy());
     EXPECT_TRUE(progressStrip()->isVisible());
-    EXPECT_FALSE(probe.btn3->isEnabled());
+    EXPECT_FALSE(probe.runButton->isEnabled());
     EXPECT_NE(QApplication::overrideCursor(), nullptr);
 
     const int ticksBefore = ticks;
@@ -67,30 +67,30 @@ TEST_F(MainWindowBackground, TheWindowStaysLiveAndRefusesASecondAction)
         << "the event loop turned during the run";
     form.resize(831, 491);
     QTest::qWait(5);
-    EXPECT_EQ(probe.tv1->size(), QSize(817, 383)) << "resized during the run";
+    EXPECT_EQ(probe.reportView->size(), QSize(817, 383)) << "resized during the run";
     EXPECT_FALSE(form.grab().isNull());
 
-    form.btn3Click();
-    form.btnFIXMapClick();
-    form.btnOPCSignalClick();
-    QTest::keyClick(probe.edtf1, Qt::Key_Return);
+    form.runAnalysis();
+    form.fixObjectIds();
+    form.listSignals();
+    QTest::keyClick(probe.mapPathEdit, Qt::Key_Return);
     form.openMap(mapFrom("doors.conf"));
-    EXPECT_EQ(probe.edtf1->text(), large) << "a second action must not even change the path";
-    EXPECT_TRUE(probe.edtf1->isReadOnly());
-    QTest::keyClicks(probe.edtf1, QStringLiteral("x"));
-    QTest::keyClick(probe.edtf1, Qt::Key_Backspace);
-    EXPECT_EQ(probe.edtf1->text(), large) << "the path of the run stays as it is until its report is shown";
-    EXPECT_FALSE(probe.edtf1->findChild<QAction *>(QStringLiteral("browse"))->isEnabled());
+    EXPECT_EQ(probe.mapPathEdit->text(), large) << "a second action must not even change the path";
+    EXPECT_TRUE(probe.mapPathEdit->isReadOnly());
+    QTest::keyClicks(probe.mapPathEdit, QStringLiteral("x"));
+    QTest::keyClick(probe.mapPathEdit, Qt::Key_Backspace);
+    EXPECT_EQ(probe.mapPathEdit->text(), large) << "the path of the run stays as it is until its report is shown";
+    EXPECT_FALSE(probe.mapPathEdit->findChild<QAction *>(QStringLiteral("browse"))->isEnabled());
 
     ASSERT_TRUE(probe.waitIdle());
     QTest::qWait(20);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(progressStrip()->isVisible());
-    EXPECT_TRUE(probe.btn3->isEnabled());
+    EXPECT_TRUE(probe.runButton->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_NE(probe.lblCount->text(), QStringLiteral("0"));
-    EXPECT_FALSE(probe.edtf1->isReadOnly());
-    EXPECT_TRUE(probe.edtf1->findChild<QAction *>(QStringLiteral("browse"))->isEnabled());
+    EXPECT_NE(probe.primitiveCount->text(), QStringLiteral("0"));
+    EXPECT_FALSE(probe.mapPathEdit->isReadOnly());
+    EXPECT_TRUE(probe.mapPathEdit->findChild<QAction *>(QStringLiteral("browse"))->isEnabled());
 }
 
 TEST_F(MainWindowBackground, ProgressNamesThePhaseAndMovesThenGoes)
@@ -108,8 +108,8 @@ TEST_F(MainWindowBackground, ProgressNamesThePhaseAndMovesThenGoes)
         if (!steps.contains(step->text()))
             steps << step->text();
     });
-    probe.edtf1->setText(large);
-    QTest::mouseClick(probe.btn3, Qt::LeftButton);
+    probe.mapPathEdit->setText(large);
+    QTest::mouseClick(probe.runButton, Qt::LeftButton);
     EXPECT_EQ(step->text(), QStringLiteral("Подготовка…"));
     EXPECT_EQ(bar->maximum(), 0) << "a bar that moves by itself until a fraction comes";
     ASSERT_TRUE(probe.waitIdle());
@@ -143,36 +143,36 @@ TEST_F(MainWindowBackground, ACancelLeavesReportCountersLogAndMapAsTheyWere)
         const QString shownMap = mapFrom("duplicate_ids.conf");
         runQuietly(shownMap); // FixObjID on, a tree and counters to keep
         EXPECT_FALSE(runState()->isVisible()) << "until the next run";
-        probe.tv1->expand(row({"Обнаруженные неточности", "Дублирование ObjectID - 2 (следует нажать FixObjID)"}));
+        probe.reportView->expand(row({"Обнаруженные неточности", "Дублирование ObjectID - 2 (следует нажать FixObjID)"}));
         const auto tree = probe.shownTree();
-        const QString count = probe.lblCount->text();
-        const QString nilTag = probe.lblNilTag->text();
+        const QString count = probe.primitiveCount->text();
+        const QString nilTag = probe.unboundCount->text();
         const QStringList log = probe.logLines();
 
-        probe.edtf1->setText(large);
+        probe.mapPathEdit->setText(large);
         QMetaObject::Connection once;
         if (c.atFirstProgress)
             once = QObject::connect(bar, &QProgressBar::valueChanged, [&] {
                 QObject::disconnect(once);
                 c.give();
             });
-        QTest::mouseClick(probe.btn3, Qt::LeftButton);
+        QTest::mouseClick(probe.runButton, Qt::LeftButton);
         if (!c.atFirstProgress)
             c.give();
         ASSERT_TRUE(probe.waitIdle());
         QObject::disconnect(once);
 
         EXPECT_EQ(probe.shownTree(), tree);
-        EXPECT_EQ(probe.edtf1->text(), shownMap) << "the report stands beside its own map's path";
+        EXPECT_EQ(probe.mapPathEdit->text(), shownMap) << "the report stands beside its own map's path";
         EXPECT_TRUE(saysCancelled());
-        EXPECT_EQ(probe.lblCount->text(), count);
-        EXPECT_EQ(probe.lblNilTag->text(), nilTag);
-        EXPECT_TRUE(probe.btnFIXMap->isEnabled());
+        EXPECT_EQ(probe.primitiveCount->text(), count);
+        EXPECT_EQ(probe.unboundCount->text(), nilTag);
+        EXPECT_TRUE(probe.fixIdsButton->isEnabled());
         EXPECT_EQ(probe.logLines(), log);
         EXPECT_EQ(FileBytes(large), largeBefore);
         EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("backup"))).exists());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_TRUE(probe.btn3->isEnabled());
+        EXPECT_TRUE(probe.runButton->isEnabled());
     }
     runQuietly(large);
     EXPECT_NE(FileBytes(large), largeBefore) << "the same run, not cancelled, repairs the map";
@@ -209,7 +209,7 @@ TEST_F(MainWindowBackground, NoCancelOnceTheMapIsBeingWritten)
     EXPECT_NE(FileBytes(large), largeBefore);
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("backup"))).exists());
     EXPECT_FALSE(runState()->isVisible()) << "it was not cancelled";
-    EXPECT_EQ(probe.edtf1->text(), large);
+    EXPECT_EQ(probe.mapPathEdit->text(), large);
     EXPECT_NE(probe.shownTree(), doorsTree) << "the new report";
 }
 
@@ -228,23 +228,23 @@ TEST_F(MainWindowBackground, FixObjIdActsOnTheShownReportsMap)
         SCOPED_TRACE(c.how);
         const QString shownMap = mapFrom("duplicate_ids.conf");
         runQuietly(shownMap);
-        ASSERT_TRUE(probe.btnFIXMap->isEnabled());
+        ASSERT_TRUE(probe.fixIdsButton->isEnabled());
         const QByteArray shownBefore = FileBytes(shownMap);
         const QByteArray typedBefore = FileBytes(c.typed);
 
-        probe.edtf1->setText(c.typed);
+        probe.mapPathEdit->setText(c.typed);
         if (c.cancelledRun) {
-            QTest::keyClick(probe.edtf1, Qt::Key_Return);
+            QTest::keyClick(probe.mapPathEdit, Qt::Key_Return);
             QTest::keyClick(&form, Qt::Key_Escape);
             ASSERT_TRUE(probe.waitIdle());
             ASSERT_TRUE(saysCancelled());
         }
-        const auto boxes = CloseMessageBoxes([&] { probe.click(probe.btnFIXMap); });
+        const auto boxes = CloseMessageBoxes([&] { probe.click(probe.fixIdsButton); });
         EXPECT_TRUE(boxes.empty());
         EXPECT_NE(FileBytes(shownMap), shownBefore);
         EXPECT_EQ(FileBytes(c.typed), typedBefore);
-        EXPECT_EQ(probe.edtf1->text(), shownMap);
-        EXPECT_FALSE(probe.btnFIXMap->isEnabled()) << "the report of the repaired map";
+        EXPECT_EQ(probe.mapPathEdit->text(), shownMap);
+        EXPECT_FALSE(probe.fixIdsButton->isEnabled()) << "the report of the repaired map";
         EXPECT_FALSE(runState()->isVisible());
     }
 }

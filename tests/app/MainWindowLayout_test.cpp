@@ -60,17 +60,17 @@ TEST_F(MainWindowLayout, ControlsSitAtTheirPlacesAndFollowTheirAnchors)
 {
     // The buttons are as wide as their text needs, at least as drawn: "Выполнить" keeps its
     // right edge, FixObjID its gap of 21 to it.
-    for (QPushButton *button : {probe.btnFIXMap, probe.btn3})
+    for (QPushButton *button : {probe.fixIdsButton, probe.runButton})
         EXPECT_EQ(button->width(), std::max(75, button->sizeHint().width())) << button->text().toStdString();
-    const int runGrowth = probe.btn3->width() - 75;
+    const int runGrowth = probe.runButton->width() - 75;
     const auto widened = [&](QRect design, const QWidget *button) {
-        const int right = design.right() + 1 - (button == probe.btnFIXMap ? runGrowth : 0);
+        const int right = design.right() + 1 - (button == probe.fixIdsButton ? runGrowth : 0);
         return QRect(right - button->width(), design.y(), button->width(), design.height());
     };
     Placed placed[std::size(kPlacedControls)];
     std::copy(std::begin(kPlacedControls), std::end(kPlacedControls), placed);
     for (Placed &p : placed)
-        if (QWidget *w = named(p.name); w == probe.btnFIXMap || w == probe.btn3) {
+        if (QWidget *w = named(p.name); w == probe.fixIdsButton || w == probe.runButton) {
             p.atDesignSize = widened(p.atDesignSize, w);
             p.afterGrowing = widened(p.afterGrowing, w);
         }
@@ -94,11 +94,11 @@ TEST_F(MainWindowLayout, LabelsSizeToTheirTextAtFixedCorners)
         const char *text;
     };
     const Label labels[] = {
-        {probe.lbl1, {10, 8}, "Файл карты"},
-        {probe.lbl2, {10, 56}, "Общее число примитивов карты:"},
-        {probe.lblCount, {242, 56}, "0"},
-        {probe.lbl3, {50, 78}, "из них непривязано тегов:"},
-        {probe.lblNilTag, {242, 78}, "0"},
+        {probe.mapPathCaption, {10, 8}, "Файл карты"},
+        {probe.primitivesCaption, {10, 56}, "Общее число примитивов карты:"},
+        {probe.primitiveCount, {242, 56}, "0"},
+        {probe.unboundCaption, {50, 78}, "из них непривязано тегов:"},
+        {probe.unboundCount, {242, 78}, "0"},
     };
     for (const Label &l : labels) {
         EXPECT_EQ(l.label->text(), QString::fromUtf8(l.text));
@@ -108,9 +108,9 @@ TEST_F(MainWindowLayout, LabelsSizeToTheirTextAtFixedCorners)
         EXPECT_TRUE(l.label->isVisible()) << l.text;
     }
     // The captions must not run into the counters beside them.
-    EXPECT_LE(probe.lbl2->geometry().right(), probe.lblCount->x());
-    EXPECT_LE(probe.lbl3->geometry().right(), probe.lblNilTag->x());
-    EXPECT_LE(probe.lbl1->geometry().right(), probe.edtf1->x());
+    EXPECT_LE(probe.primitivesCaption->geometry().right(), probe.primitiveCount->x());
+    EXPECT_LE(probe.unboundCaption->geometry().right(), probe.unboundCount->x());
+    EXPECT_LE(probe.mapPathCaption->geometry().right(), probe.mapPathEdit->x());
 }
 
 // Whatever face stands in for the window's own, no caption runs into its neighbour; a wide
@@ -133,7 +133,7 @@ TEST(MainWindowFonts, CaptionsKeepClearOfTheirNeighboursInEveryFallbackFace)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         const WindowProbe probe{form};
         const std::pair<QLabel *, QWidget *> neighbours[] = {
-            {probe.lbl1, probe.edtf1}, {probe.lbl2, probe.lblCount}, {probe.lbl3, probe.lblNilTag}};
+            {probe.mapPathCaption, probe.mapPathEdit}, {probe.primitivesCaption, probe.primitiveCount}, {probe.unboundCaption, probe.unboundCount}};
         for (const auto &[label, right] : neighbours) {
             EXPECT_LE(label->geometry().right(), right->x()) << face << ": " << label->text().toStdString();
             EXPECT_LE(label->sizeHint().width(), label->width()) << face << ": text cut";
@@ -146,7 +146,7 @@ TEST(MainWindowFonts, CaptionsKeepClearOfTheirNeighboursInEveryFallbackFace)
 
 TEST_F(MainWindowLayout, ButtonsHaveRoomForTheirText)
 {
-    for (QPushButton *button : {probe.btn3, probe.btnFIXMap}) {
+    for (QPushButton *button : {probe.runButton, probe.fixIdsButton}) {
         SCOPED_TRACE(button->text().toStdString());
         EXPECT_GE(button->width(), button->sizeHint().width());
         EXPECT_GE(button->contentsRect().width() - button->fontMetrics().horizontalAdvance(button->text()), 16)
@@ -168,8 +168,8 @@ TEST_F(MainWindowLayout, AtTheMinimumSizeNoControlsOverlap)
     runState->setText(QStringLiteral("Отменено"));
     runState->adjustSize();
     runState->show();
-    probe.lblCount->setText(QStringLiteral("1000000"));
-    probe.lblCount->adjustSize();
+    probe.primitiveCount->setText(QStringLiteral("1000000"));
+    probe.primitiveCount->adjustSize();
     QApplication::processEvents();
 
     std::vector<QWidget *> shown;
@@ -189,33 +189,33 @@ TEST_F(MainWindowLayout, AtTheMinimumSizeNoControlsOverlap)
 
 TEST_F(MainWindowLayout, ControlsStartWithTheirTextsAndStates)
 {
-    EXPECT_EQ(probe.edtf1->text(), QStringLiteral("..\\settings\\map.conf"));
-    EXPECT_EQ(probe.btnFIXMap->text(), QStringLiteral("FixObjID"));
-    EXPECT_FALSE(probe.btnFIXMap->isEnabled());
-    EXPECT_EQ(probe.btn3->text(), QStringLiteral("Выполнить"));
-    EXPECT_TRUE(probe.btn3->isEnabled());
-    EXPECT_EQ(probe.btnOPCSignal->text(), QStringLiteral("OPC Signal"));
-    EXPECT_FALSE(probe.btnOPCSignal->isVisible());
-    EXPECT_FALSE(probe.mmo1->isVisible());
-    EXPECT_EQ(probe.mmo1->toPlainText(), QStringLiteral("mmo1"));
+    EXPECT_EQ(probe.mapPathEdit->text(), QStringLiteral("..\\settings\\map.conf"));
+    EXPECT_EQ(probe.fixIdsButton->text(), QStringLiteral("FixObjID"));
+    EXPECT_FALSE(probe.fixIdsButton->isEnabled());
+    EXPECT_EQ(probe.runButton->text(), QStringLiteral("Выполнить"));
+    EXPECT_TRUE(probe.runButton->isEnabled());
+    EXPECT_EQ(probe.signalsButton->text(), QStringLiteral("OPC Signal"));
+    EXPECT_FALSE(probe.signalsButton->isVisible());
+    EXPECT_FALSE(probe.hiddenLog->isVisible());
+    EXPECT_EQ(probe.hiddenLog->toPlainText(), QStringLiteral("mmo1"));
 
-    EXPECT_EQ(probe.tv1->model()->rowCount(), 0);
-    EXPECT_TRUE(probe.tv1->isHeaderHidden());
-    EXPECT_EQ(probe.tv1->indentation(), 19);
-    EXPECT_TRUE(probe.tv1->uniformRowHeights());
-    EXPECT_EQ(probe.tv1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(probe.reportView->model()->rowCount(), 0);
+    EXPECT_TRUE(probe.reportView->isHeaderHidden());
+    EXPECT_EQ(probe.reportView->indentation(), 19);
+    EXPECT_TRUE(probe.reportView->uniformRowHeights());
+    EXPECT_EQ(probe.reportView->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 TEST_F(MainWindowLayout, TabGoesFromFileEditThroughTheButtonsToTree)
 {
     const std::set<QString> ours = {"edtf1", "btnFIXMap", "btn3", "btnOPCSignal", "tv1", "mmo1"};
     QStringList order;
-    QWidget *w = probe.edtf1;
+    QWidget *w = probe.mapPathEdit;
     do {
         if (ours.count(w->objectName()) && !order.contains(w->objectName()))
             order << w->objectName();
         w = w->nextInFocusChain();
-    } while (w != probe.edtf1);
+    } while (w != probe.mapPathEdit);
     EXPECT_EQ(order, (QStringList{"edtf1", "btnFIXMap", "btn3", "btnOPCSignal", "tv1", "mmo1"}));
 }
 
@@ -228,7 +228,7 @@ TEST_F(MainWindowLayout, BrowseOffersOnlyMapFilesAndTakesTheChosenOne)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
 
-    auto *browse = probe.edtf1->findChild<QAction *>(QStringLiteral("browse"));
+    auto *browse = probe.mapPathEdit->findChild<QAction *>(QStringLiteral("browse"));
     ASSERT_NE(browse, nullptr);
     QStringList filters;
     WithModalDialogs([&] { browse->trigger(); },
@@ -244,7 +244,7 @@ TEST_F(MainWindowLayout, BrowseOffersOnlyMapFilesAndTakesTheChosenOne)
                          QMetaObject::invokeMethod(files, "accept");
                      });
     EXPECT_EQ(filters, QStringList{QStringLiteral("Карта ЗОРН.SCADA (map.conf)")});
-    EXPECT_EQ(probe.edtf1->text(), QDir::toNativeSeparators(chosen));
+    EXPECT_EQ(probe.mapPathEdit->text(), QDir::toNativeSeparators(chosen));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ protected:
     {
         QMimeData data;
         data.setUrls(urls);
-        const QPointF at = probe.tv1->geometry().center();
+        const QPointF at = probe.reportView->geometry().center();
         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&form, &enter);
         if (!enter.isAccepted())
@@ -48,10 +48,10 @@ TEST_F(MainWindowOpen, APathOnTheCommandLineIsRunAtOnce)
 {
     const QString path = mapFrom("doors.conf");
     OpenMapFromCommandLine(form, {QStringLiteral("mapanalyzer"), path});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.lblCount->text() == QStringLiteral("4"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.primitiveCount->text() == QStringLiteral("4"); }, 10000));
     ASSERT_TRUE(probe.waitIdle());
-    EXPECT_EQ(probe.edtf1->text(), QDir::toNativeSeparators(path));
-    EXPECT_EQ(probe.tv1->model()->rowCount(), 3);
+    EXPECT_EQ(probe.mapPathEdit->text(), QDir::toNativeSeparators(path));
+    EXPECT_EQ(probe.reportView->model()->rowCount(), 3);
 }
 
 TEST_F(MainWindowOpen, ADroppedMapIsRunAndOtherDragsAreRefused)
@@ -71,17 +71,17 @@ TEST_F(MainWindowOpen, ADroppedMapIsRunAndOtherDragsAreRefused)
     for (const Drag &d : drags) {
         SCOPED_TRACE(d.what);
         EXPECT_EQ(drop(d.urls), d.runs);
-        EXPECT_EQ(probe.lblCount->text(), d.runs ? QStringLiteral("4") : QStringLiteral("0"));
+        EXPECT_EQ(probe.primitiveCount->text(), d.runs ? QStringLiteral("4") : QStringLiteral("0"));
     }
-    EXPECT_EQ(probe.edtf1->text(), QDir::toNativeSeparators(map));
+    EXPECT_EQ(probe.mapPathEdit->text(), QDir::toNativeSeparators(map));
 }
 
 TEST_F(MainWindowOpen, ReturnInThePathBoxRuns)
 {
-    probe.edtf1->setText(mapFrom("doors.conf"));
-    QTest::keyClick(probe.edtf1, Qt::Key_Return);
+    probe.mapPathEdit->setText(mapFrom("doors.conf"));
+    QTest::keyClick(probe.mapPathEdit, Qt::Key_Return);
     ASSERT_TRUE(probe.waitIdle());
-    EXPECT_EQ(probe.lblCount->text(), QStringLiteral("4"));
+    EXPECT_EQ(probe.primitiveCount->text(), QStringLiteral("4"));
 }
 
 // The user's expansion survives a run on the same file, wherever the same node is found again.
@@ -98,12 +98,12 @@ TEST_F(MainWindowOpen, ExpandedNodesOpenAgainAfterARunOnTheSameFileOnly)
     for (const Rerun &r : {Rerun{"the same file", map, true}, Rerun{"another file", copy, false}}) {
         SCOPED_TRACE(r.what);
         runQuietly(map);
-        probe.tv1->expand(row(door.mid(0, 2)));
-        probe.tv1->expand(row(door));
+        probe.reportView->expand(row(door.mid(0, 2)));
+        probe.reportView->expand(row(door));
         runQuietly(r.path);
-        EXPECT_EQ(probe.tv1->isExpanded(row(door.mid(0, 2))), r.reopened);
-        EXPECT_EQ(probe.tv1->isExpanded(row(door)), r.reopened);
-        EXPECT_TRUE(probe.tv1->isExpanded(row({"Обнаруженные неточности"}))) << "as the report opens it";
+        EXPECT_EQ(probe.reportView->isExpanded(row(door.mid(0, 2))), r.reopened);
+        EXPECT_EQ(probe.reportView->isExpanded(row(door)), r.reopened);
+        EXPECT_TRUE(probe.reportView->isExpanded(row({"Обнаруженные неточности"}))) << "as the report opens it";
     }
 }
 
@@ -134,23 +134,23 @@ TEST_F(MainWindowOpen, FixObjIdIsOffWhileWritingIsOffAndSaysWhy)
     const QString map = mapFrom("duplicate_ids.conf");
     const QByteArray before = FileBytes(map);
     runQuietly(map);
-    ASSERT_TRUE(probe.btnFIXMap->isEnabled());
-    EXPECT_TRUE(probe.btnFIXMap->toolTip().isEmpty());
+    ASSERT_TRUE(probe.fixIdsButton->isEnabled());
+    EXPECT_TRUE(probe.fixIdsButton->toolTip().isEmpty());
 
     for (const bool runAgain : {false, true}) {
         SCOPED_TRACE(runAgain ? "report made without writing" : "mode switched on after the report");
         QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
         if (runAgain)
             runQuietly(map);
-        EXPECT_FALSE(probe.btnFIXMap->isEnabled());
-        EXPECT_EQ(probe.btnFIXMap->toolTip(), QStringLiteral("Недоступно в режиме анализа без записи"));
-        form.btnFIXMapClick();
+        EXPECT_FALSE(probe.fixIdsButton->isEnabled());
+        EXPECT_EQ(probe.fixIdsButton->toolTip(), QStringLiteral("Недоступно в режиме анализа без записи"));
+        form.fixObjectIds();
         EXPECT_FALSE(form.busy());
         EXPECT_EQ(FileBytes(map), before);
 
         QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
-        EXPECT_TRUE(probe.btnFIXMap->isEnabled()) << "as the report says";
-        EXPECT_TRUE(probe.btnFIXMap->toolTip().isEmpty());
+        EXPECT_TRUE(probe.fixIdsButton->isEnabled()) << "as the report says";
+        EXPECT_TRUE(probe.fixIdsButton->toolTip().isEmpty());
     }
     EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("backup"))).exists());
 }

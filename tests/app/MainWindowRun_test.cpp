@@ -109,7 +109,7 @@ protected:
 
     void expectIdle()
     {
-        EXPECT_TRUE(probe.btn3->isEnabled());
+        EXPECT_TRUE(probe.runButton->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 
@@ -145,19 +145,19 @@ TEST_P(MainWindowShowsReport, AsTheEngineAndMapcheckReportIt)
     ASSERT_TRUE(result.completed()) << result.error;
 
     EXPECT_EQ(probe.shownTree(), ReportLines(result.tree));
-    EXPECT_EQ(probe.lblCount->text().toStdString(), result.countCaption);
-    EXPECT_EQ(probe.lblNilTag->text().toStdString(), result.nilTagCaption);
-    EXPECT_EQ(probe.btnFIXMap->isEnabled(), result.fixObjIdEnabled);
+    EXPECT_EQ(probe.primitiveCount->text().toStdString(), result.countCaption);
+    EXPECT_EQ(probe.unboundCount->text().toStdString(), result.nilTagCaption);
+    EXPECT_EQ(probe.fixIdsButton->isEnabled(), result.fixObjIdEnabled);
 
     const MapcheckReport tool = mapcheck(path);
     EXPECT_EQ(withoutExpansion(probe.shownTree()), tool.tree);
-    EXPECT_EQ(probe.lblCount->text(), tool.count);
-    EXPECT_EQ(probe.lblNilTag->text(), tool.nilTag);
-    EXPECT_EQ(probe.btnFIXMap->isEnabled(), tool.fixObjId);
+    EXPECT_EQ(probe.primitiveCount->text(), tool.count);
+    EXPECT_EQ(probe.unboundCount->text(), tool.nilTag);
+    EXPECT_EQ(probe.fixIdsButton->isEnabled(), tool.fixObjId);
 
-    EXPECT_EQ(probe.lblCount->text(), QLatin1String(expected.count));
-    EXPECT_EQ(probe.lblNilTag->text(), QLatin1String(expected.nilTag));
-    EXPECT_EQ(probe.btnFIXMap->isEnabled(), expected.fixObjId);
+    EXPECT_EQ(probe.primitiveCount->text(), QLatin1String(expected.count));
+    EXPECT_EQ(probe.unboundCount->text(), QLatin1String(expected.nilTag));
+    EXPECT_EQ(probe.fixIdsButton->isEnabled(), expected.fixObjId);
     expectIdle();
 }
 
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MainWindowShowsReport,
 TEST_F(MainWindowRun, BothRootsOpenOneLevelAndTheScriptSectionStaysClosed)
 {
     runQuietly(mapFrom("doors.conf"));
-    const QAbstractItemModel *model = probe.tv1->model();
+    const QAbstractItemModel *model = probe.reportView->model();
     ASSERT_EQ(model->rowCount(), 3);
     const QModelIndex inventory = model->index(0, 0);
     const QModelIndex findings = model->index(1, 0);
@@ -182,13 +182,13 @@ TEST_F(MainWindowRun, BothRootsOpenOneLevelAndTheScriptSectionStaysClosed)
     EXPECT_EQ(inventory.data().toString(), QStringLiteral("Примитивы на карте"));
     EXPECT_EQ(findings.data().toString(), QStringLiteral("Обнаруженные неточности"));
     EXPECT_EQ(scripts.data().toString(), QStringLiteral("Используемые скрипты в Текстовое поле"));
-    EXPECT_TRUE(probe.tv1->isExpanded(inventory));
-    EXPECT_TRUE(probe.tv1->isExpanded(findings));
-    EXPECT_FALSE(probe.tv1->isExpanded(scripts));
+    EXPECT_TRUE(probe.reportView->isExpanded(inventory));
+    EXPECT_TRUE(probe.reportView->isExpanded(findings));
+    EXPECT_FALSE(probe.reportView->isExpanded(scripts));
     for (const QModelIndex &root : {inventory, findings}) {
         ASSERT_GT(model->rowCount(root), 0);
         for (int row = 0; row < model->rowCount(root); ++row)
-            EXPECT_FALSE(probe.tv1->isExpanded(model->index(row, 0, root))) << "only one level opens";
+            EXPECT_FALSE(probe.reportView->isExpanded(model->index(row, 0, root))) << "only one level opens";
     }
     EXPECT_EQ(model->index(1, 0, inventory).data().toString(), QStringLiteral("Дискретные датчики - 3"));
 }
@@ -201,12 +201,12 @@ TEST_F(MainWindowRun, MissingMapShowsTheMessageAndLeavesAnEmptyReport)
 
     for (const QString &name : {QString(), absent, notAFile}) {
         SCOPED_TRACE(name.toStdString());
-        runQuietly(doors); // leaves a report and lblNilTag "1" behind
-        ASSERT_GT(probe.tv1->model()->rowCount(), 0);
+        runQuietly(doors); // leaves a report and unboundCount "1" behind
+        ASSERT_GT(probe.reportView->model()->rowCount(), 0);
 
         int rowsWhileShown = -1;
         const auto boxes = CloseMessageBoxes([&] { probe.run(name); },
-                                             [&] { rowsWhileShown = probe.tv1->model()->rowCount(); });
+                                             [&] { rowsWhileShown = probe.reportView->model()->rowCount(); });
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, QStringLiteral("Файл карты не найден"));
         EXPECT_EQ(boxes[0].title, ApplicationTitle());
@@ -214,10 +214,10 @@ TEST_F(MainWindowRun, MissingMapShowsTheMessageAndLeavesAnEmptyReport)
         EXPECT_EQ(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         EXPECT_EQ(rowsWhileShown, 0);
 
-        EXPECT_EQ(probe.tv1->model()->rowCount(), 0);
-        EXPECT_EQ(probe.lblCount->text(), QStringLiteral("0"));
-        EXPECT_EQ(probe.lblNilTag->text(), QStringLiteral("1")) << "kept from the run before";
-        EXPECT_FALSE(probe.btnFIXMap->isEnabled());
+        EXPECT_EQ(probe.reportView->model()->rowCount(), 0);
+        EXPECT_EQ(probe.primitiveCount->text(), QStringLiteral("0"));
+        EXPECT_EQ(probe.unboundCount->text(), QStringLiteral("1")) << "kept from the run before";
+        EXPECT_FALSE(probe.fixIdsButton->isEnabled());
         expectIdle();
     }
 }
@@ -225,13 +225,13 @@ TEST_F(MainWindowRun, MissingMapShowsTheMessageAndLeavesAnEmptyReport)
 TEST_F(MainWindowRun, ErrorShowsItsMessageAfterCursorAndButtonAreBack)
 {
     runQuietly(mapFrom("duplicate_ids.conf"));
-    ASSERT_TRUE(probe.btnFIXMap->isEnabled());
+    ASSERT_TRUE(probe.fixIdsButton->isEnabled());
     const QString broken = mapFrom("not_xml.conf");
 
     bool buttonBackWhileShown = false;
     bool cursorBackWhileShown = false;
     const auto boxes = CloseMessageBoxes([&] { probe.run(broken); }, [&] {
-        buttonBackWhileShown = probe.btn3->isEnabled();
+        buttonBackWhileShown = probe.runButton->isEnabled();
         cursorBackWhileShown = QApplication::overrideCursor() == nullptr;
     });
 
@@ -248,8 +248,8 @@ TEST_F(MainWindowRun, ErrorShowsItsMessageAfterCursorAndButtonAreBack)
     EXPECT_TRUE(cursorBackWhileShown);
 
     expectIdle();
-    EXPECT_EQ(probe.lblCount->text(), QStringLiteral("0"));
-    EXPECT_FALSE(probe.btnFIXMap->isEnabled());
+    EXPECT_EQ(probe.primitiveCount->text(), QStringLiteral("0"));
+    EXPECT_FALSE(probe.fixIdsButton->isEnabled());
     EXPECT_EQ(probe.shownTree(), ReportLines(result.tree));
 }
 
@@ -277,29 +277,29 @@ TEST_F(MainWindowRun, DefaultPathFindsTheMapBesideTheWorkingFolder)
     mapFrom("doors.conf");
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("work"))));
-    const auto boxes = CloseMessageBoxes([&] { probe.click(probe.btn3); });
+    const auto boxes = CloseMessageBoxes([&] { probe.click(probe.runButton); });
     QDir::setCurrent(previous);
 
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(probe.edtf1->text(), QStringLiteral("..\\settings\\map.conf"));
-    EXPECT_EQ(probe.lblCount->text(), QStringLiteral("4"));
+    EXPECT_EQ(probe.mapPathEdit->text(), QStringLiteral("..\\settings\\map.conf"));
+    EXPECT_EQ(probe.primitiveCount->text(), QStringLiteral("4"));
 }
 
 TEST_F(MainWindowRun, FixObjIdRepairsTheMapAndRunsAgain)
 {
     const QString path = mapFrom("duplicate_ids.conf");
     runQuietly(path);
-    ASSERT_TRUE(probe.btnFIXMap->isEnabled());
+    ASSERT_TRUE(probe.fixIdsButton->isEnabled());
     const QByteArray before = readAll(path);
 
-    const auto boxes = CloseMessageBoxes([&] { probe.click(probe.btnFIXMap); });
+    const auto boxes = CloseMessageBoxes([&] { probe.click(probe.fixIdsButton); });
     EXPECT_TRUE(boxes.empty());
     EXPECT_NE(readAll(path), before);
 
     AnalysisSession engine;
     const RunResult result = engine.run(path.toStdString());
     EXPECT_FALSE(result.fixObjIdEnabled);
-    EXPECT_FALSE(probe.btnFIXMap->isEnabled());
+    EXPECT_FALSE(probe.fixIdsButton->isEnabled());
     EXPECT_EQ(probe.shownTree(), ReportLines(result.tree)) << "the window shows the new run";
     expectIdle();
 }
@@ -308,16 +308,16 @@ TEST_F(MainWindowRun, FixObjIdFailureShowsTheErrorAndStartsNoRun)
 {
     const QString path = mapFrom("duplicate_ids.conf");
     runQuietly(path);
-    ASSERT_TRUE(probe.btnFIXMap->isEnabled());
+    ASSERT_TRUE(probe.fixIdsButton->isEnabled());
     const auto shown = probe.shownTree();
     ASSERT_TRUE(QFile::remove(path));
 
-    const auto boxes = CloseMessageBoxes([&] { probe.click(probe.btnFIXMap); });
+    const auto boxes = CloseMessageBoxes([&] { probe.click(probe.fixIdsButton); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text, QStringLiteral("Файл карты не найден")) << "no new run was started";
     EXPECT_FALSE(boxes[0].text.isEmpty());
     EXPECT_EQ(probe.shownTree(), shown);
-    EXPECT_FALSE(probe.btnFIXMap->isEnabled());
+    EXPECT_FALSE(probe.fixIdsButton->isEnabled());
     expectIdle();
 }
 
@@ -334,18 +334,18 @@ TEST_F(MainWindowRun, ReadOnlyMapShowsTheReportThenTheRefusal)
         const QString path = mapFrom(c.fixture);
         if (c.fixObjId) {
             runQuietly(path);
-            ASSERT_TRUE(probe.btnFIXMap->isEnabled());
+            ASSERT_TRUE(probe.fixIdsButton->isEnabled());
         }
         ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         const QByteArray before = readAll(path);
 
-        const auto boxes = CloseMessageBoxes([&] { c.fixObjId ? probe.click(probe.btnFIXMap) : probe.run(path); });
+        const auto boxes = CloseMessageBoxes([&] { c.fixObjId ? probe.click(probe.fixIdsButton) : probe.run(path); });
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, QStringLiteral("Карта только для чтения; ничего не изменено"));
         AnalysisSession dryRun{mapanalyzer::RunOptions{.writeRepairs = false}};
         const RunResult expected = dryRun.run(path.toStdString());
         EXPECT_EQ(probe.shownTree(), ReportLines(expected.tree)) << "the report as an analysis without writing";
-        EXPECT_EQ(probe.btnFIXMap->isEnabled(), expected.fixObjIdEnabled);
+        EXPECT_EQ(probe.fixIdsButton->isEnabled(), expected.fixObjIdEnabled);
         EXPECT_EQ(readAll(path), before);
         EXPECT_EQ(QDir(dir.filePath(QStringLiteral("settings"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("map.conf")});
@@ -359,12 +359,12 @@ TEST_F(MainWindowRun, OpcSignalBuildsTheIndexAndReportsErrors)
     const QString path = mapFrom("doors.conf");
     ASSERT_EQ(form.session().signalIndex(), nullptr);
 
-    auto boxes = CloseMessageBoxes([&] { probe.edtf1->setText(path); probe.btnOPCSignal->click(); probe.waitIdle(); });
+    auto boxes = CloseMessageBoxes([&] { probe.mapPathEdit->setText(path); probe.signalsButton->click(); probe.waitIdle(); });
     EXPECT_TRUE(boxes.empty());
     EXPECT_NE(form.session().signalIndex(), nullptr);
     EXPECT_EQ(probe.logLines(), toQStringList(form.session().log().lines()));
 
-    boxes = CloseMessageBoxes([&] { probe.edtf1->setText(mapFrom("not_xml.conf")); probe.btnOPCSignal->click(); probe.waitIdle(); });
+    boxes = CloseMessageBoxes([&] { probe.mapPathEdit->setText(mapFrom("not_xml.conf")); probe.signalsButton->click(); probe.waitIdle(); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(boxes[0].text.isEmpty());

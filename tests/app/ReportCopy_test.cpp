@@ -59,7 +59,7 @@ class ReportCopy : public ShownWindow {
 protected:
     void select(const std::vector<QStringList> &paths)
     {
-        QItemSelectionModel *selection = probe.tv1->selectionModel();
+        QItemSelectionModel *selection = probe.reportView->selectionModel();
         selection->clearSelection();
         for (const QStringList &path : paths)
             selection->select(row(path), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -69,7 +69,7 @@ protected:
 TEST_F(ReportCopy, SelectedNodesComeWithEverythingBelowThem)
 {
     runQuietly(mapFrom("doors.conf"));
-    EXPECT_EQ(probe.tv1->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(probe.reportView->selectionMode(), QAbstractItemView::ExtendedSelection);
     for (const Copied &c : kCopies) {
         SCOPED_TRACE(c.what);
         QApplication::clipboard()->clear();
@@ -85,28 +85,28 @@ TEST_F(ReportCopy, CtrlCCopiesTheTreeOnlyWhereTheTreeHasTheFocus)
     const QString path = mapFrom("doors.conf");
     runQuietly(path);
     select({kDoor});
-    probe.tv1->setFocus();
-    QTest::keyClick(probe.tv1, Qt::Key_C, Qt::ControlModifier);
+    probe.reportView->setFocus();
+    QTest::keyClick(probe.reportView, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(kDoorText));
 
-    probe.edtf1->setFocus();
-    probe.edtf1->selectAll();
-    QTest::keyClick(probe.edtf1, Qt::Key_C, Qt::ControlModifier);
+    probe.mapPathEdit->setFocus();
+    probe.mapPathEdit->selectAll();
+    QTest::keyClick(probe.mapPathEdit, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), path);
 }
 
 TEST_F(ReportCopy, ExpandAllBelowOpensTheWholeSubtreeAndCollapseAllClosesEverything)
 {
     runQuietly(mapFrom("doors.conf"));
-    probe.tv1->setCurrentIndex(row(kDoor));
+    probe.reportView->setCurrentIndex(row(kDoor));
     action("expandBelow")->trigger();
     for (const QStringList &path : {kDoor, kDoorUnbound, kSharedTag})
-        EXPECT_TRUE(probe.tv1->isExpanded(row(path))) << path.join(" / ").toStdString();
-    EXPECT_FALSE(probe.tv1->isExpanded(row({"Используемые скрипты в Текстовое поле"}))) << "only below the node";
+        EXPECT_TRUE(probe.reportView->isExpanded(row(path))) << path.join(" / ").toStdString();
+    EXPECT_FALSE(probe.reportView->isExpanded(row({"Используемые скрипты в Текстовое поле"}))) << "only below the node";
 
     action("collapseAll")->trigger();
     for (const QStringList &path : {kDoor, QStringList{"Примитивы на карте"}, QStringList{"Обнаруженные неточности"}})
-        EXPECT_FALSE(probe.tv1->isExpanded(row(path))) << path.join(" / ").toStdString();
+        EXPECT_FALSE(probe.reportView->isExpanded(row(path))) << path.join(" / ").toStdString();
 }
 
 } // namespace

@@ -18,11 +18,11 @@ protected:
     QWidget *bar() const { return form.findChild<QWidget *>(QStringLiteral("findBar")); }
     QLineEdit *findText() const { return form.findChild<QLineEdit *>(QStringLiteral("findText")); }
     QString countText() const { return form.findChild<QLabel *>(QStringLiteral("findCount"))->text(); }
-    QString current() const { return probe.tv1->currentIndex().data().toString(); }
+    QString current() const { return probe.reportView->currentIndex().data().toString(); }
 
     void find(const QString &text)
     {
-        QTest::keyClick(probe.tv1, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(probe.reportView, Qt::Key_F, Qt::ControlModifier);
         ASSERT_TRUE(bar()->isVisible());
         findText()->setText(text);
     }
@@ -64,7 +64,7 @@ TEST_F(ReportFind, OnlyMatchesAreHighlighted)
 TEST_F(ReportFind, NothingFoundEmptiesTheTreeAndSaysSo)
 {
     find(QStringLiteral("нет такого текста"));
-    EXPECT_EQ(probe.tv1->model()->rowCount(), 0);
+    EXPECT_EQ(probe.reportView->model()->rowCount(), 0);
     EXPECT_EQ(countText(), QStringLiteral("нет совпадений"));
 }
 
@@ -82,7 +82,7 @@ TEST_F(ReportFind, EnterAndF3StepForwardShiftF3BackRoundTheEnds)
         {findText(), Qt::Key_Return, Qt::NoModifier, "DA.Дверь.1", "2 из 2"},
         {findText(), Qt::Key_F3, Qt::NoModifier, "Тег - DA.Дверь.1", "1 из 2"},
         {findText(), Qt::Key_F3, Qt::ShiftModifier, "DA.Дверь.1", "2 из 2"},
-        {probe.tv1, Qt::Key_F3, Qt::ShiftModifier, "Тег - DA.Дверь.1", "1 из 2"},
+        {probe.reportView, Qt::Key_F3, Qt::ShiftModifier, "Тег - DA.Дверь.1", "1 из 2"},
         {findText(), Qt::Key_Return, Qt::ShiftModifier, "DA.Дверь.1", "2 из 2"},
     };
     for (const Step &s : steps) {
@@ -95,8 +95,8 @@ TEST_F(ReportFind, EnterAndF3StepForwardShiftF3BackRoundTheEnds)
 TEST_F(ReportFind, EscClosesAndBringsBackTheFullTreeAsTheUserHadOpenedItKeepingTheFoundNodeInSight)
 {
     // The user's own expansion, unlike the report's: one node more open, one root closed.
-    probe.tv1->expand(row({"Примитивы на карте", "Дискретные датчики - 3"}));
-    probe.tv1->collapse(row({"Обнаруженные неточности"}));
+    probe.reportView->expand(row({"Примитивы на карте", "Дискретные датчики - 3"}));
+    probe.reportView->collapse(row({"Обнаруженные неточности"}));
     const auto before = probe.shownTree();
 
     find(QStringLiteral("дверь.1"));
@@ -105,15 +105,15 @@ TEST_F(ReportFind, EscClosesAndBringsBackTheFullTreeAsTheUserHadOpenedItKeepingT
     ASSERT_EQ(current(), QStringLiteral("DA.Дверь.1"));
     QTest::keyClick(findText(), Qt::Key_Escape);
     EXPECT_FALSE(bar()->isVisible());
-    EXPECT_TRUE(probe.tv1->hasFocus());
+    EXPECT_TRUE(probe.reportView->hasFocus());
     EXPECT_EQ(current(), QStringLiteral("DA.Дверь.1")) << "the found node stays current";
-    const QModelIndex found = probe.tv1->currentIndex();
-    EXPECT_TRUE(probe.tv1->viewport()->rect().intersects(probe.tv1->visualRect(found))) << "and in sight";
+    const QModelIndex found = probe.reportView->currentIndex();
+    EXPECT_TRUE(probe.reportView->viewport()->rect().intersects(probe.reportView->visualRect(found))) << "and in sight";
     for (QModelIndex up = found.parent(); up.isValid(); up = up.parent())
-        EXPECT_TRUE(probe.tv1->isExpanded(up)) << up.data().toString().toStdString();
+        EXPECT_TRUE(probe.reportView->isExpanded(up)) << up.data().toString().toStdString();
     // Beside the way to it (all closed before), the tree is as the user had it.
     for (QModelIndex up = found.parent(); up.isValid(); up = up.parent())
-        probe.tv1->collapse(up);
+        probe.reportView->collapse(up);
     EXPECT_EQ(probe.shownTree(), before);
 
     find(QString()); // opened again with nothing to look for: the full tree, as it was

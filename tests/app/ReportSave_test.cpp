@@ -152,9 +152,9 @@ TEST_F(ReportSave, TheDialogOffersANameAndTheFolderUsedLast)
 TEST_F(ReportSave, TheReportNamesTheMapItRanOnThoughThePathBoxChangedMeanwhile)
 {
     const QString map = mapFrom("doors.conf");
-    probe.edtf1->setText(map);
-    QTest::mouseClick(probe.btn3, Qt::LeftButton);
-    probe.edtf1->setText(dir.filePath(QStringLiteral("typed-meanwhile.conf")));
+    probe.mapPathEdit->setText(map);
+    QTest::mouseClick(probe.runButton, Qt::LeftButton);
+    probe.mapPathEdit->setText(dir.filePath(QStringLiteral("typed-meanwhile.conf")));
     ASSERT_TRUE(probe.waitIdle());
 
     const QString file = dir.filePath(QStringLiteral("report.sarif"));
@@ -181,7 +181,7 @@ TEST_F(ReportSave, TheTreesContextMenuOffersIt)
         action("saveReport")->trigger();
     });
     pick.start(5);
-    saveAs([&] { emit probe.tv1->customContextMenuRequested(probe.tv1->visualRect(row({"Обнаруженные неточности"})).center()); },
+    saveAs([&] { emit probe.reportView->customContextMenuRequested(probe.reportView->visualRect(row({"Обнаруженные неточности"})).center()); },
            file, QStringLiteral("Текст (*.txt)"));
     EXPECT_TRUE(entries.contains(QStringLiteral("Сохранить отчёт как…"))) << entries.join(", ").toStdString();
     EXPECT_TRUE(entries.contains(QStringLiteral("Копировать")));

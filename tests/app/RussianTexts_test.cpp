@@ -126,7 +126,7 @@ TEST_F(RussianTexts, DialogsAndMessageBoxesSpeakOnlyRussian)
     const QString broken = mapFrom("not_xml.conf", QStringLiteral("broken.conf"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("отчёты"))); // a folder in the file list
     QFile(dir.filePath(QStringLiteral("report.txt"))).open(QIODevice::WriteOnly);
-    QAction *browse = probe.edtf1->findChild<QAction *>(QStringLiteral("browse"));
+    QAction *browse = probe.mapPathEdit->findChild<QAction *>(QStringLiteral("browse"));
     ASSERT_NE(browse, nullptr);
     const auto saveReport = [&] {
         runQuietly(map);

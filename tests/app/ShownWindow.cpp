@@ -41,7 +41,7 @@ QAction *ShownWindow::action(const char *name)
 
 QModelIndex ShownWindow::row(const QStringList &texts) const
 {
-    const QAbstractItemModel *model = probe.tv1->model();
+    const QAbstractItemModel *model = probe.reportView->model();
     QModelIndex at;
     for (const QString &text : texts) {
         QModelIndex next;

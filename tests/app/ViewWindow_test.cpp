@@ -310,7 +310,7 @@ protected:
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         probe.run(path);
-        model = static_cast<ReportTreeModel *>(probe.tv1->model());
+        model = static_cast<ReportTreeModel *>(probe.reportView->model());
     }
 
     QModelIndex lineWithText(const std::string &text) const
@@ -355,7 +355,7 @@ TEST_F(WindowOnPlacedMap, DoubleClickOnAFindingOpensItsViewHighlighted)
     };
     for (const OpenCase &c : cases) {
         SCOPED_TRACE(c.line);
-        doubleClick(probe.tv1, lineWithText(c.line));
+        doubleClick(probe.reportView, lineWithText(c.line));
         auto *window = form.findChild<ViewWindow *>(QStringLiteral("viewWindow"));
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
@@ -408,17 +408,17 @@ TEST_F(WindowOnPlacedMap, SameLineAgainBringsItsWindowForwardAndKeepsTheTreeAsIt
 {
     const QModelIndex spot = lineWithText("(X:100,Y:100) Объект");
     ASSERT_GT(model->rowCount(spot), 0) << "the line needs children for the fold to matter";
-    const bool expanded = probe.tv1->isExpanded(spot);
-    doubleClick(probe.tv1, spot);
-    EXPECT_EQ(probe.tv1->isExpanded(spot), expanded);
+    const bool expanded = probe.reportView->isExpanded(spot);
+    doubleClick(probe.reportView, spot);
+    EXPECT_EQ(probe.reportView->isExpanded(spot), expanded);
     QPointer<ViewWindow> first = form.findChild<ViewWindow *>(QStringLiteral("viewWindow"));
     ASSERT_NE(first, nullptr);
     ViewWindow *other = form.showOnView(lineWithText("DA.Дверь.1"));
     ASSERT_NE(other, first.data());
     ASSERT_TRUE(QTest::qWaitForWindowActive(other));
 
-    doubleClick(probe.tv1, spot);
-    EXPECT_EQ(probe.tv1->isExpanded(spot), expanded) << "a double-click opens the view, it does not fold";
+    doubleClick(probe.reportView, spot);
+    EXPECT_EQ(probe.reportView->isExpanded(spot), expanded) << "a double-click opens the view, it does not fold";
     EXPECT_EQ(form.findChildren<ViewWindow *>().size(), 2) << "no second window for the same line";
     EXPECT_TRUE(QTest::qWaitForWindowActive(first.data())) << "the window of the line comes forward";
     EXPECT_EQ(form.showOnView(spot), first.data());
@@ -426,9 +426,9 @@ TEST_F(WindowOnPlacedMap, SameLineAgainBringsItsWindowForwardAndKeepsTheTreeAsIt
     // A line without places still folds and unfolds on a double-click.
     const QModelIndex section = lineWithText("Примитивы на карте");
     ASSERT_GT(model->rowCount(section), 0);
-    const bool open = probe.tv1->isExpanded(section);
-    doubleClick(probe.tv1, section);
-    EXPECT_NE(probe.tv1->isExpanded(section), open);
+    const bool open = probe.reportView->isExpanded(section);
+    doubleClick(probe.reportView, section);
+    EXPECT_NE(probe.reportView->isExpanded(section), open);
     delete other;
     delete first.data();
 }
@@ -638,7 +638,7 @@ TEST(WhereUsedCount, CountsPrimitivesOnceAsTheReportDoes)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     WindowProbe probe{form};
     probe.run(path);
-    ASSERT_EQ(probe.lblCount->text(), QStringLiteral("2"));
+    ASSERT_EQ(probe.primitiveCount->text(), QStringLiteral("2"));
     WhereUsedWindow *whereUsed = form.showWhereUsed();
     whereUsed->findPart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return whereUsed->model()->rowCount() > 0; }, 10000));

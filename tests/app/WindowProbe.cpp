@@ -50,24 +50,24 @@ void addNodes(const mapanalyzer::ReportTree &tree, mapanalyzer::ReportTree::Node
 
 WindowProbe::WindowProbe(MainWindow &f)
     : form(f),
-      edtf1(control<QLineEdit>(f, "edtf1")),
-      btnFIXMap(control<QPushButton>(f, "btnFIXMap")),
-      btn3(control<QPushButton>(f, "btn3")),
-      btnOPCSignal(control<QPushButton>(f, "btnOPCSignal")),
-      lbl1(control<QLabel>(f, "lbl1")),
-      lbl2(control<QLabel>(f, "lbl2")),
-      lbl3(control<QLabel>(f, "lbl3")),
-      lblCount(control<QLabel>(f, "lblCount")),
-      lblNilTag(control<QLabel>(f, "lblNilTag")),
-      tv1(control<QTreeView>(f, "tv1")),
-      mmo1(control<QPlainTextEdit>(f, "mmo1"))
+      mapPathEdit(control<QLineEdit>(f, "edtf1")),
+      fixIdsButton(control<QPushButton>(f, "btnFIXMap")),
+      runButton(control<QPushButton>(f, "btn3")),
+      signalsButton(control<QPushButton>(f, "btnOPCSignal")),
+      mapPathCaption(control<QLabel>(f, "lbl1")),
+      primitivesCaption(control<QLabel>(f, "lbl2")),
+      unboundCaption(control<QLabel>(f, "lbl3")),
+      primitiveCount(control<QLabel>(f, "lblCount")),
+      unboundCount(control<QLabel>(f, "lblNilTag")),
+      reportView(control<QTreeView>(f, "tv1")),
+      hiddenLog(control<QPlainTextEdit>(f, "mmo1"))
 {
 }
 
 void WindowProbe::run(const QString &mapPath) const
 {
-    edtf1->setText(mapPath);
-    click(btn3);
+    mapPathEdit->setText(mapPath);
+    click(runButton);
 }
 
 void WindowProbe::click(QPushButton *button) const
@@ -84,13 +84,13 @@ bool WindowProbe::waitIdle() const
 std::vector<std::string> WindowProbe::shownTree() const
 {
     std::vector<std::string> out;
-    addRows(*tv1, QModelIndex(), 0, out);
+    addRows(*reportView, QModelIndex(), 0, out);
     return out;
 }
 
 QStringList WindowProbe::logLines() const
 {
-    return mmo1->toPlainText().split(QLatin1Char('\n'));
+    return hiddenLog->toPlainText().split(QLatin1Char('\n'));
 }
 
 std::vector<std::string> ReportLines(const mapanalyzer::ReportTree &tree)

@@ -28,17 +28,17 @@ struct WindowProbe {
     QStringList logLines() const;
 
     MainWindow &form;
-    QLineEdit *edtf1;
-    QPushButton *btnFIXMap;
-    QPushButton *btn3;
-    QPushButton *btnOPCSignal;
-    QLabel *lbl1;
-    QLabel *lbl2;
-    QLabel *lbl3;
-    QLabel *lblCount;
-    QLabel *lblNilTag;
-    QTreeView *tv1;
-    QPlainTextEdit *mmo1;
+    QLineEdit *mapPathEdit;
+    QPushButton *fixIdsButton;
+    QPushButton *runButton;
+    QPushButton *signalsButton;
+    QLabel *mapPathCaption;
+    QLabel *primitivesCaption;
+    QLabel *unboundCaption;
+    QLabel *primitiveCount;
+    QLabel *unboundCount;
+    QTreeView *reportView;
+    QPlainTextEdit *hiddenLog;
 };
 
 // The same lines for a report tree as the engine returned it.
