@@ -51,32 +51,128 @@ RuleSet rulesNamed(const std::string &value)
     }
 }
 
-void applyValue(CommandLine &options, const std::string &name, const std::string &value)
+std::string needsFileName(const std::string &name, const std::string &value)
 {
-    if (name == "--format")
-        options.format = formatNamed(value);
-    else if (name == "--disable")
-        options.disabled |= rulesNamed(value);
-    else if (value.empty())
+    if (value.empty())
         throw UsageError(name + " needs a file name");
-    else if (name == "--baseline")
-        options.baseline = value;
-    else
-        options.writeBaseline = value;
+    return value;
 }
 
-bool applyFlag(CommandLine &options, const std::string &name)
+// One entry per option: what it is called, what it takes, what --help says of it (lines as
+// shown) and what it does. Parsing and the help are both read from here.
+struct Option {
+    const char *name;
+    const char *value; // the value's name in the help; nullptr for an option without one
+    const char *help;
+    void (*apply)(CommandLine &options, const std::string &value);
+};
+
+constexpr Option kOptions[] = {
+    {"--format", "FORMAT",
+     "text (default): the report tree, one node per line, indented two\n"
+     "blanks per level, then the two counters; several maps each headed\n"
+     "by \"==> FILE <==\".\n"
+     "json: one object {\"primitives\": N, \"unbound\": N, \"fixObjId\": B,\n"
+     "\"tree\": [{\"text\": T, \"children\": [...]}, ...], \"findings\": [...]};\n"
+     "each finding {\"rule\", \"level\", \"message\", \"locations\": [{\"kind\",\n"
+     "\"view\", \"objectId\", \"type\", \"typeName\", \"tag\", \"x\", \"y\", [\"width\",\n"
+     "\"height\",] \"line\", \"column\"}]}. Several maps: an array of such\n"
+     "objects, each led by \"file\" ({\"file\", \"error\"} for a failed map).\n"
+     "sarif: a SARIF 2.1.0 log, one run with every map's results.\n"
+     "lines: one line per primitive or view involved,\n"
+     "  FILE:LINE:COL: warning: MESSAGE (view V, object ID, tag T) [rule-id]\n"
+     "a place whose line is not known is given as 1:1.\n"
+     "html: one self-contained page, a section per map, with the report\n"
+     "tree, the counts and a findings table to sort and filter.",
+     [](CommandLine &o, const std::string &v) { o.format = formatNamed(v); }},
+    {"--summary", nullptr, "the counts per rule only (\"rule-id: N\"; JSON {\"counts\": {...}}).",
+     [](CommandLine &o, const std::string &) { o.summary = true; }},
+    {"--log", nullptr, "with --format json: add \"log\", the hidden log (the first line is \"mmo1\").",
+     [](CommandLine &o, const std::string &) { o.log = true; }},
+    {"--disable", "RULES", "leave out these rules (comma-separated): they neither print nor count.",
+     [](CommandLine &o, const std::string &v) { o.disabled |= rulesNamed(v); }},
+    {"--write-baseline", "F",
+     "record the findings shown in F (by map, rule, view, object id and tag,\n"
+     "and how often, not by line, so edits elsewhere keep it valid); maps\n"
+     "are named relative to F's folder. F is replaced as one step.\n"
+     "With several maps, F holds all of them. F must be a new file or an\n"
+     "earlier baseline: a map of the call, another file, a folder, a device\n"
+     "or a pipe is refused before anything is read or written.",
+     [](CommandLine &o, const std::string &v) { o.writeBaseline = needsFileName("--write-baseline", v); }},
+    {"--baseline", "F",
+     "compare with the findings recorded in F: each finding is marked new\n"
+     "or known (\"new\"/\"known\" lines after the text report, \"(new)\"/\"(known)\"\n"
+     "in lines, \"baseline\" in JSON, baselineState in SARIF, a column in HTML)\n"
+     "and only new ones count for the exit status.",
+     [](CommandLine &o, const std::string &v) { o.baseline = needsFileName("--baseline", v); }},
+    {"--dry-run", nullptr,
+     "analyse only: the clean-up of faulty view references is not saved\n"
+     "and no backup is written; with --fix-ids, FILE is not changed. A map\n"
+     "from standard input, a pipe or a device is read once and always\n"
+     "analysed only.",
+     [](CommandLine &o, const std::string &) { o.dryRun = true; }},
+    {"--fix-ids", nullptr,
+     "first give every repeated, empty or missing object identifier in\n"
+     "FILE a fresh GUID (the FixObjID repair, after a backup beside the\n"
+     "map; the count and a line per identifier go to standard error),\n"
+     "then run.",
+     [](CommandLine &o, const std::string &) { o.fixIds = true; }},
+    {"--signals", nullptr,
+     "print the signal index instead of the report: one row per use\n"
+     "(signal, type GUID, type name, view), CSV, or JSON with --format json.",
+     [](CommandLine &o, const std::string &) { o.signalsWanted = true; }},
+    {"--version", nullptr, "print mapcheck's version.", nullptr},
+    {"--help", nullptr, "show this text.", nullptr},
+};
+
+const Option *optionNamed(const std::string &name)
 {
-    bool CommandLine::*const flag = name == "--summary" ? &CommandLine::summary
-        : name == "--log"                             ? &CommandLine::log
-        : name == "--dry-run"                         ? &CommandLine::dryRun
-        : name == "--fix-ids"                         ? &CommandLine::fixIds
-        : name == "--signals"                         ? &CommandLine::signalsWanted
-                                                      : nullptr;
-    if (!flag)
-        return false;
-    options.*flag = true;
-    return true;
+    const std::string canonical = name == "-h" ? "--help" : name;
+    for (const Option &option : kOptions)
+        if (canonical == option.name)
+            return &option;
+    return nullptr;
+}
+
+// Words of `text` after `lead`, wrapped at the width of the help's other lines.
+void appendWrapped(std::string &out, const std::string &indent, std::string lead, const std::string &text)
+{
+    constexpr std::size_t kWidth = 88;
+    std::string line = std::move(lead);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t blank = text.find(' ', start);
+        const std::string word = text.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+        start = blank == std::string::npos ? text.size() : blank + 1;
+        if (line.size() > indent.size() && line.size() + 1 + word.size() > kWidth) {
+            out += line + '\n';
+            line = indent;
+        } else if (line.size() > indent.size()) {
+            line += ' ';
+        }
+        line += word;
+    }
+    out += line + '\n';
+}
+
+std::string usageText()
+{
+    static constexpr std::size_t kHelpColumn = 22;
+    const std::string indent(kHelpColumn, ' ');
+    std::string text = kUsageIntro;
+    for (const Option &option : kOptions) {
+        std::string head = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+        head.resize(std::max(head.size() + 2, kHelpColumn), ' ');
+        std::string_view help = option.help;
+        for (bool first = true; !help.empty(); first = false) {
+            const std::size_t newline = help.find('\n');
+            text += (first ? head : indent) + std::string(help.substr(0, newline)) + '\n';
+            help = newline == std::string_view::npos ? std::string_view() : help.substr(newline + 1);
+        }
+        if (std::string_view(option.name) == "--disable")
+            appendWrapped(text, indent, indent + "Rules:", allRuleIds() + ".");
+    }
+    return text + kUsageNotes;
 }
 
 // Combinations that cannot mean anything are refused rather than half-honoured.
@@ -104,11 +200,6 @@ void checkCombination(const CommandLine &o)
     }
 }
 
-bool takesValue(const std::string &name)
-{
-    return name == "--format" || name == "--disable" || name == "--baseline" || name == "--write-baseline";
-}
-
 } // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments, std::string_view defaultFile)
@@ -129,24 +220,23 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments, st
             }
             const std::size_t equals = arg.find('=');
             const std::string name = arg.substr(0, equals);
-            if (name == "--help" || name == "-h" || name == "--version") {
-                if (equals != std::string::npos)
-                    throw UsageError(name + " takes no value");
-                parsed.output = name == "--version" ? "mapcheck " + std::string(toolVersion()) + "\n" : std::string(kUsage);
+            const Option *option = optionNamed(name);
+            if (!option)
+                throw UsageError("unknown option " + name);
+            if (!option->value && equals != std::string::npos)
+                throw UsageError(name + " takes no value");
+            if (!option->apply) {
+                parsed.output = name == "--version" ? "mapcheck " + std::string(toolVersion()) + "\n" : usageText();
                 return parsed;
             }
-            if (takesValue(name)) {
-                if (equals != std::string::npos)
-                    applyValue(options, name, arg.substr(equals + 1));
-                else if (i + 1 < arguments.size())
-                    applyValue(options, name, arguments[++i]);
-                else
-                    throw UsageError(name + " needs a value");
-            } else if (!applyFlag(options, name)) {
-                throw UsageError("unknown option " + name);
-            } else if (equals != std::string::npos) {
-                throw UsageError(name + " takes no value");
-            }
+            std::string value;
+            if (option->value && equals != std::string::npos)
+                value = arg.substr(equals + 1);
+            else if (option->value && i + 1 < arguments.size())
+                value = arguments[++i];
+            else if (option->value)
+                throw UsageError(name + " needs a value");
+            option->apply(options, value);
         }
         if (options.files.empty())
             options.files.emplace_back(defaultFile);
