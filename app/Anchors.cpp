@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace mapanalyzer {
+
 namespace {
 
 // One axis: a control bound to both edges grows, bound to the far edge only it moves.
@@ -37,3 +39,5 @@ QRect Anchors::place(QRect designRect, int sides, QSize designClient, QSize clie
     stretchAxis(y, h, sides & Top, sides & Bottom, client.height() - designClient.height());
     return QRect(x, y, w, h);
 }
+
+} // namespace mapanalyzer

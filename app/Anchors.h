@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace mapanalyzer {
+
 // Keeps every control at its designed distance from the window edges it is anchored to:
 // anchored left and right it stretches, anchored right only it moves with the right edge.
 class Anchors {
@@ -29,3 +31,5 @@ private:
     QSize design_;
     std::vector<Entry> entries_;
 };
+
+} // namespace mapanalyzer

@@ -1,6 +1,10 @@
 #include "ApplicationTitle.h"
 
-QString ApplicationTitle()
+namespace mapanalyzer {
+
+QString applicationTitle()
 {
     return QStringLiteral("Анализ карты ЗОРН.SCADA  ver. 2.3");
 }
+
+} // namespace mapanalyzer

@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 
+namespace mapanalyzer {
+
 // The program's title: the main window's caption (without what a mode adds to it) and the
 // caption of every message box.
-QString ApplicationTitle();
+QString applicationTitle();
+
+} // namespace mapanalyzer

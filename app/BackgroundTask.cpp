@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+namespace mapanalyzer {
+
 namespace {
 // A percent: a hundred reports a step at the most, however often the work calls.
 constexpr double kReportStep = 0.01;
@@ -66,3 +68,5 @@ void BackgroundTask::report(int phase, double fraction)
     QMetaObject::invokeMethod(
         this, [this, phase, fraction] { emit progressed(phase, fraction); }, Qt::QueuedConnection);
 }
+
+} // namespace mapanalyzer

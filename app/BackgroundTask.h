@@ -6,6 +6,8 @@
 #include <stop_token>
 #include <thread>
 
+namespace mapanalyzer {
+
 // Runs one piece of engine work at a time on a thread of its own, so that the window keeps
 // repainting meanwhile. Progress and the end come back as queued signals: their slots run on
 // the thread that owns this object. A stop may be asked for at any time; the work decides
@@ -46,3 +48,5 @@ private:
     int lastPhase_ = -1;
     double lastFraction_ = 0.0;
 };
+
+} // namespace mapanalyzer

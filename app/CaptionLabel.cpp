@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+namespace mapanalyzer {
+
 namespace {
 // Below this a caption stops being readable; it is then cut at its room instead.
 constexpr int kSmallestPixelSize = 8;
@@ -39,3 +41,5 @@ void CaptionLabel::fit()
     resize(width, kHeight);
     fitting_ = false;
 }
+
+} // namespace mapanalyzer

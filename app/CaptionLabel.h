@@ -1,6 +1,8 @@
 #pragma once
 #include <QLabel>
 
+namespace mapanalyzer {
+
 // A label that sizes itself to its text from a fixed top-left corner, like the window's
 // captions. Given room (the distance to its right-hand neighbour), it shrinks its font
 // rather than run into that neighbour when a wider face stands in for the window's own.
@@ -24,3 +26,5 @@ private:
     int room_;
     bool fitting_ = false;
 };
+
+} // namespace mapanalyzer

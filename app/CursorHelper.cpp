@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+namespace mapanalyzer {
+
 // The previous cursor needs no field of its own: the application's override-cursor stack
 // keeps it, and restoring pops back to exactly what was in force when the guard was taken.
 CursorHelper::CursorHelper(Qt::CursorShape shape, QWidget *control) : control_(control)
@@ -36,3 +38,5 @@ CursorHelper CursorHelper::hourglass(QWidget *control)
 {
     return change(Qt::WaitCursor, control);
 }
+
+} // namespace mapanalyzer

@@ -2,6 +2,8 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace mapanalyzer {
+
 // Busy guard: while it lives the given cursor is shown and the control (if any) is disabled.
 // Leaving its scope, normally or by an exception, brings the previous cursor back and
 // enables the control, whatever state the control had before, with its keyboard focus.
@@ -22,3 +24,5 @@ private:
     // A control that had the keyboard focus gets it back; no other control takes it meanwhile.
     bool hadFocus_ = false;
 };
+
+} // namespace mapanalyzer

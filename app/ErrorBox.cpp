@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QMessageBox>
 
-void ShowErrorBox(QWidget *parent, const QString &message)
+namespace mapanalyzer {
+
+void showErrorBox(QWidget *parent, const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), message, QMessageBox::Ok, parent);
     // A busy cursor may be in force; the box itself should offer the ordinary pointer.
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy)
@@ -16,3 +18,5 @@ void ShowErrorBox(QWidget *parent, const QString &message)
     if (busy)
         QApplication::restoreOverrideCursor();
 }
+
+} // namespace mapanalyzer

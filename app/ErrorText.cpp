@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+namespace mapanalyzer {
+
 using mapanalyzer::MapError;
 using mapanalyzer::MapErrorDetails;
 using mapanalyzer::MapErrorKind;
@@ -19,7 +21,7 @@ QString quoted(const std::string &text) { return QStringLiteral("«%1»").arg(QS
 // ": причина", or nothing when the system gave none.
 QString causeSuffix(std::error_code cause)
 {
-    const QString text = SystemCauseText(cause);
+    const QString text = systemCauseText(cause);
     return text.isEmpty() ? QString() : QStringLiteral(": ") + text;
 }
 
@@ -43,7 +45,7 @@ QString xmlProblem(const MapErrorDetails &d)
 {
     if (d.xmlCode == XML_ERROR_UNDEFINED_ENTITY && !d.subject.empty())
         return QStringLiteral("сущность %1 не объявлена в карте (внешние объявления не читаются)").arg(quoted(d.subject));
-    return XmlProblemText(d.xmlCode);
+    return xmlProblemText(d.xmlCode);
 }
 
 // One sentence a kind, its data put in by fill(): {path} and {subject} quoted, {value} the
@@ -142,7 +144,7 @@ bool namesFileItself(MapErrorKind kind)
 
 } // namespace
 
-QString ErrorText(const MapError &error)
+QString errorText(const MapError &error)
 {
     const MapErrorDetails &d = error.details();
     const QString text = kindText(d);
@@ -157,12 +159,12 @@ QString ErrorText(const MapError &error)
     return QStringLiteral("Файл %1: ").arg(quoted(d.path)) + lowerFirst(text);
 }
 
-QString ErrorText(std::exception_ptr error)
+QString errorText(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const MapError &e) {
-        return ErrorText(e);
+        return errorText(e);
     } catch (const std::bad_alloc &) {
         return QStringLiteral("Недостаточно памяти");
     } catch (...) {
@@ -170,7 +172,7 @@ QString ErrorText(std::exception_ptr error)
     }
 }
 
-QString XmlProblemText(int code)
+QString xmlProblemText(int code)
 {
     switch (code) {
     case mapanalyzer::kXmlProblemEntityLimit:
@@ -224,7 +226,7 @@ QString XmlProblemText(int code)
     }
 }
 
-QString SystemCauseText(std::error_code cause)
+QString systemCauseText(std::error_code cause)
 {
     if (!cause)
         return {};
@@ -249,3 +251,5 @@ QString SystemCauseText(std::error_code cause)
     }
     return QStringLiteral("системная ошибка %1").arg(cause.value());
 }
+
+} // namespace mapanalyzer

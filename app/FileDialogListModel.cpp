@@ -4,6 +4,8 @@
 #include <QFileSystemModel>
 #include <QLocale>
 
+namespace mapanalyzer {
+
 namespace {
 
 // QFileSystemModel's columns.
@@ -14,7 +16,7 @@ QLocale russian() { return QLocale(QLocale::Russian, QLocale::Russia); }
 
 } // namespace
 
-QString RussianFileSize(qint64 bytes)
+QString russianFileSize(qint64 bytes)
 {
     static const char *const kUnits[] = {"КБ", "МБ", "ГБ", "ТБ"};
     if (bytes < 1024)
@@ -33,7 +35,7 @@ QVariant FileDialogListModel::data(const QModelIndex &index, int role) const
         return QIdentityProxyModel::data(index, role);
     const QModelIndex source = mapToSource(index);
     if (index.column() == kSizeColumn && !files->isDir(source))
-        return RussianFileSize(files->size(source));
+        return russianFileSize(files->size(source));
     if (index.column() == kDateColumn)
         return russian().toString(files->lastModified(source), QLocale::ShortFormat);
     return QIdentityProxyModel::data(index, role);
@@ -43,3 +45,5 @@ void FileDialogListModel::install(QFileDialog &dialog)
 {
     dialog.setProxyModel(new FileDialogListModel(&dialog));
 }
+
+} // namespace mapanalyzer

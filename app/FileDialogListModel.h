@@ -3,6 +3,8 @@
 
 class QFileDialog;
 
+namespace mapanalyzer {
+
 // The list of Qt's own file dialog with sizes and dates in Russian: Qt writes them in the
 // system's locale, which need not be Russian while every other word of the window is.
 class FileDialogListModel : public QIdentityProxyModel {
@@ -16,4 +18,6 @@ public:
 };
 
 // "0 байт", "12 байт", "1,2 КБ", "4,8 МБ": a size as the Russian file dialog shows it.
-QString RussianFileSize(qint64 bytes);
+QString russianFileSize(qint64 bytes);
+
+} // namespace mapanalyzer

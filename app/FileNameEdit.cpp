@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QStyle>
 
+namespace mapanalyzer {
+
 FileNameEdit::FileNameEdit(const QString &nameFilter, QWidget *parent)
     : QLineEdit(parent), nameFilter_(nameFilter)
 {
@@ -52,3 +54,5 @@ void FileNameEdit::keyPressEvent(QKeyEvent *event)
     }
     QLineEdit::keyPressEvent(event);
 }
+
+} // namespace mapanalyzer

@@ -4,6 +4,8 @@
 class QAction;
 class QFileDialog;
 
+namespace mapanalyzer {
+
 // A file-name edit with a browse button inside its right end (also Alt+Down). The browse
 // dialog offers only the files that match the edit's filter and puts the chosen path in the edit.
 class FileNameEdit : public QLineEdit {
@@ -26,3 +28,5 @@ private:
     QString nameFilter_;
     QAction *browse_;
 };
+
+} // namespace mapanalyzer

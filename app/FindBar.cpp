@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+namespace mapanalyzer {
+
 FindBar::FindBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("findBar"));
@@ -86,3 +88,5 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+} // namespace mapanalyzer

@@ -6,6 +6,8 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
+namespace mapanalyzer {
+
 // The search strip over the report: the text to look for, the steps to the previous and the
 // next match, how many there are, and a button that closes it. Hidden until asked for.
 class FindBar : public QWidget {
@@ -34,3 +36,5 @@ private:
     QLineEdit *edit_;
     QLabel *count_;
 };
+
+} // namespace mapanalyzer

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+namespace mapanalyzer {
+
 using mapanalyzer::Finding;
 using mapanalyzer::FindingLocation;
 using mapanalyzer::ReportTree;
@@ -84,3 +86,5 @@ QString FindingPlaces::tagAt(const ReportTree &tree, NodeId node) const
             tags.insert(at.tag);
     return tags.size() == 1 ? q(*tags.begin()) : QString();
 }
+
+} // namespace mapanalyzer

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace mapanalyzer {
+
 // A run's findings tied to the report tree's lines: what a line involves and where that is.
 class FindingPlaces {
 public:
@@ -31,3 +33,5 @@ private:
     mapanalyzer::FindingNodes nodes_;
     QString mapFile_;
 };
+
+} // namespace mapanalyzer

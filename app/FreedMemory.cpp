@@ -6,9 +6,13 @@
 #include <malloc.h>
 #endif
 
-void ReturnFreedMemory()
+namespace mapanalyzer {
+
+void returnFreedMemory()
 {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
 }
+
+} // namespace mapanalyzer

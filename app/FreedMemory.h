@@ -1,6 +1,10 @@
 #pragma once
 
+namespace mapanalyzer {
+
 // Hands memory freed by the process back to the system where the C library keeps it for
 // reuse (glibc keeps the freed pages of a large report mapped): without it the process stays
 // as large as its largest run after a small one replaced it. Nothing elsewhere.
-void ReturnFreedMemory();
+void returnFreedMemory();
+
+} // namespace mapanalyzer

@@ -50,6 +50,8 @@
 #include <optional>
 #include <utility>
 
+namespace mapanalyzer {
+
 using mapanalyzer::RunResult;
 
 namespace {
@@ -304,7 +306,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::updateTitle()
 {
     const bool dryRun = dryRun_ && dryRun_->isChecked();
-    setWindowTitle(dryRun ? ApplicationTitle() + QStringLiteral(" — анализ без записи") : ApplicationTitle());
+    setWindowTitle(dryRun ? applicationTitle() + QStringLiteral(" — анализ без записи") : applicationTitle());
 }
 
 void MainWindow::updateActions()
@@ -435,7 +437,7 @@ void MainWindow::actionEnded()
         runState_->setCaption(QStringLiteral("Отменено"));
         runState_->show();
     } else if (actionError_) {
-        failure = ErrorText(actionError_);
+        failure = errorText(actionError_);
         if (action_ == Action::FixObjectIds)
             reportAllowsFix_ = false; // a repair that failed would fail again on the same map
     } else if (action_ == Action::SignalIndex) {
@@ -445,7 +447,7 @@ void MainWindow::actionEnded()
         if (actionResult_->outcome == RunResult::Outcome::MapNotFound)
             failure = QStringLiteral("Файл карты не найден");
         else if (actionResult_->outcome == RunResult::Outcome::Failed)
-            failure = actionResult_->failure ? actionPath_ + QStringLiteral(": ") + ErrorText(*actionResult_->failure)
+            failure = actionResult_->failure ? actionPath_ + QStringLiteral(": ") + errorText(*actionResult_->failure)
                                              : QString::fromStdString(actionResult_->error);
         else if (actionResult_->mapReadOnly) // the report is shown all the same, as if nothing were to be written
             failure = QStringLiteral("Карта только для чтения; ничего не изменено");
@@ -455,13 +457,13 @@ void MainWindow::actionEnded()
     actionResult_.reset();
     expandedBeforeRun_.clear();
     if (reportReplaced)
-        ReturnFreedMemory(); // the report replaced, or the one kept aside for a cancel, is gone now
+        returnFreedMemory(); // the report replaced, or the one kept aside for a cancel, is gone now
     signalsButton_->setEnabled(true);
     // Like an error escaping the handler: the cursor and the button are back before the box.
     busyCursor_.reset();
     updateActions();
     if (failure)
-        ShowErrorBox(this, *failure);
+        showErrorBox(this, *failure);
     const bool searchWaited = std::exchange(whereUsedWaiting_, false);
     if (searchWaited && whereUsed_ && !cancelledNow)
         whereUsed_->searchAgain();
@@ -622,19 +624,19 @@ void MainWindow::saveReportAs()
     dialog.setOption(QFileDialog::DontUseNativeDialog); // like the browse dialog of the path box
     FileDialogListModel::install(dialog);
     QStringList filters;
-    for (const ReportFileType &type : ReportFileTypes())
+    for (const ReportFileType &type : reportFileTypes())
         filters << type.filter;
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(ReportFileTypes().front().suffix);
+    dialog.setDefaultSuffix(reportFileTypes().front().suffix);
     connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog](const QString &filter) { dialog.setDefaultSuffix(ReportFileTypeOf(filter).suffix); });
+            [&dialog](const QString &filter) { dialog.setDefaultSuffix(reportFileTypeOf(filter).suffix); });
     dialog.setDirectory(RecentFolders::folder(RecentFolders::Kind::Report, QFileInfo(shownFile_).absolutePath()));
-    dialog.selectFile(SuggestedReportName(shownFile_, QDate::currentDate()));
+    dialog.selectFile(suggestedReportName(shownFile_, QDate::currentDate()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     saveFile_ = dialog.selectedFiles().constFirst();
     RecentFolders::remember(RecentFolders::Kind::Report, saveFile_);
-    saveFormat_ = ReportFileFormatFor(saveFile_, dialog.selectedNameFilter());
+    saveFormat_ = reportFileFormatFor(saveFile_, dialog.selectedNameFilter());
     startAction(Action::SaveReport);
 }
 
@@ -646,7 +648,7 @@ void MainWindow::saveReport(std::stop_token stop)
     report.file = saveMapName_;
     report.result = *shownResult_;
     report.result.tree = treeModel_->tree();
-    saveCancelled_ = !SaveReportFile(saveFile_, std::move(report), saveFormat_, stop);
+    saveCancelled_ = !saveReportFile(saveFile_, std::move(report), saveFormat_, stop);
 }
 
 void MainWindow::showTreeMenu(const QPoint &at)
@@ -703,7 +705,7 @@ ViewWindow *MainWindow::showOnView(const QModelIndex &index)
 ViewWindow *MainWindow::openViewWindow(std::vector<mapanalyzer::FindingLocation> locations, const QString &caption)
 {
     if (!snapshot_) {
-        ShowErrorBox(this, QStringLiteral("Вид строится по результатам анализа: выполните анализ карты"));
+        showErrorBox(this, QStringLiteral("Вид строится по результатам анализа: выполните анализ карты"));
         return nullptr;
     }
     // The same places shown again: the window that shows them comes forward.
@@ -715,7 +717,7 @@ ViewWindow *MainWindow::openViewWindow(std::vector<mapanalyzer::FindingLocation>
     auto *window = new ViewWindow(snapshot_, std::move(locations), caption, snapshotFile_, this);
     if (!window->hasView()) {
         delete window;
-        ShowErrorBox(this, QStringLiteral("Вида нет в результатах последнего анализа: выполните анализ заново"));
+        showErrorBox(this, QStringLiteral("Вида нет в результатах последнего анализа: выполните анализ заново"));
         return nullptr;
     }
     window->show();
@@ -763,3 +765,5 @@ const mapanalyzer::OpcSignalIndex *MainWindow::signalIndexForSearch()
     }
     return session_.signalIndex();
 }
+
+} // namespace mapanalyzer

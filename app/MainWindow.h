@@ -17,22 +17,23 @@
 #include <string>
 #include <vector>
 
-class CaptionLabel;
-class CursorHelper;
-class FileNameEdit;
-class FindBar;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QModelIndex;
+
+namespace mapanalyzer {
+
+class CaptionLabel;
+class CursorHelper;
+class FileNameEdit;
+class FindBar;
 class ReportTreeView;
 class RunProgressBar;
-class QModelIndex;
 class ViewWindow;
 class WhereUsedWindow;
-namespace mapanalyzer {
 class MapSnapshot;
-}
 
 // The main window: the map file to analyse, the run and repair commands, the two counters
 // and the report tree. The engine does the work on a thread of its own; the window shows what
@@ -199,3 +200,5 @@ private:
     QAction *saveReport_ = nullptr;
     QAction *dryRun_ = nullptr;
 };
+
+} // namespace mapanalyzer

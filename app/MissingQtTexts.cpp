@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace mapanalyzer {
+
 namespace {
 
 struct Text {
@@ -33,3 +35,5 @@ QString MissingQtTexts::translate(const char *context, const char *sourceText, c
     }
     return {};
 }
+
+} // namespace mapanalyzer

@@ -1,6 +1,8 @@
 #pragma once
 #include <QTranslator>
 
+namespace mapanalyzer {
+
 // Qt's texts that its Russian catalogue (qtbase_ru, as Debian ships it for this Qt) lacks:
 // the kinds the file dialog's list shows for folders, drives and links. Installed after the
 // catalogue, it answers only these and leaves the rest to it.
@@ -12,3 +14,5 @@ public:
                       int n = -1) const override;
     bool isEmpty() const override { return false; }
 };
+
+} // namespace mapanalyzer

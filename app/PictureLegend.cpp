@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace mapanalyzer {
+
 namespace {
 
 constexpr int kMargin = 8;     // from the area's edges, and inside the frame
@@ -120,3 +122,5 @@ void PictureLegend::paint(QPainter &painter, const QRect &area, double pixelsPer
     painter.drawText(QRect(left + bar + kMargin, y, box.right() - left - bar, row), Qt::AlignVCenter, scaleText(length));
     painter.restore();
 }
+
+} // namespace mapanalyzer

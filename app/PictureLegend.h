@@ -9,6 +9,8 @@
 
 class QPainter;
 
+namespace mapanalyzer {
+
 // What the colours and marks of a view picture mean, and a scale bar in map units: drawn in
 // a corner over the picture, in pixels, whatever the zoom.
 class PictureLegend {
@@ -36,3 +38,5 @@ private:
 
     std::vector<Entry> entries_;
 };
+
+} // namespace mapanalyzer

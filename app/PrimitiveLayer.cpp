@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
+namespace mapanalyzer {
+
 namespace {
 
 // Below this many pixels across a marker is a dot whatever its shape: drawn as a square, the
@@ -76,3 +78,5 @@ void PrimitiveLayer::paint(QPainter *painter, const QStyleOptionGraphicsItem *op
     for (const QRectF &marker : markers)
         painter->drawEllipse(marker);
 }
+
+} // namespace mapanalyzer

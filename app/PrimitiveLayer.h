@@ -4,6 +4,8 @@
 #include <QGraphicsItem>
 #include <QList>
 
+namespace mapanalyzer {
+
 // All the plain primitives of a picture as one item: a view of a hundred thousand of them
 // draws in a few batched calls instead of as as many items.
 class PrimitiveLayer : public QGraphicsItem {
@@ -18,3 +20,5 @@ private:
     QList<QRectF> markers_;
     QRectF bounds_;
 };
+
+} // namespace mapanalyzer

@@ -6,7 +6,9 @@
 #include <cstdio>
 #endif
 
-int EndOfMain(int status)
+namespace mapanalyzer {
+
+int endOfMain(int status)
 {
 #ifdef _WIN32
     std::fflush(nullptr);
@@ -14,3 +16,5 @@ int EndOfMain(int status)
 #endif
     return status;
 }
+
+} // namespace mapanalyzer

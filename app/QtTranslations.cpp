@@ -8,18 +8,20 @@
 #include <QLocale>
 #include <QTranslator>
 
-QStringList QtTranslationFolders()
+namespace mapanalyzer {
+
+QStringList qtTranslationFolders()
 {
     return {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
 }
 
-bool InstallQtTranslations(QCoreApplication &app)
+bool installQtTranslations(QCoreApplication &app)
 {
     // Russian dates and numbers, and the file kinds the file dialog takes from the MIME database.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     bool installed = false;
-    for (const QString &folder : QtTranslationFolders()) {
+    for (const QString &folder : qtTranslationFolders()) {
         auto *translator = new QTranslator(&app);
         if (translator->load(QStringLiteral("qtbase_ru"), folder) && QCoreApplication::installTranslator(translator)) {
             installed = true;
@@ -31,3 +33,5 @@ bool InstallQtTranslations(QCoreApplication &app)
     QCoreApplication::installTranslator(new MissingQtTexts(&app));
     return installed;
 }
+
+} // namespace mapanalyzer

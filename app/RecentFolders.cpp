@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+namespace mapanalyzer {
+
 namespace RecentFolders {
 
 namespace {
@@ -33,3 +35,5 @@ void remember(Kind kind, const QString &filePath)
 }
 
 } // namespace RecentFolders
+
+} // namespace mapanalyzer

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace mapanalyzer {
+
 // The folder each kind of save dialog used last, kept between sessions in the user's settings
 // (an INI file, so that tests can point Qt at a folder of their own with QSettings::setPath).
 namespace RecentFolders {
@@ -13,3 +15,5 @@ QString folder(Kind kind, const QString &fallback);
 void remember(Kind kind, const QString &filePath);
 
 } // namespace RecentFolders
+
+} // namespace mapanalyzer

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <utility>
 
+namespace mapanalyzer {
+
 using mapanalyzer::MapReport;
 
 namespace {
@@ -47,7 +49,7 @@ private:
 
 } // namespace
 
-const std::vector<ReportFileType> &ReportFileTypes()
+const std::vector<ReportFileType> &reportFileTypes()
 {
     static const std::vector<ReportFileType> types = {
         {ReportFileFormat::Text, QStringLiteral("Текст (*.txt)"), QStringLiteral("txt")},
@@ -58,24 +60,24 @@ const std::vector<ReportFileType> &ReportFileTypes()
     return types;
 }
 
-const ReportFileType &ReportFileTypeOf(const QString &filter)
+const ReportFileType &reportFileTypeOf(const QString &filter)
 {
-    for (const ReportFileType &type : ReportFileTypes())
+    for (const ReportFileType &type : reportFileTypes())
         if (type.filter == filter)
             return type;
-    return ReportFileTypes().front();
+    return reportFileTypes().front();
 }
 
-ReportFileFormat ReportFileFormatFor(const QString &path, const QString &filter)
+ReportFileFormat reportFileFormatFor(const QString &path, const QString &filter)
 {
     const QString suffix = QFileInfo(path).suffix();
-    for (const ReportFileType &type : ReportFileTypes())
+    for (const ReportFileType &type : reportFileTypes())
         if (suffix.compare(type.suffix, Qt::CaseInsensitive) == 0)
             return type.format;
-    return ReportFileTypeOf(filter).format;
+    return reportFileTypeOf(filter).format;
 }
 
-QString SuggestedReportName(const QString &mapPath, const QDate &date)
+QString suggestedReportName(const QString &mapPath, const QDate &date)
 {
     // Dots of the map's name would read as a file type the dialog then keeps.
     QString base = QFileInfo(mapPath).completeBaseName().replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -84,7 +86,7 @@ QString SuggestedReportName(const QString &mapPath, const QDate &date)
     return base + QLatin1Char('_') + date.toString(Qt::ISODate);
 }
 
-std::optional<QByteArray> ReportFileBytes(MapReport report, ReportFileFormat format, std::stop_token stop)
+std::optional<QByteArray> reportFileBytes(MapReport report, ReportFileFormat format, std::stop_token stop)
 {
     StoppableBuffer buffer(std::move(stop));
     std::ostream out(&buffer);
@@ -106,11 +108,13 @@ std::optional<QByteArray> ReportFileBytes(MapReport report, ReportFileFormat for
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-bool SaveReportFile(const QString &path, MapReport report, ReportFileFormat format, std::stop_token stop)
+bool saveReportFile(const QString &path, MapReport report, ReportFileFormat format, std::stop_token stop)
 {
-    const std::optional<QByteArray> bytes = ReportFileBytes(std::move(report), format, stop);
+    const std::optional<QByteArray> bytes = reportFileBytes(std::move(report), format, stop);
     if (!bytes || stop.stop_requested())
         return false;
     mapanalyzer::writeFileAtomically(path, *bytes);
     return true;
 }
+
+} // namespace mapanalyzer

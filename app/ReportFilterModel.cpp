@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace mapanalyzer {
+
 namespace {
 
 // Below this many nodes the texts are matched at once: quicker than a thread's start.
@@ -172,3 +174,5 @@ QVariant ReportFilterModel::data(const QModelIndex &index, int role) const
     }
     return QAbstractProxyModel::data(index, role);
 }
+
+} // namespace mapanalyzer

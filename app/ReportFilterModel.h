@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace mapanalyzer {
+
 // The report tree cut down to the nodes whose text holds a search text and their ancestors,
 // the matching nodes marked. Letter case is ignored the way Unicode folds it, so "ТЕГ" finds
 // "тег" as well as "Teg" finds "TEG".
@@ -62,3 +64,5 @@ private:
     quint64 generation_ = 0; // of the text set last: a result for an older one is dropped
     bool pending_ = false;
 };
+
+} // namespace mapanalyzer

@@ -1,5 +1,7 @@
 #include "ReportMatches.h"
 
+namespace mapanalyzer {
+
 using mapanalyzer::ReportTree;
 
 namespace {
@@ -67,3 +69,5 @@ std::optional<ReportMatches> ReportMatches::find(const ReportTree &tree, const Q
     }
     return m;
 }
+
+} // namespace mapanalyzer

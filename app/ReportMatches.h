@@ -8,6 +8,8 @@
 #include <stop_token>
 #include <vector>
 
+namespace mapanalyzer {
+
 // The report tree cut down to the nodes whose text holds a search text and their ancestors, as
 // row tables ready for an item model. Built off the window's thread from a tree that does not
 // change meanwhile; the window only swaps the tables in.
@@ -31,3 +33,5 @@ struct ReportMatches {
     std::vector<std::uint32_t> row; // row of each shown node among its shown siblings
     std::vector<NodeId> matches;    // in report order
 };
+
+} // namespace mapanalyzer

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace mapanalyzer {
+
 using mapanalyzer::ReportTree;
 
 ReportTreeModel::ReportTreeModel(QObject *parent) : QAbstractItemModel(parent)
@@ -151,3 +153,5 @@ Qt::ItemFlags ReportTreeModel::flags(const QModelIndex &index) const
         f |= Qt::ItemNeverHasChildren;
     return f;
 }
+
+} // namespace mapanalyzer

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace mapanalyzer {
+
 // Read-only item model over the engine's report tree. A whole report is handed over in one
 // reset, and rows are looked up through prepared tables, so a tree of 100,000 nodes shows
 // without any per-node work in the view.
@@ -53,3 +55,5 @@ private:
     std::vector<NodeId> children_;
     std::vector<std::uint32_t> row_; // row of each node among its siblings, indexed by id
 };
+
+} // namespace mapanalyzer

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace mapanalyzer {
+
 namespace ReportTreeText {
 
 namespace {
@@ -74,3 +76,5 @@ std::string pathKey(const ReportTree &tree, NodeId node)
 }
 
 } // namespace ReportTreeText
+
+} // namespace mapanalyzer

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace mapanalyzer {
+
 // The report tree as plain text, as the command-line tool prints it: one node per line, two
 // blanks per level.
 namespace ReportTreeText {
@@ -23,3 +25,5 @@ QString branches(const ReportTree &tree, const std::vector<ReportTree::NodeId> &
 std::string pathKey(const ReportTree &tree, ReportTree::NodeId node);
 
 } // namespace ReportTreeText
+
+} // namespace mapanalyzer

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace mapanalyzer {
+
 using mapanalyzer::ReportTree;
 
 ReportTreeView::ReportTreeView(ReportTreeModel *model, QWidget *parent)
@@ -228,3 +230,5 @@ bool ReportTreeView::searchPending() const
 {
     return filter_->searchPending();
 }
+
+} // namespace mapanalyzer

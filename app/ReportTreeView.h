@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace mapanalyzer {
+
 class ReportFilterModel;
 
 // The report tree view: several nodes selectable at once, copied as text, and cut down to the
@@ -75,3 +77,5 @@ private:
     std::vector<NodeId> expandedBeforeSearch_;
     int current_ = -1;
 };
+
+} // namespace mapanalyzer

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace mapanalyzer {
+
 namespace {
 
 constexpr int kSteps = 1000;
@@ -107,3 +109,5 @@ void RunProgressBar::showCancelling()
     setState(State::Cancelling);
     showBusy(QStringLiteral("Отмена…"));
 }
+
+} // namespace mapanalyzer

@@ -7,6 +7,8 @@ class QLabel;
 class QProgressBar;
 class QToolButton;
 
+namespace mapanalyzer {
+
 // The strip shown while an action runs: what it is doing now, how far it has got in that
 // step, and a button that cancels it. A step that tells no fraction (reading the file, say)
 // shows a bar that moves by itself, so that the strip never looks stuck. Once the map is being
@@ -45,3 +47,5 @@ private:
     QProgressBar *bar_;
     QToolButton *cancel_;
 };
+
+} // namespace mapanalyzer

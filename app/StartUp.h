@@ -2,10 +2,14 @@
 #include <QString>
 #include <QStringList>
 
+namespace mapanalyzer {
+
 class MainWindow;
 
 // The map named on the command line ("open with", a file dropped on the program): the first
 // argument after the program's name, or an empty text.
-QString MapPathArgument(const QStringList &arguments);
+QString mapPathArgument(const QStringList &arguments);
 // Runs on that map as soon as the window's event loop turns; nothing without one.
-void OpenMapFromCommandLine(MainWindow &form, const QStringList &arguments);
+void openMapFromCommandLine(MainWindow &form, const QStringList &arguments);
+
+} // namespace mapanalyzer

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace mapanalyzer {
+
 namespace {
 
 // Text for an attribute or element: markup characters escaped, and the characters XML 1.0
@@ -186,3 +188,5 @@ QByteArray svgOf(const ViewPicture &picture)
     svg += QStringLiteral("</svg>\n");
     return svg.toUtf8();
 }
+
+} // namespace mapanalyzer

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace mapanalyzer {
+
 ViewCanvas::ViewCanvas(QWidget *parent) : QGraphicsView(parent)
 {
     setRenderHint(QPainter::Antialiasing);
@@ -65,3 +67,5 @@ void ViewCanvas::drawForeground(QPainter *painter, const QRectF &rect)
     PictureLegend(picture->picture()).paint(*painter, viewport()->rect(), transform().m11());
     painter->restore();
 }
+
+} // namespace mapanalyzer

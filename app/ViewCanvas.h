@@ -1,6 +1,8 @@
 #pragma once
 #include <QGraphicsView>
 
+namespace mapanalyzer {
+
 // A graphics view that zooms with the wheel about the pointer, pans by dragging and fits
 // the whole scene on request; it stays fitted while resized until the user zooms. A view
 // picture's legend and scale stand over it in a corner.
@@ -21,3 +23,5 @@ protected:
 private:
     bool fitted_ = true;
 };
+
+} // namespace mapanalyzer

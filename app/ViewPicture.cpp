@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace mapanalyzer {
+
 using mapanalyzer::MapSnapshot;
 
 namespace {
@@ -209,3 +211,5 @@ ViewPicture makeViewPicture(const MapSnapshot &snapshot, std::size_t view,
     picture.bounds = bounds.adjusted(-margin, -margin, margin, margin);
     return picture;
 }
+
+} // namespace mapanalyzer

@@ -11,8 +11,8 @@
 #include <vector>
 
 namespace mapanalyzer {
+
 class MapSnapshot;
-}
 
 // One primitive as drawn: a rectangle of its Rect's size, or a marker at its Origin.
 struct PictureItem {
@@ -93,3 +93,5 @@ inline const QString missingLink = QStringLiteral("нет связи между 
 // unlinked sub-view) is outlined on its parent and on itself.
 ViewPicture makeViewPicture(const mapanalyzer::MapSnapshot &snapshot, std::size_t view,
                             std::span<const mapanalyzer::FindingLocation> highlighted, const QString &mapFile);
+
+} // namespace mapanalyzer

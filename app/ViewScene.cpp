@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace mapanalyzer {
+
 namespace {
 
 // Lines keep their width in pixels at any zoom.
@@ -189,3 +191,5 @@ QImage ViewScene::renderImage(QSize size)
     PictureLegend(picture_).paint(painter, image.rect(), toImage.m11());
     return image;
 }
+
+} // namespace mapanalyzer

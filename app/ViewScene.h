@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QTransform>
 
+namespace mapanalyzer {
+
 // A view picture as graphics items: what the view window shows and what PNG export renders.
 // The plain primitives are one item that paints them all; only what a finding names, the
 // stacks and the outlines are items of their own.
@@ -33,3 +35,5 @@ private:
 
     ViewPicture picture_;
 };
+
+} // namespace mapanalyzer

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+namespace mapanalyzer {
+
 using mapanalyzer::FindingLocation;
 
 ViewWindow::ViewWindow(std::shared_ptr<const mapanalyzer::MapSnapshot> snapshot, std::vector<FindingLocation> highlighted,
@@ -212,3 +214,5 @@ void ViewWindow::keyPressEvent(QKeyEvent *event)
     }
     QWidget::keyPressEvent(event);
 }
+
+} // namespace mapanalyzer

@@ -8,11 +8,12 @@
 
 class QComboBox;
 class QLabel;
+
+namespace mapanalyzer {
+
 class ViewCanvas;
 class ViewScene;
-namespace mapanalyzer {
 class MapSnapshot;
-}
 
 // A window of its own showing a view of the map to scale, the primitives a finding (or a
 // search) names highlighted; the other views they lie on are a choice away.
@@ -64,3 +65,5 @@ private:
     ViewCanvas *canvas_ = nullptr;
     ViewScene *scene_ = nullptr;
 };
+
+} // namespace mapanalyzer

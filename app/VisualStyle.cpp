@@ -12,6 +12,8 @@ static void registerStyleResources()
     Q_INIT_RESOURCE(iceberg_classico);
 }
 
+namespace mapanalyzer {
+
 // The window's positions were drawn for Tahoma's metrics. Windows has it; on Linux the only
 // packaged face with the same metrics is the one Debian's fonts-wine installs for Wine, in a
 // folder fontconfig does not search, so the window registers it itself.
@@ -29,7 +31,7 @@ static void registerTahoma()
     }
 }
 
-QFont InterfaceFont()
+QFont interfaceFont()
 {
     registerTahoma();
     // Without Tahoma, narrow faces first; the captions shrink where a wider face would not fit.
@@ -54,7 +56,7 @@ QFont InterfaceFont()
     return font;
 }
 
-QString IcebergClassicoStyleSheet()
+QString icebergClassicoStyleSheet()
 {
     registerStyleResources();
     QFile file(QStringLiteral(":/styles/iceberg_classico.qss"));
@@ -63,11 +65,13 @@ QString IcebergClassicoStyleSheet()
     return QString::fromUtf8(file.readAll());
 }
 
-void ApplyVisualStyle(QApplication &app)
+void applyVisualStyle(QApplication &app)
 {
     // One base style everywhere, so the sheet looks the same whatever the desktop.
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
-    app.setFont(InterfaceFont());
-    app.setStyleSheet(IcebergClassicoStyleSheet());
+    app.setFont(interfaceFont());
+    app.setStyleSheet(icebergClassicoStyleSheet());
 }
+
+} // namespace mapanalyzer

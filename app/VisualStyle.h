@@ -4,12 +4,16 @@
 
 class QApplication;
 
+namespace mapanalyzer {
+
 // The window font: Tahoma at 13 pixels (Wine's metric twin on Linux), else the closest sans-serif
 // that renders Cyrillic.
-QFont InterfaceFont();
+QFont interfaceFont();
 
 // The style sheet "Iceberg Classico", carried among the program's resources.
-QString IcebergClassicoStyleSheet();
+QString icebergClassicoStyleSheet();
 
 // Applies font and style sheet to the whole application; call before the window is made.
-void ApplyVisualStyle(QApplication &app);
+void applyVisualStyle(QApplication &app);
+
+} // namespace mapanalyzer

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <tuple>
 
+namespace mapanalyzer {
+
 using mapanalyzer::FindingLocation;
 using mapanalyzer::SignalHit;
 
@@ -80,3 +82,5 @@ QVariant WhereUsedModel::headerData(int section, Qt::Orientation orientation, in
     static const char *const kTitles[ColumnCount] = {"Тег", "Вид", "Тип", "ObjectID", "X", "Y", "Строка"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(kTitles[section]) : QVariant();
 }
+
+} // namespace mapanalyzer

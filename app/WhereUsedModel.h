@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace mapanalyzer {
+
 // The primitives bound to the tags a search found, one row each.
 class WhereUsedModel : public QAbstractTableModel {
     Q_OBJECT
@@ -29,3 +31,5 @@ public:
 private:
     std::vector<mapanalyzer::SignalHit> hits_;
 };
+
+} // namespace mapanalyzer

@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace mapanalyzer {
+
 using mapanalyzer::SignalMatch;
 
 WhereUsedWindow::WhereUsedWindow(Search search, QWidget *parent)
@@ -107,3 +109,5 @@ void WhereUsedWindow::keyPressEvent(QKeyEvent *event)
     }
     QWidget::keyPressEvent(event);
 }
+
+} // namespace mapanalyzer

@@ -11,6 +11,9 @@
 class QLabel;
 class QLineEdit;
 class QTableView;
+
+namespace mapanalyzer {
+
 class WhereUsedModel;
 
 // "Где используется": the primitives bound to a tag, or to every tag holding some text.
@@ -55,3 +58,5 @@ private:
     WhereUsedModel *model_ = nullptr;
     QLabel *summary_ = nullptr;
 };
+
+} // namespace mapanalyzer

@@ -11,12 +11,12 @@ int main(int argc, char *argv[])
     int status = 0;
     {
         QApplication app(argc, argv);
-        InstallQtTranslations(app);
-        ApplyVisualStyle(app);
-        MainWindow form;
+        mapanalyzer::installQtTranslations(app);
+        mapanalyzer::applyVisualStyle(app);
+        mapanalyzer::MainWindow form;
         form.show();
-        OpenMapFromCommandLine(form, QCoreApplication::arguments());
+        mapanalyzer::openMapFromCommandLine(form, QCoreApplication::arguments());
         status = app.exec();
     }
-    return EndOfMain(status);
+    return mapanalyzer::endOfMain(status);
 }

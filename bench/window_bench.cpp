@@ -25,6 +25,8 @@
 #include <memory>
 #include <string>
 
+using namespace mapanalyzer; // the window and its test helpers
+
 namespace {
 
 // What the allocator hands out, against what the process holds: the rest is free memory

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+namespace mapanalyzer {
+
 namespace {
 
 // A report large enough that work over all its nodes on the window's thread would show as a
@@ -172,3 +174,5 @@ TEST_F(BigReport, ASmallRunAfterItHoldsNothingOfIt)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

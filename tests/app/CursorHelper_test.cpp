@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+namespace mapanalyzer {
+
 namespace {
 
 Qt::CursorShape currentShape()
@@ -86,3 +88,5 @@ TEST(CursorHelper, ControlDestroyedWhileGuardedIsNotTouched)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

@@ -11,6 +11,8 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+namespace mapanalyzer {
+
 namespace {
 
 using mapanalyzer::MapError;
@@ -154,7 +156,7 @@ TEST(ErrorText, EachKindKeepsTheFileThePlaceAndTheCause)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString text = ErrorText(c.error);
+        const QString text = errorText(c.error);
         EXPECT_EQ(text.toStdString(), c.russian) << c.error.what();
         EXPECT_TRUE(latinWords(text).isEmpty()) << text.toStdString();
     }
@@ -162,10 +164,12 @@ TEST(ErrorText, EachKindKeepsTheFileThePlaceAndTheCause)
 
 TEST(ErrorText, OtherFailuresAreNotLeftUnsaid)
 {
-    EXPECT_EQ(ErrorText(std::make_exception_ptr(std::bad_alloc())), QStringLiteral("Недостаточно памяти"));
-    EXPECT_EQ(ErrorText(std::make_exception_ptr(42)), QStringLiteral("Неизвестная ошибка"));
-    EXPECT_EQ(ErrorText(std::make_exception_ptr(MapError("odd"))), QStringLiteral("Ошибка: odd"))
+    EXPECT_EQ(errorText(std::make_exception_ptr(std::bad_alloc())), QStringLiteral("Недостаточно памяти"));
+    EXPECT_EQ(errorText(std::make_exception_ptr(42)), QStringLiteral("Неизвестная ошибка"));
+    EXPECT_EQ(errorText(std::make_exception_ptr(MapError("odd"))), QStringLiteral("Ошибка: odd"))
         << "only the engine's text says what it is";
 }
 
 } // namespace
+
+} // namespace mapanalyzer

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace mapanalyzer {
+
 QByteArray generatedMap(std::uint64_t seed, int primitives, int views)
 {
     mapanalyzer::bench::MapGenParams params;
@@ -14,3 +16,5 @@ QByteArray generatedMap(std::uint64_t seed, int primitives, int views)
     const std::string text = mapanalyzer::bench::generateMap(params);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+} // namespace mapanalyzer

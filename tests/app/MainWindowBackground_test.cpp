@@ -19,6 +19,8 @@
 #include <functional>
 #include <set>
 
+namespace mapanalyzer {
+
 namespace {
 
 // Large enough that a run takes many turns of the event loop, small enough for every test run.
@@ -268,3 +270,5 @@ TEST(MainWindowClosing, DestroyedDuringARunWaitsForTheEngine)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

@@ -18,6 +18,8 @@
 #include <iterator>
 #include <set>
 
+namespace mapanalyzer {
+
 namespace {
 
 class MainWindowLayout : public ::testing::Test {
@@ -248,3 +250,5 @@ TEST_F(MainWindowLayout, BrowseOffersOnlyMapFilesAndTakesTheChosenOne)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

@@ -15,6 +15,8 @@
 #include <QTreeView>
 #include <QUrl>
 
+namespace mapanalyzer {
+
 namespace {
 
 class MainWindowOpen : public ShownWindow {
@@ -38,16 +40,16 @@ protected:
 
 TEST(MapPathArgument, IsTheFirstArgumentAfterTheProgram)
 {
-    EXPECT_EQ(MapPathArgument({}), QString());
-    EXPECT_EQ(MapPathArgument({"mapanalyzer"}), QString());
-    EXPECT_EQ(MapPathArgument({"mapanalyzer", "D:/карты/map.conf"}), QStringLiteral("D:/карты/map.conf"));
-    EXPECT_EQ(MapPathArgument({"mapanalyzer", "a.conf", "b.conf"}), QStringLiteral("a.conf"));
+    EXPECT_EQ(mapPathArgument({}), QString());
+    EXPECT_EQ(mapPathArgument({"mapanalyzer"}), QString());
+    EXPECT_EQ(mapPathArgument({"mapanalyzer", "D:/карты/map.conf"}), QStringLiteral("D:/карты/map.conf"));
+    EXPECT_EQ(mapPathArgument({"mapanalyzer", "a.conf", "b.conf"}), QStringLiteral("a.conf"));
 }
 
 TEST_F(MainWindowOpen, APathOnTheCommandLineIsRunAtOnce)
 {
     const QString path = mapFrom("doors.conf");
-    OpenMapFromCommandLine(form, {QStringLiteral("mapanalyzer"), path});
+    openMapFromCommandLine(form, {QStringLiteral("mapanalyzer"), path});
     ASSERT_TRUE(QTest::qWaitFor([&] { return probe.primitiveCount->text() == QStringLiteral("4"); }, 10000));
     ASSERT_TRUE(probe.waitIdle());
     EXPECT_EQ(probe.mapPathEdit->text(), QDir::toNativeSeparators(path));
@@ -157,7 +159,7 @@ TEST_F(MainWindowOpen, FixObjIdIsOffWhileWritingIsOffAndSaysWhy)
 
 TEST(QtTranslations, QtsOwnTextsSpeakRussian)
 {
-    ASSERT_TRUE(InstallQtTranslations(*qApp)) << QtTranslationFolders().join(", ").toStdString();
+    ASSERT_TRUE(installQtTranslations(*qApp)) << qtTranslationFolders().join(", ").toStdString();
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Имя файла:"));
     for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
@@ -168,3 +170,5 @@ TEST(QtTranslations, QtsOwnTextsSpeakRussian)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

@@ -20,6 +20,8 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+namespace mapanalyzer {
+
 namespace {
 
 using mapanalyzer::AnalysisSession;
@@ -209,7 +211,7 @@ TEST_F(MainWindowRun, MissingMapShowsTheMessageAndLeavesAnEmptyReport)
                                              [&] { rowsWhileShown = probe.reportView->model()->rowCount(); });
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, QStringLiteral("Файл карты не найден"));
-        EXPECT_EQ(boxes[0].title, ApplicationTitle());
+        EXPECT_EQ(boxes[0].title, applicationTitle());
         EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
         EXPECT_EQ(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         EXPECT_EQ(rowsWhileShown, 0);
@@ -240,9 +242,9 @@ TEST_F(MainWindowRun, ErrorShowsItsMessageAfterCursorAndButtonAreBack)
     ASSERT_EQ(result.outcome, RunResult::Outcome::Failed);
     ASSERT_EQ(boxes.size(), 1u);
     ASSERT_TRUE(result.failure);
-    EXPECT_EQ(boxes[0].text, broken + QStringLiteral(": ") + ErrorText(*result.failure)) << "in Russian, led by the map";
+    EXPECT_EQ(boxes[0].text, broken + QStringLiteral(": ") + errorText(*result.failure)) << "in Russian, led by the map";
     EXPECT_FALSE(boxes[0].text.isEmpty());
-    EXPECT_EQ(boxes[0].title, ApplicationTitle());
+    EXPECT_EQ(boxes[0].title, applicationTitle());
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(buttonBackWhileShown);
     EXPECT_TRUE(cursorBackWhileShown);
@@ -371,3 +373,5 @@ TEST_F(MainWindowRun, OpcSignalBuildsTheIndexAndReportsErrors)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace mapanalyzer {
+
 void WithModalDialogs(const std::function<void()> &action, const std::function<void(QDialog *)> &handle)
 {
     // Polled, not single-shot: the dialog opens somewhere inside action, inside its own event loop.
@@ -35,3 +37,5 @@ std::vector<SeenBox> CloseMessageBoxes(const std::function<void()> &action, cons
     });
     return seen;
 }
+
+} // namespace mapanalyzer

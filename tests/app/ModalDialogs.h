@@ -7,6 +7,8 @@
 
 class QDialog;
 
+namespace mapanalyzer {
+
 // Runs action; every modal dialog that opens meanwhile is passed to handle, which must close it.
 void WithModalDialogs(const std::function<void()> &action, const std::function<void(QDialog *)> &handle);
 
@@ -21,3 +23,5 @@ struct SeenBox {
 // Runs action, records and closes (OK) every message box it opens. atBox runs while each box is open.
 std::vector<SeenBox> CloseMessageBoxes(const std::function<void()> &action,
                                        const std::function<void()> &atBox = {});
+
+} // namespace mapanalyzer

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTreeView>
 
+namespace mapanalyzer {
+
 namespace {
 
 const QStringList kDoor = {"Примитивы на карте", "Дискретные датчики - 3", "Дверь - 3"};
@@ -110,3 +112,5 @@ TEST_F(ReportCopy, ExpandAllBelowOpensTheWholeSubtreeAndCollapseAllClosesEveryth
 }
 
 } // namespace
+
+} // namespace mapanalyzer

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTreeView>
 
+namespace mapanalyzer {
+
 namespace {
 
 class ReportFind : public ShownWindow {
@@ -134,3 +136,5 @@ TEST_F(ReportFind, ARunClosesTheSearchAndShowsTheNewReportWhole)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

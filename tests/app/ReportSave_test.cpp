@@ -23,6 +23,8 @@
 #include "../support/FileSizeLimit.h"
 #endif
 
+namespace mapanalyzer {
+
 namespace {
 
 QByteArray mapcheckOutput(const QString &format, const QString &mapPath)
@@ -49,7 +51,7 @@ protected:
                 // A message box instead of the dialog: an error while saving.
                 seenError = true;
                 auto *box = qobject_cast<QMessageBox *>(dialog);
-                errorText = box ? box->text() : QString();
+                boxText = box ? box->text() : QString();
                 dialog->reject();
                 return;
             }
@@ -69,7 +71,7 @@ protected:
     QString offeredFolder;
     QString offeredName; // as a path in the offered folder
     bool seenError = false;
-    QString errorText;
+    QString boxText;
 };
 
 // The window writes the very bytes the command-line tool prints for the same map.
@@ -241,7 +243,7 @@ TEST_F(ReportSave, ASaveThatCannotBeDoneShowsAnError)
             saveAs([&] { action("saveReport")->trigger(); }, c.file, QStringLiteral("Текст (*.txt)"));
         }
         EXPECT_TRUE(seenError);
-        EXPECT_TRUE(errorText.contains(c.file) && errorText.contains(QString::fromUtf8(c.cause))) << errorText.toStdString();
+        EXPECT_TRUE(boxText.contains(c.file) && boxText.contains(QString::fromUtf8(c.cause))) << boxText.toStdString();
     }
     struct stat after;
     ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &after), 0);
@@ -253,3 +255,5 @@ TEST_F(ReportSave, ASaveThatCannotBeDoneShowsAnError)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

@@ -6,6 +6,8 @@
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
 
+namespace mapanalyzer {
+
 namespace {
 
 using mapanalyzer::ReportTree;
@@ -124,3 +126,5 @@ TEST(ReportTreeModel, NodeOfTakesProxyIndexesAndRefusesForeignOnes)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

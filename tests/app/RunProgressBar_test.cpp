@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+namespace mapanalyzer {
+
 namespace {
 
 using mapanalyzer::RunPhase;
@@ -54,3 +56,5 @@ TEST(RunProgressBar, CancelIsOfferedOnlyUntilTheWriteBegins)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

@@ -27,6 +27,8 @@
 #include <sys/stat.h>
 #endif
 
+namespace mapanalyzer {
+
 namespace {
 
 // What a view of the dialog shows: its header and every row under its root, all columns.
@@ -88,7 +90,7 @@ QSet<QString> allowedWords(const QString &folder, const QString &map)
 {
     QSet<QString> allowed{"JSON", "SARIF", "HTML", "XML", "PNG", "SVG", "ID", "FixObjID",
                           "txt", "json", "html", "sarif", "conf"};
-    for (const QString &title : ApplicationTitle().split(QRegularExpression(QStringLiteral("[^A-Za-z]+"))))
+    for (const QString &title : applicationTitle().split(QRegularExpression(QStringLiteral("[^A-Za-z]+"))))
         allowed << title;
     for (const QString &path : {folder, QDir::homePath(), QDir::tempPath(), QFileInfo(map).completeBaseName()})
         for (const QString &part : path.split(QRegularExpression(QStringLiteral("[^A-Za-z]+"))))
@@ -116,7 +118,7 @@ protected:
     void SetUp() override
     {
         ShownWindow::SetUp();
-        ASSERT_TRUE(InstallQtTranslations(*qApp)); // as the program does
+        ASSERT_TRUE(installQtTranslations(*qApp)); // as the program does
     }
 };
 
@@ -185,7 +187,7 @@ TEST_F(RussianTexts, DialogsAndMessageBoxesSpeakOnlyRussian)
                     texts << box->text() << box->informativeText();
                 const bool question = qobject_cast<QFileDialog *>(dialog->parentWidget()) != nullptr;
                 if (qobject_cast<QMessageBox *>(dialog))
-                    EXPECT_EQ(dialog->windowTitle(), question ? dialog->parentWidget()->windowTitle() : ApplicationTitle());
+                    EXPECT_EQ(dialog->windowTitle(), question ? dialog->parentWidget()->windowTitle() : applicationTitle());
                 if (auto *files = qobject_cast<QFileDialog *>(dialog); files && !c.choose.isEmpty()) {
                     // As typed: selectFile leaves alone the name edit that has the focus.
                     files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(c.choose);
@@ -214,3 +216,5 @@ TEST_F(RussianTexts, DialogsAndMessageBoxesSpeakOnlyRussian)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTreeView>
 
+namespace mapanalyzer {
+
 void ShownWindow::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
@@ -62,3 +64,5 @@ QByteArray FileBytes(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+} // namespace mapanalyzer

@@ -9,6 +9,8 @@
 
 class QAction;
 
+namespace mapanalyzer {
+
 // A main window on screen and active (so that its shortcuts work), and a fresh folder for maps.
 class ShownWindow : public ::testing::Test {
 protected:
@@ -29,3 +31,5 @@ protected:
 };
 
 QByteArray FileBytes(const QString &path);
+
+} // namespace mapanalyzer

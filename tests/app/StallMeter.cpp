@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace mapanalyzer {
+
 StallMeter::StallMeter()
 {
     timer_.setTimerType(Qt::PreciseTimer);
@@ -12,3 +14,5 @@ StallMeter::StallMeter()
     sinceTick_.start();
     timer_.start();
 }
+
+} // namespace mapanalyzer

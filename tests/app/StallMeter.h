@@ -2,6 +2,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+namespace mapanalyzer {
+
 // How long the window's thread went without handling its events: a timer ticks every 10 ms,
 // and the longest time past a tick's due moment is kept. Measures from construction on, as
 // long as the test lets the event loop run (QTest::qWait and the like).
@@ -18,3 +20,5 @@ private:
     QElapsedTimer sinceTick_;
     qint64 longest_ = 0;
 };
+
+} // namespace mapanalyzer

@@ -47,6 +47,8 @@
 #include <string>
 #include <vector>
 
+namespace mapanalyzer {
+
 namespace {
 
 using mapanalyzer::Finding;
@@ -703,3 +705,5 @@ TEST(LargeView, OpensAndPaintsEveryPrimitive)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

@@ -6,18 +6,20 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+namespace mapanalyzer {
+
 namespace {
 
 TEST(VisualStyle, StyleSheetComesFromTheResources)
 {
-    const QString sheet = IcebergClassicoStyleSheet();
+    const QString sheet = icebergClassicoStyleSheet();
     EXPECT_TRUE(sheet.contains(QStringLiteral("QPushButton")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("QTreeView")));
 }
 
 TEST(VisualStyle, FontIsInstalledThirteenPixelsAndRendersCyrillic)
 {
-    const QFont font = InterfaceFont();
+    const QFont font = interfaceFont();
     // The layout's face: the system's on Windows, Wine's metric twin from the install elsewhere.
     EXPECT_EQ(font.family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(font.pixelSize(), 13);
@@ -28,3 +30,5 @@ TEST(VisualStyle, FontIsInstalledThirteenPixelsAndRendersCyrillic)
 }
 
 } // namespace
+
+} // namespace mapanalyzer

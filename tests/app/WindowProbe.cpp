@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+namespace mapanalyzer {
+
 namespace {
 
 template <class T>
@@ -99,3 +101,5 @@ std::vector<std::string> ReportLines(const mapanalyzer::ReportTree &tree)
     addNodes(tree, mapanalyzer::ReportTree::kNone, 0, out);
     return out;
 }
+
+} // namespace mapanalyzer

@@ -11,6 +11,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeView;
+
+namespace mapanalyzer {
+
 class MainWindow;
 
 // The window's controls, found by their names as a user-facing test would see them.
@@ -43,3 +46,5 @@ struct WindowProbe {
 
 // The same lines for a report tree as the engine returned it.
 std::vector<std::string> ReportLines(const mapanalyzer::ReportTree &tree);
+
+} // namespace mapanalyzer

@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     int status = 0;
     {
         QApplication app(argc, argv);
-        ApplyVisualStyle(app);
+        mapanalyzer::applyVisualStyle(app);
         // What the window remembers (the save dialogs' folders) goes to a folder of the run's own,
         // never to the user's settings.
         QTemporaryDir settings;
@@ -66,5 +66,5 @@ int main(int argc, char **argv)
         ::testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
     }
-    return EndOfMain(status);
+    return mapanalyzer::endOfMain(status);
 }
