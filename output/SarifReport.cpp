@@ -98,9 +98,9 @@ void location(IndentedJsonWriter &json, const FindingLocation &place, int artifa
     json.endObject();
 }
 
-// `occurrence` tells the finding from identical ones before it, which would share its fingerprint.
-void result(IndentedJsonWriter &json, const MapReport &report, std::size_t index, std::size_t occurrence, int ruleIndex,
-            int artifact, const std::string &uri)
+// The fingerprint tells the finding from identical ones before it by their order.
+void result(IndentedJsonWriter &json, const MapReport &report, std::size_t index, const std::string &fingerprint,
+            int ruleIndex, int artifact, const std::string &uri)
 {
     const Finding &finding = report.result.findings[index];
     json.beginObject();
@@ -118,7 +118,7 @@ void result(IndentedJsonWriter &json, const MapReport &report, std::size_t index
                                                      : std::string_view(finding.message));
     json.key("partialFingerprints");
     json.beginObject();
-    json.member("mapFinding/v1", findingFingerprint(finding, occurrence));
+    json.member("mapFinding/v1", fingerprint);
     json.endObject();
     json.member("ruleId", ruleId(finding.rule));
     json.member("ruleIndex", ruleIndex);
@@ -174,10 +174,10 @@ void results(IndentedJsonWriter &json, const std::vector<MapReport> &reports, co
         if (!analysed(report))
             continue;
         const std::vector<Finding> &findings = report.result.findings;
-        const std::vector<std::size_t> occurrences = findingOccurrences(findings);
+        const std::vector<std::string> fingerprints = findingFingerprints(findings);
         for (std::size_t i = 0; i < findings.size(); ++i)
             if (report.shows(findings[i].rule))
-                result(json, report, i, occurrences[i], ruleIndex[static_cast<std::size_t>(findings[i].rule)],
+                result(json, report, i, fingerprints[i], ruleIndex[static_cast<std::size_t>(findings[i].rule)],
                        static_cast<int>(m), uris[m]);
     }
     json.endArray();

@@ -364,8 +364,13 @@ TEST(Fingerprints, OccurrencesCountIdenticalFindingsInReportOrder)
 {
     Finding moved = kDuplicate; // the same finding, its lines elsewhere
     moved.locations[0].place = {300, 1};
-    EXPECT_EQ(findingOccurrences({kDuplicate, kUnbound, moved, kUnbound, kDuplicate}),
-              (std::vector<std::size_t>{0, 0, 1, 1, 2}));
+    const std::vector<Finding> findings = {kDuplicate, kUnbound, moved, kUnbound, kDuplicate};
+    const std::vector<std::size_t> occurrences = findingOccurrences(findings);
+    EXPECT_EQ(occurrences, (std::vector<std::size_t>{0, 0, 1, 1, 2}));
+    const std::vector<std::string> prints = findingFingerprints(findings);
+    ASSERT_EQ(prints.size(), findings.size());
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        EXPECT_EQ(prints[i], findingFingerprint(findings[i], occurrences[i])) << i;
 }
 
 TEST(Baseline, RoundTripAndMarks)
