@@ -39,9 +39,10 @@ struct Options {
     std::string keep; // a folder to keep the maps and outputs in; a temporary one otherwise
 };
 
-// One child's run: wall time, its peak resident size, its output's size.
+// One child's run: wall and processor time, its peak resident size, its output's size.
 struct Sample {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system: less swayed by other jobs on a shared machine
     long peakKb = 0;
     std::uintmax_t outputBytes = 0;
 };
@@ -129,6 +130,8 @@ Sample runMapcheck(const Options &o, const std::string &format, const fs::path &
         throw std::runtime_error("formatbench: lost the child process");
     Sample sample;
     sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto toSeconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    sample.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
     sample.peakKb = usage.ru_maxrss;
     sample.outputBytes = fs::file_size(output);
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) // 1: the map has findings
@@ -152,22 +155,25 @@ void measure(const Options &o, const std::string &title, const fs::path &map, co
             const std::size_t f = (k + static_cast<std::size_t>(round)) % kFormats.size();
             samples[f].push_back(runMapcheck(o, kFormats[f], map, folder / ("out." + kFormats[f])));
         }
-    std::vector<double> seconds(kFormats.size()), peakMb(kFormats.size());
+    std::vector<double> seconds(kFormats.size()), cpu(kFormats.size()), peakMb(kFormats.size());
     for (std::size_t f = 0; f < kFormats.size(); ++f) {
-        std::vector<double> times, peaks;
+        std::vector<double> times, cpuTimes, peaks;
         for (const Sample &s : samples[f]) {
             times.push_back(s.seconds);
+            cpuTimes.push_back(s.cpuSeconds);
             peaks.push_back(static_cast<double>(s.peakKb) / 1024);
         }
         seconds[f] = median(times);
+        cpu[f] = median(cpuTimes);
         peakMb[f] = median(peaks);
     }
     std::printf("\n%s: %s, %.1f MB; median of %d runs each\n", title.c_str(), map.filename().c_str(),
                 static_cast<double>(fs::file_size(map)) / 1e6, o.repeats);
-    std::printf("%-6s %9s %7s %9s %7s %10s\n", "format", "wall s", "/ text", "peak MB", "/ text", "output MB");
+    std::printf("%-6s %7s %7s %7s %7s %9s %7s %10s\n", "format", "wall s", "/ text", "cpu s", "/ text", "peak MB",
+                "/ text", "output MB");
     for (std::size_t f = 0; f < kFormats.size(); ++f)
-        std::printf("%-6s %9.2f %7.2f %9.1f %7.2f %10.1f\n", kFormats[f].c_str(), seconds[f], seconds[f] / seconds[0],
-                    peakMb[f], peakMb[f] / peakMb[0],
+        std::printf("%-6s %7.2f %7.2f %7.2f %7.2f %9.1f %7.2f %10.1f\n", kFormats[f].c_str(), seconds[f],
+                    seconds[f] / seconds[0], cpu[f], cpu[f] / cpu[0], peakMb[f], peakMb[f] / peakMb[0],
                     static_cast<double>(samples[f].back().outputBytes) / 1e6);
     std::fflush(stdout);
 }
