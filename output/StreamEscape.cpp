@@ -10,6 +10,16 @@ namespace mapanalyzer {
 
 namespace {
 
+// Straight into the stream's buffer: a long text with many escapes makes millions of small
+// writes, and each through the stream itself costs a sentry. A short write marks the stream bad.
+void put(std::ostream &out, const char *text, std::size_t size)
+{
+    if (size && out.rdbuf()->sputn(text, static_cast<std::streamsize>(size)) != static_cast<std::streamsize>(size))
+        out.setstate(std::ios::badbit);
+}
+
+void put(std::ostream &out, std::string_view text) { put(out, text.data(), text.size()); }
+
 bool isContinuation(unsigned char c) { return (c & 0xc0) == 0x80; }
 
 // The length of the well-formed sequence that starts with the non-ASCII byte `lead`, with
@@ -57,26 +67,26 @@ void writeHex4(std::ostream &out, unsigned code)
     static constexpr char kDigits[] = "0123456789abcdef";
     const char text[] = {'\\', 'u', kDigits[(code >> 12) & 0xf], kDigits[(code >> 8) & 0xf], kDigits[(code >> 4) & 0xf],
                          kDigits[code & 0xf]};
-    out.write(text, sizeof text);
+    put(out, text, sizeof text);
 }
 
 void writeJsonEscape(std::ostream &out, unsigned char c, JsonControlStyle style)
 {
     switch (c) {
-    case '"': out << "\\\""; return;
-    case '\\': out << "\\\\"; return;
-    case '\n': out << "\\n"; return;
-    case '\r': out << "\\r"; return;
-    case '\t': out << "\\t"; return;
+    case '"': put(out, "\\\""); return;
+    case '\\': put(out, "\\\\"); return;
+    case '\n': put(out, "\\n"); return;
+    case '\r': put(out, "\\r"); return;
+    case '\t': put(out, "\\t"); return;
     case '\b':
         if (style == JsonControlStyle::Short) {
-            out << "\\b";
+            put(out, "\\b");
             return;
         }
         break;
     case '\f':
         if (style == JsonControlStyle::Short) {
-            out << "\\f";
+            put(out, "\\f");
             return;
         }
         break;
@@ -93,11 +103,11 @@ void writeJsonBody(std::ostream &out, std::string_view text, JsonControlStyle st
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
-        out.write(text.data() + start, static_cast<std::streamsize>(i - start));
+        put(out, text.data() + start, i - start);
         writeJsonEscape(out, c, style);
         start = i + 1;
     }
-    out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+    put(out, text.data() + start, text.size() - start);
 }
 
 } // namespace
@@ -133,9 +143,9 @@ ValidUtf8Text::ValidUtf8Text(std::string_view text)
 void writeJsonString(std::ostream &out, std::string_view text, JsonControlStyle style)
 {
     const ValidUtf8Text valid(text);
-    out << '"';
+    put(out, "\"");
     writeJsonBody(out, valid.view(), style);
-    out << '"';
+    put(out, "\"");
 }
 
 void writeJsonString(std::ostream &out, std::initializer_list<std::string_view> pieces, JsonControlStyle style)
@@ -150,10 +160,10 @@ void writeJsonString(std::ostream &out, std::initializer_list<std::string_view> 
         writeJsonString(out, joined, style);
         return;
     }
-    out << '"';
+    put(out, "\"");
     for (std::string_view piece : pieces)
         writeJsonBody(out, piece, style);
-    out << '"';
+    put(out, "\"");
 }
 
 std::size_t controlCharacterAt(std::string_view text, std::size_t i, char32_t &code)
@@ -185,17 +195,17 @@ void writeEscapedControls(std::ostream &out, std::string_view text)
             ++i;
             continue;
         }
-        out.write(text.data() + start, static_cast<std::streamsize>(i - start));
+        put(out, text.data() + start, i - start);
         i += length;
         start = i;
         switch (code) {
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
+        case '\n': put(out, "\\n"); break;
+        case '\r': put(out, "\\r"); break;
+        case '\t': put(out, "\\t"); break;
         default: writeHex4(out, static_cast<unsigned>(code));
         }
     }
-    out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+    put(out, text.data() + start, text.size() - start);
 }
 
 void writeOneLine(std::ostream &out, std::string_view text)
