@@ -34,7 +34,7 @@ const std::vector<std::string> kFormats = {"text", "json", "lines", "sarif", "ht
 struct Options {
     std::string mapcheck = MAPCHECK_PATH;
     int primitives = 100'000;
-    int repeats = 3;
+    int repeats = 5;
     int longTextMb = 50;
     std::string keep; // a folder to keep the maps and outputs in; a temporary one otherwise
 };
