@@ -13,27 +13,37 @@ constexpr std::string_view kHeader = "# mapcheck baseline 2";
 constexpr std::string_view kOlderHeader = "# mapcheck baseline 1";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Fields are separated by tabs; a backslash escapes tabs, line breaks and itself.
+// Fields are separated by tabs; a backslash escapes tabs, line breaks and itself. Appended in
+// runs, as a field may be a tag of many megabytes.
+void appendField(std::string &out, std::string_view text)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\\' && c != '\t' && c != '\n' && c != '\r')
+            continue;
+        out.append(text, start, i - start);
+        out += c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+        start = i + 1;
+    }
+    out.append(text, start, text.size() - start);
+}
+
 std::string escapeField(std::string_view text)
 {
     std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
+    appendField(out, text);
     return out;
 }
 
 std::string entry(FindingRule rule, std::string_view view, std::string_view id, std::string_view tag)
 {
     std::string text(ruleId(rule));
-    for (std::string_view field : {view, id, tag})
-        text += "\t" + escapeField(field);
+    text.reserve(text.size() + view.size() + id.size() + tag.size() + 3);
+    for (std::string_view field : {view, id, tag}) {
+        text += '\t';
+        appendField(text, field);
+    }
     return text;
 }
 
@@ -129,6 +139,20 @@ std::string findingFingerprint(const Finding &finding, std::size_t occurrence)
         hash.addData(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
     }
     return hash.result().left(16).toHex().toStdString();
+}
+
+std::vector<std::string> findingFingerprints(const std::vector<Finding> &findings)
+{
+    // Counted by the first digest, which stands for the entries without keeping them.
+    std::map<std::string, std::size_t> seen;
+    std::vector<std::string> prints;
+    prints.reserve(findings.size());
+    for (const Finding &finding : findings) {
+        std::string first = findingFingerprint(finding);
+        const std::size_t occurrence = seen[first]++;
+        prints.push_back(occurrence ? findingFingerprint(finding, occurrence) : std::move(first));
+    }
+    return prints;
 }
 
 std::vector<std::size_t> findingOccurrences(const std::vector<Finding> &findings)

@@ -49,6 +49,8 @@ std::vector<std::string> fingerprintEntries(const Finding &finding);
 // `occurrence` tells apart identical findings of one map (0 for the first, whose digest is
 // that of the entries alone, 1 for the next, ...).
 std::string findingFingerprint(const Finding &finding, std::size_t occurrence = 0);
+// Each finding's fingerprint with its occurrence among the identical findings before it.
+std::vector<std::string> findingFingerprints(const std::vector<Finding> &findings);
 // Each finding's occurrence among the identical findings of its report before it.
 std::vector<std::size_t> findingOccurrences(const std::vector<Finding> &findings);
 

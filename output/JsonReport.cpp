@@ -1,6 +1,6 @@
 #include "output/JsonReport.h"
 
-#include "output/TextEscape.h"
+#include "output/StreamEscape.h"
 
 namespace mapanalyzer {
 
@@ -14,7 +14,7 @@ void writeTree(std::ostream &out, const MapReport &report)
     walkShownTree(
         report,
         [&](ReportTree::NodeId node, bool) {
-            out << (first ? "" : ", ") << "{\"text\": " << jsonString(tree.text(node)) << ", \"children\": [";
+            out << (first ? "" : ", ") << "{\"text\": " << JsonLiteral{tree.text(node)} << ", \"children\": [";
             first = true;
         },
         [&](ReportTree::NodeId, bool) {
@@ -27,9 +27,9 @@ void writeTree(std::ostream &out, const MapReport &report)
 void writeLocation(std::ostream &out, const FindingLocation &place)
 {
     out << "{\"kind\": " << (place.kind == FindingLocation::Kind::View ? "\"view\"" : "\"primitive\"")
-        << ", \"view\": " << jsonString(place.viewPath) << ", \"objectId\": " << jsonString(place.objectId)
-        << ", \"type\": " << jsonString(place.typeGuid) << ", \"typeName\": " << jsonString(place.typeName)
-        << ", \"tag\": " << jsonString(place.tag) << ", \"x\": " << place.x << ", \"y\": " << place.y;
+        << ", \"view\": " << JsonLiteral{place.viewPath} << ", \"objectId\": " << JsonLiteral{place.objectId}
+        << ", \"type\": " << JsonLiteral{place.typeGuid} << ", \"typeName\": " << JsonLiteral{place.typeName}
+        << ", \"tag\": " << JsonLiteral{place.tag} << ", \"x\": " << place.x << ", \"y\": " << place.y;
     if (place.width)
         out << ", \"width\": " << *place.width;
     if (place.height)
@@ -51,7 +51,7 @@ void writeFindings(std::ostream &out, const MapReport &report)
         if (!report.shows(finding.rule))
             continue;
         out << (first ? "\n " : ",\n ") << "{\"rule\": \"" << ruleId(finding.rule) << "\", \"level\": \""
-            << levelName(finding.level) << "\", \"message\": " << jsonString(finding.message);
+            << levelName(finding.level) << "\", \"message\": " << JsonLiteral{finding.message};
         if (report.baselineApplied)
             out << ", \"baseline\": " << (report.state(i) == BaselineState::New ? "\"new\"" : "\"known\"");
         out << ", \"locations\": [";
@@ -69,13 +69,13 @@ void writeFindings(std::ostream &out, const MapReport &report)
 // when it did.
 bool writeNameAndFailure(std::ostream &out, const MapReport &report)
 {
-    out << "\"file\": " << jsonString(report.file) << ", ";
+    out << "\"file\": " << JsonLiteral{report.file} << ", ";
     if (report.skipped()) {
-        out << "\"skipped\": true, \"sameAs\": " << jsonString(report.sameAs) << "}";
+        out << "\"skipped\": true, \"sameAs\": " << JsonLiteral{report.sameAs} << "}";
         return false;
     }
     if (!report.result.completed()) {
-        out << "\"error\": " << jsonString(report.failureText()) << "}";
+        out << "\"error\": " << JsonLiteral{report.failureText()} << "}";
         return false;
     }
     return true;
@@ -94,7 +94,7 @@ void writeReportObject(std::ostream &out, const MapReport &report, bool named)
         out << ", \"log\": [";
         bool firstLine = true;
         for (const std::string &line : *report.log) {
-            out << (firstLine ? "" : ", ") << jsonString(line);
+            out << (firstLine ? "" : ", ") << JsonLiteral{line};
             firstLine = false;
         }
         out << "]";

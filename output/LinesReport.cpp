@@ -1,21 +1,29 @@
 #include "output/LinesReport.h"
 
 #include "output/RuleText.h"
-#include "output/TextEscape.h"
+#include "output/StreamEscape.h"
 #include "output/TextReport.h"
 
 namespace mapanalyzer {
 
 namespace {
 
-std::string context(const FindingLocation &place)
+void writeContext(std::ostream &out, const FindingLocation &place)
 {
-    std::string text = " (view " + oneLine(place.viewPath);
+    out << " (view " << OneLineText{place.viewPath};
     if (place.kind == FindingLocation::Kind::Primitive)
-        text += ", object " + oneLine(place.objectId);
+        out << ", object " << OneLineText{place.objectId};
     if (!place.tag.empty())
-        text += ", tag " + oneLine(place.tag);
-    return text + ")";
+        out << ", tag " << OneLineText{place.tag};
+    out << ')';
+}
+
+void writeMessage(std::ostream &out, const Finding &finding)
+{
+    if (finding.message.empty()) // the matchers need some text before the rule id
+        out << ruleText(finding.rule).shortDescription;
+    else
+        writeOneLine(out, finding.message);
 }
 
 } // namespace
@@ -32,13 +40,17 @@ void writeLines(std::ostream &out, const std::vector<MapReport> &reports)
             if (report.baselineApplied)
                 tail = report.state(i) == BaselineState::New ? " (new)" : " (known)";
             tail += " [" + std::string(ruleId(finding.rule)) + "]\n";
-            std::string message = oneLine(finding.message);
-            if (message.empty()) // the matchers need some text before the rule id
-                message = ruleText(finding.rule).shortDescription;
-            if (finding.locations.empty())
-                out << placeText(report.file, {}) << ": warning: " << message << tail;
-            for (const FindingLocation &place : finding.locations)
-                out << placeText(report.file, place.place) << ": warning: " << message << context(place) << tail;
+            if (finding.locations.empty()) {
+                out << placeText(report.file, {}) << ": warning: ";
+                writeMessage(out, finding);
+                out << tail;
+            }
+            for (const FindingLocation &place : finding.locations) {
+                out << placeText(report.file, place.place) << ": warning: ";
+                writeMessage(out, finding);
+                writeContext(out, place);
+                out << tail;
+            }
         }
     }
 }

@@ -4,90 +4,220 @@
 #include "output/RuleText.h"
 #include "output/TextEscape.h"
 
+#include "output/IndentedJsonWriter.h"
+
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUrl>
+#include <algorithm>
+#include <array>
 
 namespace mapanalyzer {
 
 namespace {
 
-QString qs(std::string_view text)
+// Every object's members are written in the order of their keys, as SARIF logs have always
+// listed them.
+
+void message(IndentedJsonWriter &json, std::string_view name, std::string_view text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    json.key(name);
+    json.beginObject();
+    json.member("text", text);
+    json.endObject();
 }
 
-QJsonObject message(std::string_view text) { return {{"text", qs(text)}}; }
-
-QJsonArray rules(RuleSet shown)
+void rules(IndentedJsonWriter &json, RuleSet shown)
 {
-    QJsonArray list;
+    json.key("rules");
+    json.beginArray();
     for (FindingRule rule : kAllRules) {
         if (!shown.test(static_cast<std::size_t>(rule)))
             continue;
         const RuleText &text = ruleText(rule);
-        list.append(QJsonObject{{"id", qs(ruleId(rule))},
-                                {"name", qs(text.name)},
-                                {"shortDescription", message(text.shortDescription)},
-                                {"fullDescription", message(text.fullDescription)},
-                                {"help", message(text.help)}});
+        json.beginObject();
+        message(json, "fullDescription", text.fullDescription);
+        message(json, "help", text.help);
+        json.member("id", ruleId(rule));
+        json.member("name", text.name);
+        message(json, "shortDescription", text.shortDescription);
+        json.endObject();
     }
-    return list;
+    json.endArray();
 }
 
-QJsonObject location(const FindingLocation &place, int artifact, const std::string &uri)
+void artifactLocation(IndentedJsonWriter &json, int artifact, const std::string &uri)
 {
-    QJsonObject physical{{"artifactLocation", QJsonObject{{"uri", qs(uri)}, {"index", artifact}}}};
-    if (place.place.known()) {
-        QJsonObject region{{"startLine", static_cast<qint64>(place.place.line)}};
-        if (place.place.column)
-            region.insert("startColumn", static_cast<qint64>(place.place.column));
-        physical.insert("region", region);
-    }
-    std::string about = place.kind == FindingLocation::Kind::View ? "view" : "object " + place.objectId;
-    if (!place.typeName.empty())
-        about += ", " + place.typeName;
-    if (!place.tag.empty())
-        about += ", tag " + place.tag;
-    return {{"physicalLocation", physical},
-            {"logicalLocations", QJsonArray{QJsonObject{{"fullyQualifiedName", qs(place.viewPath)}}}},
-            {"message", message(about)}};
+    json.key("artifactLocation");
+    json.beginObject();
+    json.member("index", artifact);
+    json.member("uri", uri);
+    json.endObject();
 }
 
-// `occurrence` tells the finding from identical ones before it, which would share its fingerprint.
-QJsonObject result(const MapReport &report, std::size_t index, std::size_t occurrence, int ruleIndex, int artifact,
-                   const std::string &uri)
+// A location that names the map only.
+void fileLocation(IndentedJsonWriter &json, int artifact, const std::string &uri)
+{
+    json.beginObject();
+    json.key("physicalLocation");
+    json.beginObject();
+    artifactLocation(json, artifact, uri);
+    json.endObject();
+    json.endObject();
+}
+
+void location(IndentedJsonWriter &json, const FindingLocation &place, int artifact, const std::string &uri)
+{
+    json.beginObject();
+    json.key("logicalLocations");
+    json.beginArray();
+    json.beginObject();
+    json.member("fullyQualifiedName", place.viewPath);
+    json.endObject();
+    json.endArray();
+
+    const bool view = place.kind == FindingLocation::Kind::View;
+    json.key("message");
+    json.beginObject();
+    json.key("text");
+    json.string({view ? "view" : "object ", view ? "" : std::string_view(place.objectId),
+                 place.typeName.empty() ? "" : ", ", place.typeName, place.tag.empty() ? "" : ", tag ", place.tag});
+    json.endObject();
+
+    json.key("physicalLocation");
+    json.beginObject();
+    artifactLocation(json, artifact, uri);
+    if (place.place.known()) {
+        json.key("region");
+        json.beginObject();
+        if (place.place.column)
+            json.member("startColumn", static_cast<std::int64_t>(place.place.column));
+        json.member("startLine", static_cast<std::int64_t>(place.place.line));
+        json.endObject();
+    }
+    json.endObject();
+    json.endObject();
+}
+
+// The fingerprint tells the finding from identical ones before it by their order.
+void result(IndentedJsonWriter &json, const MapReport &report, std::size_t index, const std::string &fingerprint,
+            int ruleIndex, int artifact, const std::string &uri)
 {
     const Finding &finding = report.result.findings[index];
-    QJsonArray locations;
-    for (const FindingLocation &place : finding.locations)
-        locations.append(location(place, artifact, uri));
-    if (locations.isEmpty())
-        locations.append(QJsonObject{
-            {"physicalLocation", QJsonObject{{"artifactLocation", QJsonObject{{"uri", qs(uri)}, {"index", artifact}}}}}});
-    const std::string text = finding.message.empty() ? std::string(ruleText(finding.rule).shortDescription)
-                                                     : finding.message;
-    QJsonObject out{{"ruleId", qs(ruleId(finding.rule))},
-                    {"ruleIndex", ruleIndex},
-                    {"level", qs(levelName(finding.level))},
-                    {"message", message(text)},
-                    {"locations", locations},
-                    {"partialFingerprints", QJsonObject{{"mapFinding/v1", qs(findingFingerprint(finding, occurrence))}}}};
+    json.beginObject();
     if (report.baselineApplied)
-        out.insert("baselineState", report.state(index) == BaselineState::New ? "new" : "unchanged");
-    return out;
+        json.member("baselineState", report.state(index) == BaselineState::New ? "new" : "unchanged");
+    json.member("level", levelName(finding.level));
+    json.key("locations");
+    json.beginArray();
+    for (const FindingLocation &place : finding.locations)
+        location(json, place, artifact, uri);
+    if (finding.locations.empty())
+        fileLocation(json, artifact, uri);
+    json.endArray();
+    message(json, "message", finding.message.empty() ? ruleText(finding.rule).shortDescription
+                                                     : std::string_view(finding.message));
+    json.key("partialFingerprints");
+    json.beginObject();
+    json.member("mapFinding/v1", fingerprint);
+    json.endObject();
+    json.member("ruleId", ruleId(finding.rule));
+    json.member("ruleIndex", ruleIndex);
+    json.endObject();
 }
 
 // A map skipped as the same file as another (a note), or one that could not be analysed.
-QJsonObject notification(const MapReport &report, int artifact, const std::string &uri)
+void notification(IndentedJsonWriter &json, const MapReport &report, int artifact, const std::string &uri)
 {
-    const QJsonObject place{
-        {"physicalLocation", QJsonObject{{"artifactLocation", QJsonObject{{"uri", qs(uri)}, {"index", artifact}}}}}};
-    return {{"level", report.skipped() ? "note" : "error"},
-            {"message", message(validUtf8(report.skipped() ? report.skipNote() : report.result.error))},
-            {"locations", QJsonArray{place}}};
+    json.beginObject();
+    json.member("level", report.skipped() ? "note" : "error");
+    json.key("locations");
+    json.beginArray();
+    fileLocation(json, artifact, uri);
+    json.endArray();
+    message(json, "message", report.skipped() ? report.skipNote() : report.result.error);
+    json.endObject();
+}
+
+bool analysed(const MapReport &report) { return !report.skipped() && report.result.completed(); }
+
+void invocations(IndentedJsonWriter &json, const std::vector<MapReport> &reports, const std::vector<std::string> &uris)
+{
+    json.key("invocations");
+    json.beginArray();
+    json.beginObject();
+    json.key("executionSuccessful");
+    json.boolean(std::all_of(reports.begin(), reports.end(),
+                             [](const MapReport &r) { return r.skipped() || r.result.completed(); }));
+    if (!std::all_of(reports.begin(), reports.end(), analysed)) {
+        json.key("toolExecutionNotifications");
+        json.beginArray();
+        for (std::size_t m = 0; m < reports.size(); ++m)
+            if (!analysed(reports[m]))
+                notification(json, reports[m], static_cast<int>(m), uris[m]);
+        json.endArray();
+    }
+    json.endObject();
+    json.endArray();
+}
+
+void results(IndentedJsonWriter &json, const std::vector<MapReport> &reports, const std::vector<std::string> &uris,
+             RuleSet shown)
+{
+    // Rule indexes follow the listed order.
+    std::array<int, kFindingRuleCount> ruleIndex{};
+    for (std::size_t r = 0, next = 0; r < kFindingRuleCount; ++r)
+        ruleIndex[r] = shown.test(r) ? static_cast<int>(next++) : -1;
+    json.key("results");
+    json.beginArray();
+    for (std::size_t m = 0; m < reports.size(); ++m) {
+        const MapReport &report = reports[m];
+        if (!analysed(report))
+            continue;
+        const std::vector<Finding> &findings = report.result.findings;
+        const std::vector<std::string> fingerprints = findingFingerprints(findings);
+        for (std::size_t i = 0; i < findings.size(); ++i)
+            if (report.shows(findings[i].rule))
+                result(json, report, i, fingerprints[i], ruleIndex[static_cast<std::size_t>(findings[i].rule)],
+                       static_cast<int>(m), uris[m]);
+    }
+    json.endArray();
+}
+
+void run(IndentedJsonWriter &json, const std::vector<MapReport> &reports)
+{
+    // Rules left out by every report are not listed.
+    RuleSet shown;
+    for (const MapReport &report : reports)
+        shown |= ~report.disabled;
+    std::vector<std::string> uris;
+    for (const MapReport &report : reports)
+        uris.push_back(fileUri(report.file));
+
+    json.beginObject();
+    json.key("artifacts");
+    json.beginArray();
+    for (const std::string &uri : uris) {
+        json.beginObject();
+        json.key("location");
+        json.beginObject();
+        json.member("uri", uri);
+        json.endObject();
+        json.endObject();
+    }
+    json.endArray();
+    json.member("columnKind", "unicodeCodePoints"); // columns count characters, as editors do
+    invocations(json, reports, uris);
+    results(json, reports, uris, shown);
+    json.key("tool");
+    json.beginObject();
+    json.key("driver");
+    json.beginObject();
+    json.member("name", "mapcheck");
+    rules(json, shown);
+    json.member("version", toolVersion());
+    json.endObject();
+    json.endObject();
+    json.endObject();
 }
 
 } // namespace
@@ -104,52 +234,15 @@ std::string fileUri(const std::string &file)
 
 void writeSarif(std::ostream &out, const std::vector<MapReport> &reports)
 {
-    // Rules left out by every report are not listed; rule indexes follow the listed order.
-    RuleSet shown;
-    for (const MapReport &report : reports)
-        shown |= ~report.disabled;
-    std::array<int, kFindingRuleCount> ruleIndex{};
-    for (std::size_t r = 0, next = 0; r < kFindingRuleCount; ++r)
-        ruleIndex[r] = shown.test(r) ? static_cast<int>(next++) : -1;
-
-    QJsonArray artifacts;
-    QJsonArray results;
-    QJsonArray notifications;
-    bool allCompleted = true;
-    for (std::size_t m = 0; m < reports.size(); ++m) {
-        const MapReport &report = reports[m];
-        const std::string uri = fileUri(report.file);
-        const int artifact = static_cast<int>(m);
-        artifacts.append(QJsonObject{{"location", QJsonObject{{"uri", qs(uri)}}}});
-        if (report.skipped() || !report.result.completed()) {
-            allCompleted = allCompleted && report.skipped();
-            notifications.append(notification(report, artifact, uri));
-            continue;
-        }
-        const std::vector<Finding> &findings = report.result.findings;
-        const std::vector<std::size_t> occurrences = findingOccurrences(findings);
-        for (std::size_t i = 0; i < findings.size(); ++i)
-            if (report.shows(findings[i].rule))
-                results.append(result(report, i, occurrences[i], ruleIndex[static_cast<std::size_t>(findings[i].rule)],
-                                      artifact, uri));
-    }
-
-    QJsonObject invocation{{"executionSuccessful", allCompleted}};
-    if (!notifications.isEmpty())
-        invocation.insert("toolExecutionNotifications", notifications);
-    const QJsonObject driver{{"name", "mapcheck"},
-                             {"version", qs(toolVersion())},
-                             {"rules", rules(shown)}};
-    // Columns count characters, as editors do.
-    const QJsonObject run{{"tool", QJsonObject{{"driver", driver}}},
-                          {"columnKind", "unicodeCodePoints"},
-                          {"invocations", QJsonArray{invocation}},
-                          {"artifacts", artifacts},
-                          {"results", results}};
-    const QJsonObject log{{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
-                          {"version", "2.1.0"},
-                          {"runs", QJsonArray{run}}};
-    out << QJsonDocument(log).toJson(QJsonDocument::Indented).toStdString();
+    IndentedJsonWriter json(out);
+    json.beginObject();
+    json.member("$schema", "https://json.schemastore.org/sarif-2.1.0.json");
+    json.key("runs");
+    json.beginArray();
+    run(json, reports);
+    json.endArray();
+    json.member("version", "2.1.0");
+    json.endObject();
 }
 
 } // namespace mapanalyzer

@@ -1,6 +1,7 @@
 #include "output/SignalsReport.h"
 
 #include "analysis/OpcSignalIndex.h"
+#include "output/StreamEscape.h"
 #include "output/TextEscape.h"
 
 namespace mapanalyzer {
@@ -20,9 +21,9 @@ void writeSignalsJson(std::ostream &out, const OpcSignalIndex &index)
     bool first = true;
     for (const std::string &signal : index.signalNames())
         for (const SignalUse &use : index.uses(signal)) {
-            out << (first ? "" : ",\n ") << "{\"signal\": " << jsonString(signal) << ", \"type\": \""
-                << use.type.toString() << "\", \"typeName\": " << jsonString(use.typeName)
-                << ", \"view\": " << jsonString(use.view) << "}";
+            out << (first ? "" : ",\n ") << "{\"signal\": " << JsonLiteral{signal} << ", \"type\": \""
+                << use.type.toString() << "\", \"typeName\": " << JsonLiteral{use.typeName}
+                << ", \"view\": " << JsonLiteral{use.view} << "}";
             first = false;
         }
     out << "]\n";

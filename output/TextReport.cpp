@@ -1,5 +1,6 @@
 #include "output/TextReport.h"
 
+#include "output/StreamEscape.h"
 #include "output/TextEscape.h"
 
 namespace mapanalyzer {
@@ -15,7 +16,7 @@ void writeBaselineLines(std::ostream &out, const MapReport &report)
         const Finding &finding = findings[i];
         if (!report.shows(finding.rule))
             continue;
-        out << stateWord(report.state(i)) << ' ' << ruleId(finding.rule) << ": " << oneLine(finding.message);
+        out << stateWord(report.state(i)) << ' ' << ruleId(finding.rule) << ": " << OneLineText{finding.message};
         for (const FindingLocation &place : finding.locations)
             out << ' ' << placeText(report.file, place.place);
         out << '\n';
@@ -58,10 +59,8 @@ void writeTextReport(std::ostream &out, const MapReport &report)
             continue;
         const auto &text = tree.text(n);
         out << std::string(depth[n] * 2, ' ');
-        if (hasControls(text)) // one node a line, whatever a tag or title holds
-            out << escapedControls(text) << '\n';
-        else
-            out << text << '\n';
+        writeEscapedControls(out, text); // one node a line, whatever a tag or title holds
+        out << '\n';
     }
     out << "Общее число примитивов карты: " << result.countCaption << '\n';
     out << "из них непривязано тегов: " << result.nilTagCaption << '\n';

@@ -302,6 +302,33 @@ TEST(SarifWriter, FailedMapsBecomeNotifications)
     EXPECT_EQ(invocation.value("toolExecutionNotifications").toArray()[0].toObject().value("level").toString(), "error");
 }
 
+// The log is streamed; its layout must stay that of Qt's indented JSON of the same document,
+// which it always had: key order, indentation, empty lists and escapes alike.
+TEST(SarifWriter, LayoutIsTheIndentedJsonOfItsDocument)
+{
+    const Finding hostile{FindingRule::DuplicateTag, FindingLevel::Warning, "DA.\b\f\x01\x7f\"\\/\xf0\x9f\x98\x80 \xff",
+                          {primitive("Root\n\t", "id\xe2\x82", "DA.\b\f", 3), primitive("Root", "", "", 0, 0)}};
+    const Finding noPlaces{FindingRule::UnlinkedView, FindingLevel::Note, "", {}};
+    MapReport marked = report({hostile, noPlaces}, "bad\xffname.conf");
+    marked.baselineApplied = true;
+    marked.states = {BaselineState::New, BaselineState::Known};
+    MapReport failed;
+    failed.file = "/tmp/gone.conf";
+    failed.result.error = "/tmp/gone.conf: XML error \x01 at line 1 \xc3";
+    MapReport skipped = twoFindings();
+    skipped.file = "./map.conf";
+    skipped.sameAs = "map.conf";
+    MapReport nothingShown = report({});
+    nothingShown.disabled.set();
+
+    const std::vector<std::vector<MapReport>> logs = {
+        {marked}, {twoFindings(), failed, skipped}, {nothingShown}, {failed}, {}};
+    for (const std::vector<MapReport> &reports : logs) {
+        const std::string log = written(writeSarif, reports);
+        EXPECT_EQ(parsed(log).toJson(QJsonDocument::Indented).toStdString(), log);
+    }
+}
+
 TEST(SarifWriter, FileUris)
 {
     const std::pair<std::string, std::string> cases[] = {
@@ -337,8 +364,13 @@ TEST(Fingerprints, OccurrencesCountIdenticalFindingsInReportOrder)
 {
     Finding moved = kDuplicate; // the same finding, its lines elsewhere
     moved.locations[0].place = {300, 1};
-    EXPECT_EQ(findingOccurrences({kDuplicate, kUnbound, moved, kUnbound, kDuplicate}),
-              (std::vector<std::size_t>{0, 0, 1, 1, 2}));
+    const std::vector<Finding> findings = {kDuplicate, kUnbound, moved, kUnbound, kDuplicate};
+    const std::vector<std::size_t> occurrences = findingOccurrences(findings);
+    EXPECT_EQ(occurrences, (std::vector<std::size_t>{0, 0, 1, 1, 2}));
+    const std::vector<std::string> prints = findingFingerprints(findings);
+    ASSERT_EQ(prints.size(), findings.size());
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        EXPECT_EQ(prints[i], findingFingerprint(findings[i], occurrences[i])) << i;
 }
 
 TEST(Baseline, RoundTripAndMarks)
