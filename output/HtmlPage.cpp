@@ -69,9 +69,8 @@ function FindingsTable(section, data, number) {
   this.counter = section.querySelector(".counter");
   this.buttons = {};
   section.querySelectorAll(".pager button").forEach(function (b) { self.buttons[b.dataset.go] = b; });
-  this.viewRanks = null;
-  this.typeRanks = null;
-  this.lowerViews = null;
+  this.textRanks = null;
+  this.lowerTexts = null;
   this.haystacks = null;
   this.sortKey = "";
   this.descending = false;
@@ -125,10 +124,10 @@ FindingsTable.prototype.value = function (row, key) {
   case "rule": return d.rules[finding[0]];
   case "level": return finding[1];
   case "state": return finding[2];
-  case "message": return finding[3];
-  case "view": return row.length > 1 ? d.views[row[1]] : "";
+  case "message": return d.texts[finding[3]];
+  case "view": return row.length > 1 ? d.texts[row[1]] : "";
   case "id": return row.length > 1 ? row[2] : "";
-  case "type": return row.length > 1 ? d.types[row[3]] : "";
+  case "type": return row.length > 1 ? d.texts[row[3]] : "";
   case "tag": return row.length > 1 ? row[4] : "";
   case "x": return row.length > 1 ? row[5] : null;
   case "y": return row.length > 1 ? row[6] : null;
@@ -148,8 +147,8 @@ FindingsTable.prototype.shown = function (row, key) {
 FindingsTable.prototype.comparer = function () {
   var self = this, key = this.sortKey, rows = this.data.rows;
   if (key === "view" || key === "type") {
-    if (!this.viewRanks) { this.viewRanks = ranks(this.data.views); this.typeRanks = ranks(this.data.types); }
-    var rank = key === "view" ? this.viewRanks : this.typeRanks, at = key === "view" ? 1 : 3;
+    if (!this.textRanks) this.textRanks = ranks(this.data.texts);
+    var rank = this.textRanks, at = key === "view" ? 1 : 3;
     return function (a, b) {
       var x = rows[a].length > 1 ? rank[rows[a][at]] : -1, y = rows[b].length > 1 ? rank[rows[b][at]] : -1;
       return x - y;
@@ -178,12 +177,12 @@ FindingsTable.prototype.haystack = function (index) {
 FindingsTable.prototype.update = function (remember) {
   var d = this.data, rows = d.rows, rule = this.rule.value;
   var view = this.view.value.toLowerCase(), query = this.query.value.toLowerCase();
-  if (view && !this.lowerViews) this.lowerViews = d.views.map(function (v) { return v.toLowerCase(); });
+  if (view && !this.lowerTexts) this.lowerTexts = d.texts.map(function (t) { return t.toLowerCase(); });
   var order = [];
   for (var i = 0; i < rows.length; ++i) {
     var row = rows[i];
     if (rule && d.rules[d.findings[row[0]][0]] !== rule) continue;
-    if (view && (row.length < 2 || this.lowerViews[row[1]].indexOf(view) < 0)) continue;
+    if (view && (row.length < 2 || this.lowerTexts[row[1]].indexOf(view) < 0)) continue;
     if (query && this.haystack(i).indexOf(query) < 0) continue;
     order.push(i);
   }
@@ -237,9 +236,10 @@ FindingsTable.prototype.render = function (remember) {
   markFit();
 };
 
-function ReportTree(list, nodes) {
+function ReportTree(list, nodes, texts) {
   var self = this;
   this.nodes = nodes;
+  this.texts = texts;
   this.children = [];
   this.budget = TREE_BUDGET;
   var roots = [];
@@ -268,12 +268,12 @@ ReportTree.prototype.item = function (index) {
   var self = this, node = this.nodes[index], li = document.createElement("li"), items = this.children[index];
   --this.budget;
   if (!items) {
-    li.textContent = node[0];
+    li.textContent = this.texts[node[0]];
     return li;
   }
   var details = document.createElement("details"), summary = document.createElement("summary");
   var list = document.createElement("ul"), filled = false;
-  summary.textContent = node[0];
+  summary.textContent = this.texts[node[0]];
   details.appendChild(summary);
   details.appendChild(list);
   li.appendChild(details);
@@ -304,13 +304,14 @@ document.querySelectorAll("section.map").forEach(function (section) {
   var element = section.querySelector("script.data");
   if (!element) return;
   var data = JSON.parse(element.textContent);
-  new ReportTree(section.querySelector("ul.tree"), data.tree);
+  new ReportTree(section.querySelector("ul.tree"), data.tree, data.texts);
   tables.push(new FindingsTable(section, data, tables.length + 1));
 });
 applyFragment();
 window.addEventListener("hashchange", applyFragment);
 window.addEventListener("resize", markFit);
 document.body.dataset.rendered = "yes";
+document.body.dataset.renderedAfterMs = String(Math.round(performance.now()));
 })();
 )JS";
 

@@ -13,7 +13,7 @@ namespace mapanalyzer {
 
 namespace {
 
-// Texts many rows share (views, type names), written once and named by their index.
+// Texts the data repeats, written once and named by their index.
 class SharedTexts {
 public:
     std::size_t indexOf(std::string_view text)
@@ -123,10 +123,29 @@ void writeFindingsFrame(std::ostream &out, const MapReport &report)
     out << "</tr></thead>\n<tbody></tbody></table>\n";
 }
 
-// The shown findings: [rule, level, baseline state (0 new, 1 known, -1 none), message].
-void writeFindings(std::ostream &out, const MapReport &report)
+// Every text of the map's data but object ids and tags: views, type names, finding messages and
+// tree texts, each written once (a finding's message is also its line in the tree).
+SharedTexts sharedTexts(const MapReport &report)
 {
-    out << "\"findings\":[";
+    SharedTexts texts;
+    walkShownTree(report, [&](ReportTree::NodeId node, bool) { texts.indexOf(report.result.tree.text(node)); },
+                  [](ReportTree::NodeId, bool) {});
+    for (const Finding &finding : report.result.findings) {
+        if (!report.shows(finding.rule))
+            continue;
+        texts.indexOf(finding.message);
+        for (const FindingLocation &place : finding.locations) {
+            texts.indexOf(place.viewPath);
+            texts.indexOf(place.typeName);
+        }
+    }
+    return texts;
+}
+
+// The shown findings: [rule, level, baseline state (0 new, 1 known, -1 none), message].
+void writeFindings(std::ostream &out, const MapReport &report, SharedTexts &texts)
+{
+    out << ",\n\"findings\":[";
     const std::vector<Finding> &findings = report.result.findings;
     bool first = true;
     for (std::size_t i = 0; i < findings.size(); ++i) {
@@ -134,30 +153,16 @@ void writeFindings(std::ostream &out, const MapReport &report)
             continue;
         const int state = report.baselineApplied ? (report.state(i) == BaselineState::New ? 0 : 1) : -1;
         out << (first ? "[" : ",\n[") << static_cast<int>(findings[i].rule) << ','
-            << static_cast<int>(findings[i].level) << ',' << state << ',';
-        writeScriptJsonString(out, findings[i].message);
-        out << ']';
+            << static_cast<int>(findings[i].level) << ',' << state << ',' << texts.indexOf(findings[i].message) << ']';
         first = false;
     }
     out << "]";
 }
 
 // One row per place a shown finding involves: [finding, view, object id, type, tag, x, y, line,
-// column], the view and type as indexes into "views" and "types"; a finding without places
-// has the row [finding].
-void writeRows(std::ostream &out, const MapReport &report)
+// column]; a finding without places has the row [finding].
+void writeRows(std::ostream &out, const MapReport &report, SharedTexts &texts)
 {
-    SharedTexts views, types;
-    for (const Finding &finding : report.result.findings)
-        if (report.shows(finding.rule))
-            for (const FindingLocation &place : finding.locations) {
-                views.indexOf(place.viewPath);
-                types.indexOf(place.typeName);
-            }
-    out << ",\n\"views\":";
-    views.write(out);
-    out << ",\n\"types\":";
-    types.write(out);
     out << ",\n\"rows\":[";
     std::size_t shown = 0;
     bool first = true;
@@ -169,9 +174,9 @@ void writeRows(std::ostream &out, const MapReport &report)
             first = false;
         }
         for (const FindingLocation &place : finding.locations) {
-            out << (first ? "[" : ",\n[") << shown << ',' << views.indexOf(place.viewPath) << ',';
+            out << (first ? "[" : ",\n[") << shown << ',' << texts.indexOf(place.viewPath) << ',';
             writeScriptJsonString(out, place.objectId);
-            out << ',' << types.indexOf(place.typeName) << ',';
+            out << ',' << texts.indexOf(place.typeName) << ',';
             writeScriptJsonString(out, place.tag);
             out << ',' << place.x << ',' << place.y << ',';
             if (place.place.known())
@@ -186,7 +191,7 @@ void writeRows(std::ostream &out, const MapReport &report)
 }
 
 // The shown report tree in depth-first order: [text, parent (-1 for a top node), open].
-void writeTree(std::ostream &out, const MapReport &report)
+void writeTree(std::ostream &out, const MapReport &report, SharedTexts &texts)
 {
     const ReportTree &tree = report.result.tree;
     out << ",\n\"tree\":[";
@@ -195,9 +200,8 @@ void writeTree(std::ostream &out, const MapReport &report)
     walkShownTree(
         report,
         [&](ReportTree::NodeId node, bool hasChildren) {
-            out << (next ? ",\n[" : "[");
-            writeScriptJsonString(out, tree.text(node));
-            out << ',' << (parents.empty() ? -1 : parents.back()) << ',' << (hasChildren && tree.expanded(node) ? 1 : 0)
+            out << (next ? ",\n[" : "[") << texts.indexOf(tree.text(node)) << ','
+                << (parents.empty() ? -1 : parents.back()) << ',' << (hasChildren && tree.expanded(node) ? 1 : 0)
                 << ']';
             if (hasChildren)
                 parents.push_back(next);
@@ -210,17 +214,19 @@ void writeTree(std::ostream &out, const MapReport &report)
     out << "]";
 }
 
-// The map's data for the page's script; every text is escaped so that nothing in it can end
-// the script element.
+// The map's data for the page's script, texts given as indexes into "texts"; every text is
+// escaped so that nothing in it can end the script element.
 void writeData(std::ostream &out, const MapReport &report)
 {
     out << "<script type=\"application/json\" class=\"data\">{\"rules\":[";
     for (FindingRule rule : kAllRules)
         out << (rule == kAllRules[0] ? "\"" : ",\"") << ruleId(rule) << '"';
-    out << "],\n";
-    writeFindings(out, report);
-    writeRows(out, report);
-    writeTree(out, report);
+    out << "],\n\"texts\":";
+    SharedTexts texts = sharedTexts(report);
+    texts.write(out);
+    writeFindings(out, report, texts);
+    writeRows(out, report, texts);
+    writeTree(out, report, texts);
     out << "}</script>\n";
 }
 

@@ -462,23 +462,24 @@ TEST(HtmlWriter, HostileTextsStayData)
     const std::vector<QJsonObject> data = pageData(page);
     ASSERT_EQ(data.size(), 1u);
     const QJsonArray found = data[0]["findings"].toArray(), rows = data[0]["rows"].toArray();
-    const QJsonArray views = data[0]["views"].toArray(), tree = data[0]["tree"].toArray();
+    const QJsonArray texts = data[0]["texts"].toArray(), tree = data[0]["tree"].toArray();
     ASSERT_EQ(found.size(), std::ssize(cases));
     ASSERT_EQ(rows.size(), std::ssize(cases));
     for (qsizetype i = 0; i < found.size(); ++i) {
         SCOPED_TRACE(i);
         const QString read = QString::fromStdString(cases[i].read);
         const QJsonArray row = rows[i].toArray();
-        EXPECT_EQ(found[i].toArray()[3].toString(), read);
-        EXPECT_EQ(views[row[1].toInt()].toString(), read);
+        EXPECT_EQ(texts[found[i].toArray()[3].toInt()].toString(), read);
+        EXPECT_EQ(texts[row[1].toInt()].toString(), read);
         EXPECT_EQ(row[2].toString(), read);
         EXPECT_EQ(row[4].toString(), read);
-        EXPECT_EQ(tree[tree.size() - std::ssize(cases) + i].toArray()[0].toString(), read);
+        EXPECT_EQ(texts[tree[tree.size() - std::ssize(cases) + i].toArray()[0].toInt()].toString(), read);
     }
 }
 
 // The rows are the places of the shown findings: a left-out rule's findings are gone, a
-// finding without places is one row, a shared view is written once; the tree keeps its shape.
+// finding without places is one row; each text is written once (a message that is also a tree
+// line, a shared view); the tree keeps its shape.
 TEST(HtmlWriter, RowsAndTreeAsData)
 {
     const Finding placeless{FindingRule::UnlinkedView, FindingLevel::Note, "Вид без связи", {}};
@@ -490,18 +491,20 @@ TEST(HtmlWriter, RowsAndTreeAsData)
     const std::vector<QJsonObject> data = pageData(written(writeHtml, {r}));
     ASSERT_EQ(data.size(), 1u);
     const QJsonObject &d = data[0];
-    EXPECT_EQ(QJsonDocument(d["findings"].toArray()).toJson(QJsonDocument::Compact),
-              R"([[0,1,1,"DA.A"],[1,2,0,"Дверь"],[5,0,1,"Вид без связи"]])");
-    EXPECT_EQ(QJsonDocument(d["rows"].toArray()).toJson(QJsonDocument::Compact),
-              R"([[0,0,"id-1",0,"DA.A",10,-20,3,5],[0,1,"id-2",0,"DA.A",10,-20,7,9],[1,0,"id-3",0,"",10,-20,null,null],[2]])");
-    EXPECT_EQ(QJsonDocument(d["views"].toArray()).toJson(QJsonDocument::Compact), R"(["Root","Root : Этаж 1"])");
+    const auto compact = [&](const char *key) { return QJsonDocument(d[key].toArray()).toJson(QJsonDocument::Compact); };
+    const QStringList texts{"Примитивы на карте", "Обнаруженные неточности",
+                            "Дублирование тегов - 2 (следует уточнить в SCADA)", "DA.A", "Тип - Дверь. Вид - Root",
+                            "Непривязанные теги - 1 (следует исправить в SCADA)", "Дублирование ObjectID - 0",
+                            "AttachedView - 0", "Отстутвие связей между Видами - 0", "Root", "Дверь", "Root : Этаж 1",
+                            "Вид без связи"};
+    EXPECT_EQ(d["texts"].toArray(), QJsonArray::fromStringList(texts));
+    EXPECT_EQ(compact("findings"), R"([[0,1,1,3],[1,2,0,10],[5,0,1,12]])");
+    EXPECT_EQ(compact("rows"),
+              R"([[0,9,"id-1",10,"DA.A",10,-20,3,5],[0,11,"id-2",10,"DA.A",10,-20,7,9],[1,9,"id-3",10,"",10,-20,null,null],[2]])");
     EXPECT_EQ(d["rules"].toArray().size(), 6);
     const QJsonArray tree = d["tree"].toArray();
     ASSERT_EQ(tree.size(), 9); // without the left-out rule's section
-    for (const QJsonValue node : tree)
-        EXPECT_FALSE(node.toArray()[0].toString().startsWith(QStringLiteral("Сдвоенные")));
-    EXPECT_EQ(QJsonDocument(tree[3].toArray()).toJson(QJsonDocument::Compact), R"(["DA.A",2,0])");
-    EXPECT_EQ(QJsonDocument(tree[4].toArray()).toJson(QJsonDocument::Compact), R"(["Тип - Дверь. Вид - Root",3,0])");
+    EXPECT_EQ(compact("tree"), R"([[0,-1,0],[1,-1,0],[2,1,0],[3,2,0],[4,3,0],[5,1,0],[6,1,0],[7,1,0],[8,1,0]])");
 }
 
 // Several maps in one page: each completed one has its section, time and data; a failed map
