@@ -87,9 +87,14 @@ protected:
         if (chromium.isEmpty())
             GTEST_SKIP() << "chromium is not installed";
         ASSERT_TRUE(dir.isValid());
+        writePage({bigReport()});
+    }
+
+    void writePage(const std::vector<MapReport> &reports)
+    {
         page = dir.filePath(QStringLiteral("report.html"));
-        std::ofstream out(page.toStdString(), std::ios::binary);
-        writeHtml(out, {bigReport()});
+        std::ofstream out(page.toStdString(), std::ios::binary | std::ios::trunc);
+        writeHtml(out, reports);
     }
 
     // Opens the page at each fragment in parallel, each browser with a fresh profile.
@@ -181,6 +186,36 @@ TEST_F(HtmlPageInBrowser, ABigBranchShowsItsFirstLeaves)
         ++leaves;
     EXPECT_EQ(leaves, 200u);
     EXPECT_NE(branch.find("показать ещё (показано 200 из 250)"), std::string::npos);
+}
+
+// With several maps, map=N gives the N-th table the fragment's view; without it every table
+// takes it. A failed map shows its error.
+TEST_F(HtmlPageInBrowser, SeveralMapsInOnePage)
+{
+    MapReport second = bigReport();
+    second.file = "second.conf";
+    MapReport failed;
+    failed.file = "gone.conf";
+    failed.result.error = "gone.conf: Файл карты не найден";
+    writePage({bigReport(), failed, second});
+    const struct {
+        std::string fragment;
+        std::vector<std::string> counters;
+    } cases[] = {
+        {"map=2&page=3", {"строки 1–100 из 250, страница 1 из 3", "строки 201–250 из 250, страница 3 из 3"}},
+        {"page=2", {"строки 101–200 из 250, страница 2 из 3", "строки 101–200 из 250, страница 2 из 3"}},
+    };
+    const std::vector<Dump> dumps = open({cases[0].fragment, cases[1].fragment});
+    static const std::regex counter(R"(<span class="counter">([^<]*)</span>)");
+    for (std::size_t i = 0; i < dumps.size(); ++i) {
+        SCOPED_TRACE(cases[i].fragment);
+        const std::string &dom = dumps[i].dom;
+        std::vector<std::string> counters;
+        for (auto it = std::sregex_iterator(dom.begin(), dom.end(), counter); it != std::sregex_iterator(); ++it)
+            counters.push_back((*it)[1]);
+        EXPECT_EQ(counters, cases[i].counters);
+        EXPECT_NE(dom.find("<p class=\"error\">gone.conf: Файл карты не найден</p>"), std::string::npos);
+    }
 }
 
 } // namespace
