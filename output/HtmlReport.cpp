@@ -89,10 +89,10 @@ struct Column {
 
 // Widths chosen so that every column stays readable at 1280 px; long cells wrap.
 constexpr Column kColumns[] = {
-    {"rule", "правило", 10, 11},   {"level", "уровень", 9, 9},      {"state", "базовый список", 7, 0},
-    {"message", "сообщение", 14, 18}, {"view", "вид", 13, 15},      {"id", "идентификатор объекта", 11, 12},
-    {"type", "тип", 8, 8},         {"tag", "тег", 8, 8},            {"x", "X", 4, 4},
-    {"y", "Y", 4, 4},              {"line", "строка", 6, 6},        {"column", "столбец", 6, 5},
+    {"rule", "правило", 10, 11},      {"level", "уровень", 10, 11},    {"state", "базовый список", 8, 0},
+    {"message", "сообщение", 13, 15}, {"view", "вид", 12, 14},         {"id", "идентификатор объекта", 11, 11},
+    {"type", "тип", 7, 8},            {"tag", "тег", 8, 9},            {"x", "X", 4, 4},
+    {"y", "Y", 4, 4},                 {"line", "строка", 6, 6},        {"column", "столбец", 7, 7},
 };
 
 void writeFindingsFrame(std::ostream &out, const MapReport &report)
