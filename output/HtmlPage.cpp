@@ -47,14 +47,6 @@ function readFragment() {
   return state;
 }
 
-function ranks(texts) {
-  var order = texts.map(function (t, i) { return i; });
-  order.sort(function (a, b) { return collator.compare(texts[a], texts[b]); });
-  var rank = new Array(texts.length);
-  order.forEach(function (index, position) { rank[index] = position; });
-  return rank;
-}
-
 function FindingsTable(section, data, number) {
   var self = this;
   this.number = number;
@@ -69,7 +61,7 @@ function FindingsTable(section, data, number) {
   this.counter = section.querySelector(".counter");
   this.buttons = {};
   section.querySelectorAll(".pager button").forEach(function (b) { self.buttons[b.dataset.go] = b; });
-  this.textRanks = null;
+  this.rankCache = {};
   this.lowerTexts = null;
   this.haystacks = null;
   this.sortKey = "";
@@ -144,23 +136,31 @@ FindingsTable.prototype.shown = function (row, key) {
   return value === null ? "" : String(value);
 };
 
+// Each row's place among the column's distinct texts, so that a sort compares numbers: the
+// collator then sees each distinct text only, and only once per column.
+FindingsTable.prototype.ranks = function (key) {
+  if (this.rankCache[key]) return this.rankCache[key];
+  var rows = this.data.rows, values = new Array(rows.length), places = new Map();
+  for (var i = 0; i < rows.length; ++i) {
+    values[i] = this.value(rows[i], key);
+    places.set(values[i], 0);
+  }
+  Array.from(places.keys()).sort(collator.compare).forEach(function (v, place) { places.set(v, place); });
+  var rank = new Int32Array(rows.length);
+  for (var k = 0; k < rows.length; ++k) rank[k] = places.get(values[k]);
+  return (this.rankCache[key] = rank);
+};
+
 FindingsTable.prototype.comparer = function () {
   var self = this, key = this.sortKey, rows = this.data.rows;
-  if (key === "view" || key === "type") {
-    if (!this.textRanks) this.textRanks = ranks(this.data.texts);
-    var rank = this.textRanks, at = key === "view" ? 1 : 3;
-    return function (a, b) {
-      var x = rows[a].length > 1 ? rank[rows[a][at]] : -1, y = rows[b].length > 1 ? rank[rows[b][at]] : -1;
-      return x - y;
-    };
-  }
   if (NUMERIC[key]) {
     return function (a, b) {
       var x = self.value(rows[a], key), y = self.value(rows[b], key);
       return (x === null ? -Infinity : x) - (y === null ? -Infinity : y) || 0;
     };
   }
-  return function (a, b) { return collator.compare(self.value(rows[a], key), self.value(rows[b], key)); };
+  var rank = this.ranks(key);
+  return function (a, b) { return rank[a] - rank[b]; };
 };
 
 FindingsTable.prototype.haystack = function (index) {
