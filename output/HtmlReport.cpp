@@ -1,75 +1,68 @@
 #include "output/HtmlReport.h"
 
+#include "output/HtmlPage.h"
 #include "output/RuleText.h"
+#include "output/ScriptJson.h"
 #include "output/TextEscape.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <unordered_map>
 
 namespace mapanalyzer {
 
 namespace {
 
-constexpr const char *kHead = R"(<!DOCTYPE html>
-<html lang="ru">
-<head>
-<meta charset="utf-8">
-<title>Отчёт об анализе карты</title>
-<style>
-body { font-family: sans-serif; margin: 1em 2em; }
-table { border-collapse: collapse; margin: 0.5em 0; }
-th, td { border: 1px solid #bbb; padding: 2px 6px; text-align: left; vertical-align: top; }
-table.findings th { cursor: pointer; background: #eee; }
-table.findings th[data-dir="asc"]::after { content: " \25B2"; }
-table.findings th[data-dir="desc"]::after { content: " \25BC"; }
-td.num { text-align: right; }
-ul.tree, ul.tree ul { list-style: none; padding-left: 1.2em; margin: 0; }
-.error { color: #b00; }
-.new { font-weight: bold; }
-</style>
-</head>
-<body>
-<h1>Отчёт об анализе карты</h1>
-)";
-
-std::string_view russianLevel(FindingLevel level)
-{
-    switch (level) {
-    case FindingLevel::Note: return "замечание";
-    case FindingLevel::Warning: return "предупреждение";
-    case FindingLevel::Error: return "ошибка";
+// Texts the data repeats, written once and named by their index.
+class SharedTexts {
+public:
+    std::size_t indexOf(std::string_view text)
+    {
+        const auto [at, added] = indexes_.try_emplace(text, texts_.size());
+        if (added)
+            texts_.push_back(text);
+        return at->second;
     }
-    return "";
+    void write(std::ostream &out) const
+    {
+        out << '[';
+        for (std::size_t i = 0; i < texts_.size(); ++i) {
+            out << (i ? "," : "");
+            writeScriptJsonString(out, texts_[i]);
+        }
+        out << ']';
+    }
+
+private:
+    std::unordered_map<std::string_view, std::size_t> indexes_;
+    std::vector<std::string_view> texts_;
+};
+
+void writeHead(std::ostream &out)
+{
+    out << "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>Отчёт об анализе карты</title>\n<style>\n"
+        << htmlPageStyle() << "</style>\n</head>\n<body>\n<h1>Отчёт об анализе карты</h1>\n";
 }
 
-constexpr const char *kScript = R"(<script>
-document.querySelectorAll("section.map").forEach(function (section) {
-  var table = section.querySelector("table.findings");
-  if (!table) return;
-  var body = table.tBodies[0], rule = section.querySelector("select.rule"), view = section.querySelector("input.view");
-  function filter() {
-    var r = rule.value, v = view.value.toLowerCase();
-    Array.prototype.forEach.call(body.rows, function (row) {
-      row.hidden = (r !== "" && row.dataset.rule !== r) || (v !== "" && row.dataset.view.toLowerCase().indexOf(v) < 0);
-    });
-  }
-  rule.addEventListener("change", filter);
-  view.addEventListener("input", filter);
-  Array.prototype.forEach.call(table.tHead.rows[0].cells, function (th, column) {
-    th.addEventListener("click", function () {
-      var ascending = th.dataset.dir !== "asc";
-      Array.prototype.forEach.call(table.tHead.rows[0].cells, function (other) { delete other.dataset.dir; });
-      th.dataset.dir = ascending ? "asc" : "desc";
-      var numeric = th.classList.contains("num");
-      var rows = Array.prototype.slice.call(body.rows);
-      rows.sort(function (a, b) {
-        var x = a.cells[column].textContent, y = b.cells[column].textContent;
-        var c = numeric ? (Number(x) || 0) - (Number(y) || 0) : x.localeCompare(y);
-        return ascending ? c : -c;
-      });
-      rows.forEach(function (row) { body.appendChild(row); });
-    });
-  });
-});
-</script>
-)";
+// The file and, once a run began, its local time with the offset from UTC.
+void writeMeta(std::ostream &out, const MapReport &report)
+{
+    out << "<p class=\"meta\">Файл карты: " << htmlEscape(report.file);
+    const QDateTime &at = report.result.startedAt;
+    if (at.isValid()) {
+        const int offset = at.offsetFromUtc();
+        const QString zone = QStringLiteral("UTC%1%2:%3")
+                                 .arg(QLatin1Char(offset < 0 ? '-' : '+'))
+                                 .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                                 .arg(std::abs(offset) / 60 % 60, 2, 10, QLatin1Char('0'));
+        out << "; время анализа: <time datetime=\"" << at.toString(Qt::ISODate).toStdString() << "\">"
+            << at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")).toStdString() << ' ' << zone.toStdString()
+            << "</time>";
+    }
+    out << "</p>\n";
+}
 
 void writeCounts(std::ostream &out, const MapReport &report)
 {
@@ -87,92 +80,183 @@ void writeCounts(std::ostream &out, const MapReport &report)
         << "<br>\nиз них непривязано тегов: " << htmlEscape(report.result.nilTagCaption) << "</p>\n";
 }
 
-// Nodes with children fold (open as the window shows them expanded).
-void writeTree(std::ostream &out, const MapReport &report)
-{
-    const ReportTree &tree = report.result.tree;
-    out << "<details open><summary>отчёт</summary>\n<ul class=\"tree\">\n";
-    walkShownTree(
-        report,
-        [&](ReportTree::NodeId node, bool hasChildren) {
-            if (hasChildren)
-                out << "<li><details" << (tree.expanded(node) ? " open" : "") << "><summary>"
-                    << htmlEscape(tree.text(node)) << "</summary>\n<ul>\n";
-            else
-                out << "<li>" << htmlEscape(tree.text(node));
-        },
-        [&](ReportTree::NodeId, bool hasChildren) { out << (hasChildren ? "</ul></details></li>\n" : "</li>\n"); });
-    out << "</ul>\n</details>\n";
-}
+struct Column {
+    const char *key;
+    const char *title;
+    int width; // percent of the table, with the baseline column / without it
+    int widthWithoutBaseline;
+};
 
-void writeRow(std::ostream &out, const MapReport &report, std::size_t index, const FindingLocation *place)
-{
-    const Finding &finding = report.result.findings[index];
-    const std::string view = place ? htmlEscape(place->viewPath) : "";
-    out << "<tr data-rule=\"" << ruleId(finding.rule) << "\" data-view=\"" << view << "\"><td>" << ruleId(finding.rule)
-        << "</td><td>" << russianLevel(finding.level) << "</td>";
-    if (report.baselineApplied)
-        out << (report.state(index) == BaselineState::New ? "<td class=\"new\">новая" : "<td>известная") << "</td>";
-    out << "<td>" << htmlEscape(finding.message) << "</td><td>" << view << "</td>";
-    if (place) {
-        out << "<td>" << htmlEscape(place->objectId) << "</td><td>" << htmlEscape(place->typeName) << "</td><td>"
-            << htmlEscape(place->tag) << "</td><td class=\"num\">" << place->x << "</td><td class=\"num\">" << place->y
-            << "</td><td class=\"num\">";
-        if (place->place.known())
-            out << place->place.line << "</td><td class=\"num\">" << place->place.column;
-        else
-            out << "</td><td class=\"num\">";
-        out << "</td></tr>\n";
-    } else {
-        out << "<td></td><td></td><td></td><td></td><td></td><td></td><td></td></tr>\n";
-    }
-}
+// Widths chosen so that every column stays readable at 1280 px; long cells wrap.
+constexpr Column kColumns[] = {
+    {"rule", "правило", 10, 11},      {"level", "уровень", 10, 11},    {"state", "базовый список", 8, 0},
+    {"message", "сообщение", 13, 15}, {"view", "вид", 12, 14},         {"id", "идентификатор объекта", 11, 11},
+    {"type", "тип", 7, 8},            {"tag", "тег", 8, 9},            {"x", "X", 4, 4},
+    {"y", "Y", 4, 4},                 {"line", "строка", 6, 6},        {"column", "столбец", 7, 7},
+};
 
-void writeFindings(std::ostream &out, const MapReport &report)
+void writeFindingsFrame(std::ostream &out, const MapReport &report)
 {
-    out << "<p>правило: <select class=\"rule\"><option value=\"\">все</option>";
+    out << "<h3>Находки</h3>\n<div class=\"controls\"><label>правило: <select class=\"rule\">"
+           "<option value=\"\">все</option>";
     for (FindingRule rule : kAllRules)
         if (report.shows(rule))
             out << "<option>" << ruleId(rule) << "</option>";
-    out << "</select> вид: <input class=\"view\" type=\"search\" placeholder=\"часть имени вида\"></p>\n"
-        << "<table class=\"findings\"><thead><tr><th>правило</th><th>уровень</th>"
-        << (report.baselineApplied ? "<th>базовый список</th>" : "")
-        << "<th>сообщение</th><th>вид</th><th>идентификатор объекта</th><th>тип</th><th>тег</th>"
-           "<th class=\"num\">X</th><th class=\"num\">Y</th><th class=\"num\">строка</th>"
-           "<th class=\"num\">столбец</th></tr></thead>\n<tbody>\n";
+    out << "</select></label> <label>вид: <input class=\"view\" type=\"search\" placeholder=\"часть имени вида\">"
+           "</label> <label>поиск: <input class=\"q\" type=\"search\" placeholder=\"текст в любом столбце\"></label> "
+           "<button type=\"button\" class=\"reset\">сбросить</button></div>\n"
+           "<div class=\"pager\"><button type=\"button\" data-go=\"first\">« первая</button>"
+           "<button type=\"button\" data-go=\"back\">‹ назад</button><span class=\"counter\"></span>"
+           "<button type=\"button\" data-go=\"next\">вперёд ›</button>"
+           "<button type=\"button\" data-go=\"last\">последняя »</button></div>\n<table class=\"findings\"><colgroup>";
+    for (const Column &c : kColumns)
+        if (report.baselineApplied || c.widthWithoutBaseline)
+            out << "<col style=\"width:" << (report.baselineApplied ? c.width : c.widthWithoutBaseline) << "%\">";
+    out << "</colgroup>\n<thead><tr>";
+    for (const Column &c : kColumns) {
+        if (!report.baselineApplied && !c.widthWithoutBaseline)
+            continue;
+        const std::string_view key = c.key;
+        const bool numeric = key == "x" || key == "y" || key == "line" || key == "column";
+        out << "<th data-key=\"" << key << '"' << (numeric ? " class=\"num\"" : "") << '>' << c.title << "</th>";
+    }
+    out << "</tr></thead>\n<tbody></tbody></table>\n";
+}
+
+// Every text of the map's data but object ids and tags: views, type names, finding messages and
+// tree texts, each written once (a finding's message is also its line in the tree).
+SharedTexts sharedTexts(const MapReport &report)
+{
+    SharedTexts texts;
+    walkShownTree(report, [&](ReportTree::NodeId node, bool) { texts.indexOf(report.result.tree.text(node)); },
+                  [](ReportTree::NodeId, bool) {});
+    for (const Finding &finding : report.result.findings) {
+        if (!report.shows(finding.rule))
+            continue;
+        texts.indexOf(finding.message);
+        for (const FindingLocation &place : finding.locations) {
+            texts.indexOf(place.viewPath);
+            texts.indexOf(place.typeName);
+        }
+    }
+    return texts;
+}
+
+// The shown findings: [rule, level, baseline state (0 new, 1 known, -1 none), message].
+void writeFindings(std::ostream &out, const MapReport &report, SharedTexts &texts)
+{
+    out << ",\n\"findings\":[";
     const std::vector<Finding> &findings = report.result.findings;
+    bool first = true;
     for (std::size_t i = 0; i < findings.size(); ++i) {
         if (!report.shows(findings[i].rule))
             continue;
-        if (findings[i].locations.empty())
-            writeRow(out, report, i, nullptr);
-        for (const FindingLocation &place : findings[i].locations)
-            writeRow(out, report, i, &place);
+        const int state = report.baselineApplied ? (report.state(i) == BaselineState::New ? 0 : 1) : -1;
+        out << (first ? "[" : ",\n[") << static_cast<int>(findings[i].rule) << ','
+            << static_cast<int>(findings[i].level) << ',' << state << ',' << texts.indexOf(findings[i].message) << ']';
+        first = false;
     }
-    out << "</tbody></table>\n";
+    out << "]";
+}
+
+// One row per place a shown finding involves: [finding, view, object id, type, tag, x, y, line,
+// column]; a finding without places has the row [finding].
+void writeRows(std::ostream &out, const MapReport &report, SharedTexts &texts)
+{
+    out << ",\n\"rows\":[";
+    std::size_t shown = 0;
+    bool first = true;
+    for (const Finding &finding : report.result.findings) {
+        if (!report.shows(finding.rule))
+            continue;
+        if (finding.locations.empty()) {
+            out << (first ? "[" : ",\n[") << shown << ']';
+            first = false;
+        }
+        for (const FindingLocation &place : finding.locations) {
+            out << (first ? "[" : ",\n[") << shown << ',' << texts.indexOf(place.viewPath) << ',';
+            writeScriptJsonString(out, place.objectId);
+            out << ',' << texts.indexOf(place.typeName) << ',';
+            writeScriptJsonString(out, place.tag);
+            out << ',' << place.x << ',' << place.y << ',';
+            if (place.place.known())
+                out << place.place.line << ',' << place.place.column << ']';
+            else
+                out << "null,null]";
+            first = false;
+        }
+        ++shown;
+    }
+    out << "]";
+}
+
+// The shown report tree in depth-first order: [text, parent (-1 for a top node), open].
+void writeTree(std::ostream &out, const MapReport &report, SharedTexts &texts)
+{
+    const ReportTree &tree = report.result.tree;
+    out << ",\n\"tree\":[";
+    std::vector<long long> parents;
+    long long next = 0;
+    walkShownTree(
+        report,
+        [&](ReportTree::NodeId node, bool hasChildren) {
+            out << (next ? ",\n[" : "[") << texts.indexOf(tree.text(node)) << ','
+                << (parents.empty() ? -1 : parents.back()) << ',' << (hasChildren && tree.expanded(node) ? 1 : 0)
+                << ']';
+            if (hasChildren)
+                parents.push_back(next);
+            ++next;
+        },
+        [&](ReportTree::NodeId, bool hasChildren) {
+            if (hasChildren)
+                parents.pop_back();
+        });
+    out << "]";
+}
+
+// The map's data for the page's script, texts given as indexes into "texts"; every text is
+// escaped so that nothing in it can end the script element.
+void writeData(std::ostream &out, const MapReport &report)
+{
+    out << "<script type=\"application/json\" class=\"data\">{\"rules\":[";
+    for (FindingRule rule : kAllRules)
+        out << (rule == kAllRules[0] ? "\"" : ",\"") << ruleId(rule) << '"';
+    out << "],\n\"texts\":";
+    SharedTexts texts = sharedTexts(report);
+    texts.write(out);
+    writeFindings(out, report, texts);
+    writeRows(out, report, texts);
+    writeTree(out, report, texts);
+    out << "}</script>\n";
+}
+
+void writeMap(std::ostream &out, const MapReport &report)
+{
+    out << "<section class=\"map\">\n<h2>" << htmlEscape(report.file) << "</h2>\n";
+    if (report.skipped()) {
+        out << "<p>тот же файл, что и " << htmlEscape(report.sameAs) << "; пропущен</p>\n</section>\n";
+        return;
+    }
+    writeMeta(out, report);
+    if (!report.result.completed()) {
+        out << "<p class=\"error\">" << htmlEscape(report.result.error) << "</p>\n</section>\n";
+        return;
+    }
+    writeCounts(out, report);
+    out << "<details open><summary>отчёт</summary>\n<ul class=\"tree\"></ul>\n</details>\n";
+    writeFindingsFrame(out, report);
+    writeData(out, report);
+    out << "</section>\n";
 }
 
 } // namespace
 
 void writeHtml(std::ostream &out, const std::vector<MapReport> &reports)
 {
-    out << kHead;
-    for (const MapReport &report : reports) {
-        out << "<section class=\"map\">\n<h2>" << htmlEscape(report.file) << "</h2>\n";
-        if (report.skipped()) {
-            out << "<p>тот же файл, что и " << htmlEscape(report.sameAs) << "; пропущен</p>\n</section>\n";
-            continue;
-        }
-        if (!report.result.completed()) {
-            out << "<p class=\"error\">" << htmlEscape(report.result.error) << "</p>\n</section>\n";
-            continue;
-        }
-        writeCounts(out, report);
-        writeTree(out, report);
-        writeFindings(out, report);
-        out << "</section>\n";
-    }
-    out << kScript << "</body>\n</html>\n";
+    writeHead(out);
+    for (const MapReport &report : reports)
+        writeMap(out, report);
+    out << "<script>\n" << htmlPageScript() << "</script>\n</body>\n</html>\n";
 }
 
 } // namespace mapanalyzer

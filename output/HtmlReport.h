@@ -6,9 +6,10 @@
 
 namespace mapanalyzer {
 
-// One self-contained HTML page (inline style and script, no outside references) with a
-// section per map: the counts per rule, the two counters, the report tree, and a findings
-// table, one row per place, sortable by any column and filterable by rule and view.
+// One self-contained HTML page in Russian (inline style and script, no outside references) with
+// a section per map: the file and time of the run, the counts per rule, the two counters, the
+// report tree and a findings table, one row per place. Rows and tree are data the page renders a
+// page or a branch at a time, sorted and filtered over all rows; written as produced.
 void writeHtml(std::ostream &out, const std::vector<MapReport> &reports);
 
 } // namespace mapanalyzer

@@ -47,6 +47,7 @@ struct RunResult {
     enum class Outcome { Completed, MapNotFound, Failed, Cancelled };
     Outcome outcome = Outcome::Failed;
     std::string error;                 // the failure's message when outcome is Failed, led by the map's name
+    QDateTime startedAt;               // when the run began (local time); invalid when it never began
     std::optional<MapError> failure;   // the same failure as the engine gave it, for a front end's own words
     ReportTree tree;                   // what the tree view shows (partial after a failure)
     std::string countCaption = "0";    // lblCount

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -436,33 +437,140 @@ TEST(Baseline, RejectsWhatIsNotABaseline)
     }
 }
 
-TEST(HtmlWriter, SelfContainedAndEscaped)
+// The data elements of a page, parsed; a page whose data does not parse fails the test.
+std::vector<QJsonObject> pageData(const std::string &page)
 {
-    MapReport hostile = report({{FindingRule::DuplicateTag, FindingLevel::Warning, "<script>alert(1)</script>",
-                                 {primitive("V\" onclick=\"x", "<b>", "'&'", 2)}}},
-                               "<i>.conf");
-    hostile.result.tree.appendChild(ReportTree::kNone, "<img src=x>");
+    static const std::regex data(R"(<script type="application/json" class="data">([\s\S]*?)</script>)");
+    std::vector<QJsonObject> objects;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), data); it != std::sregex_iterator(); ++it) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString((*it)[1].str()), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        objects.push_back(document.object());
+    }
+    return objects;
+}
+
+std::size_t occurrences(const std::string &text, const std::string &part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Hostile texts in every field stay data: nothing ends the data element or opens a comment,
+// nothing becomes markup, and the page's script reads each text back exactly (invalid UTF-8 as
+// U+FFFD).
+TEST(HtmlWriter, HostileTextsStayData)
+{
+    const struct {
+        std::string text;
+        std::string read; // as the page's script reads it
+    } cases[] = {
+        {"</script><script>alert(1)</script>", "</script><script>alert(1)</script>"},
+        {"</SCRIPT ><!-- -->", "</SCRIPT ><!-- -->"},
+        {"\" onclick='x' & \\", "\" onclick='x' & \\"},
+        {std::string("\x01\t\n\r\x1f\x7f", 6), std::string("\x01\t\n\r\x1f\x7f", 6)},
+        {"Задвижка «№5» \u2028 😀", "Задвижка «№5» \u2028 😀"},
+        {"bad \xC3\x28 \xED\xA0\x80 \xF8", "bad \uFFFD( \uFFFD\uFFFD\uFFFD \uFFFD"},
+    };
+    std::vector<Finding> findings;
+    for (const auto &c : cases)
+        findings.push_back({FindingRule::DuplicateTag, FindingLevel::Warning, c.text,
+                            {primitive(c.text, c.text, c.text, 2)}});
+    MapReport hostile = report(findings, "<i>.conf");
+    for (const auto &c : cases)
+        hostile.result.tree.appendChild(ReportTree::kNone, c.text);
+    const std::string page = written(writeHtml, {hostile});
+
+    EXPECT_EQ(occurrences(page, "</script"), 2u); // the data element's end and the script's
+    EXPECT_EQ(page.find("<!--"), std::string::npos);
+    for (const char *absent : {"http:", "https:", "<link", "@import", "url(", "<i>", "<script>alert"})
+        EXPECT_EQ(page.find(absent), std::string::npos) << absent;
+    EXPECT_FALSE(std::regex_search(page, std::regex(R"(<[^>]*\s(src|href)\s*=)"))) << "an outside reference";
+    EXPECT_NE(page.find("<h2>&lt;i&gt;.conf</h2>"), std::string::npos);
+
+    const std::vector<QJsonObject> data = pageData(page);
+    ASSERT_EQ(data.size(), 1u);
+    const QJsonArray found = data[0]["findings"].toArray(), rows = data[0]["rows"].toArray();
+    const QJsonArray texts = data[0]["texts"].toArray(), tree = data[0]["tree"].toArray();
+    ASSERT_EQ(found.size(), std::ssize(cases));
+    ASSERT_EQ(rows.size(), std::ssize(cases));
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString read = QString::fromStdString(cases[i].read);
+        const QJsonArray row = rows[i].toArray();
+        EXPECT_EQ(texts[found[i].toArray()[3].toInt()].toString(), read);
+        EXPECT_EQ(texts[row[1].toInt()].toString(), read);
+        EXPECT_EQ(row[2].toString(), read);
+        EXPECT_EQ(row[4].toString(), read);
+        EXPECT_EQ(texts[tree[tree.size() - std::ssize(cases) + i].toArray()[0].toInt()].toString(), read);
+    }
+}
+
+// The rows are the places of the shown findings: a left-out rule's findings are gone, a
+// finding without places is one row; each text is written once (a message that is also a tree
+// line, a shared view); the tree keeps its shape.
+TEST(HtmlWriter, RowsAndTreeAsData)
+{
+    const Finding placeless{FindingRule::UnlinkedView, FindingLevel::Note, "Вид без связи", {}};
+    const Finding stacked{FindingRule::StackedPrimitives, FindingLevel::Warning, "(X:1,Y:2)", {primitive("Root", "s", "", 4)}};
+    MapReport r = report({kDuplicate, stacked, kUnbound, placeless});
+    r.disabled.set(static_cast<std::size_t>(FindingRule::StackedPrimitives));
+    r.baselineApplied = true;
+    r.states = {BaselineState::Known, BaselineState::New, BaselineState::New, BaselineState::Known};
+    const std::vector<QJsonObject> data = pageData(written(writeHtml, {r}));
+    ASSERT_EQ(data.size(), 1u);
+    const QJsonObject &d = data[0];
+    const auto compact = [&](const char *key) { return QJsonDocument(d[key].toArray()).toJson(QJsonDocument::Compact); };
+    const QStringList texts{"Примитивы на карте", "Обнаруженные неточности",
+                            "Дублирование тегов - 2 (следует уточнить в SCADA)", "DA.A", "Тип - Дверь. Вид - Root",
+                            "Непривязанные теги - 1 (следует исправить в SCADA)", "Дублирование ObjectID - 0",
+                            "AttachedView - 0", "Отстутвие связей между Видами - 0", "Root", "Дверь", "Root : Этаж 1",
+                            "Вид без связи"};
+    EXPECT_EQ(d["texts"].toArray(), QJsonArray::fromStringList(texts));
+    EXPECT_EQ(compact("findings"), R"([[0,1,1,3],[1,2,0,10],[5,0,1,12]])");
+    EXPECT_EQ(compact("rows"),
+              R"([[0,9,"id-1",10,"DA.A",10,-20,3,5],[0,11,"id-2",10,"DA.A",10,-20,7,9],[1,9,"id-3",10,"",10,-20,null,null],[2]])");
+    EXPECT_EQ(d["rules"].toArray().size(), 6);
+    const QJsonArray tree = d["tree"].toArray();
+    ASSERT_EQ(tree.size(), 9); // without the left-out rule's section
+    EXPECT_EQ(compact("tree"), R"([[0,-1,0],[1,-1,0],[2,1,0],[3,2,0],[4,3,0],[5,1,0],[6,1,0],[7,1,0],[8,1,0]])");
+}
+
+// Several maps in one page: each completed one has its section, time and data; a failed map
+// shows its error and a skipped one its note, neither with data.
+TEST(HtmlWriter, SeveralMapsAFailedAndASkippedOne)
+{
+    MapReport first = twoFindings();
+    first.result.startedAt = QDateTime(QDate(2026, 12, 17), QTime(9, 8, 6), QTimeZone(3 * 3600));
+    MapReport second = report({kUnbound}, "second.conf");
     MapReport failed;
     failed.file = "gone.conf";
     failed.result.error = "Файл карты <не> найден";
-    const std::string page = written(writeHtml, {twoFindings(), hostile, failed});
-    for (const char *absent : {"http:", "https:", "<link", "@import", "url(", "<script>alert", "<img", "<b>", "<i>",
-                               "\" onclick"})
-        EXPECT_EQ(page.find(absent), std::string::npos) << absent;
-    EXPECT_FALSE(std::regex_search(page, std::regex(R"(<[^>]*\s(src|href)\s*=)"))) << "an outside reference";
-    for (const char *present : {"&lt;script&gt;alert(1)&lt;/script&gt;", "V&quot; onclick=&quot;x", "&#39;&amp;&#39;",
-                                "<h2>&lt;i&gt;.conf</h2>", "Файл карты &lt;не&gt; найден", "<select class=\"rule\">",
-                                "<th class=\"num\">строка</th>"})
+    MapReport skipped;
+    skipped.file = "again.conf";
+    skipped.sameAs = "map.conf";
+    const std::string page = written(writeHtml, {first, second, failed, skipped});
+    EXPECT_EQ(occurrences(page, "<section class=\"map\">"), 4u);
+    const std::vector<QJsonObject> data = pageData(page);
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[0]["rows"].toArray().size(), 3);
+    EXPECT_EQ(data[1]["rows"].toArray().size(), 1);
+    for (const char *present :
+         {"<h2>second.conf</h2>", "<p class=\"error\">Файл карты &lt;не&gt; найден</p>",
+          "тот же файл, что и map.conf; пропущен", "Файл карты: map.conf; время анализа: "
+                                                  "<time datetime=\"2026-12-17T09:08:06+03:00\">17.12.2026 09:08:06 UTC+03:00</time>"})
         EXPECT_NE(page.find(present), std::string::npos) << present;
-    std::size_t sections = 0;
-    for (std::size_t at = page.find("<section"); at != std::string::npos; at = page.find("<section", at + 1))
-        ++sections;
-    EXPECT_EQ(sections, 3u);
-    EXPECT_EQ(page.find("<script>"), page.rfind("<script>")); // the page's own script only
+    EXPECT_EQ(occurrences(page, "время анализа"), 1u); // only the run that has a time
+    EXPECT_LT(page.find("<h2>map.conf</h2>"), page.find("<h2>second.conf</h2>"));
+    EXPECT_LT(page.find("<h2>second.conf</h2>"), page.find("<h2>gone.conf</h2>"));
 }
 
-// The page's own words are Russian: with every kind of row (baseline states, a skipped map),
-// what is left once markup, script, style and the map's own data are gone holds no English word.
+// The page's own words are Russian: with every kind of section (baseline column, a skipped
+// map), what is left once markup, script, style and the map's own data are gone holds no
+// English word.
 TEST(HtmlWriter, OwnWordsAreRussian)
 {
     MapReport withBaseline = twoFindings();
@@ -473,14 +581,14 @@ TEST(HtmlWriter, OwnWordsAreRussian)
     skipped.sameAs = "map.conf";
     std::string text = written(writeHtml, {withBaseline, skipped});
     EXPECT_NE(text.find("<html lang=\"ru\">"), std::string::npos);
-    for (const char *cut : {R"(<script>[\s\S]*?</script>)", R"(<style>[\s\S]*?</style>)", "<[^>]*>",
+    for (const char *cut : {R"(<script[^>]*>[\s\S]*?</script>)", R"(<style>[\s\S]*?</style>)", "<[^>]*>",
                             R"([a-z]+(-[a-z]+)+)", R"([\w.]+\.conf)"})
         text = std::regex_replace(text, std::regex(cut), " ");
     const std::regex word("[A-Za-z]{3,}");
-    const std::set<std::string> data{"Root", "SCADA", "ObjectID", "AttachedView"};
     for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
-        EXPECT_TRUE(data.contains(it->str())) << it->str();
-    for (const char *russian : {"предупреждение", "новая", "известная", "строка", "столбец", "пропущен"})
+        ADD_FAILURE() << it->str();
+    for (const char *russian : {"Находки", "базовый список", "строка", "столбец", "пропущен", "сбросить", "« первая",
+                                "последняя »", "поиск"})
         EXPECT_NE(text.find(russian), std::string::npos) << russian;
 }
 

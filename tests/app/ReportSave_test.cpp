@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -33,6 +34,17 @@ QByteArray mapcheckOutput(const QString &format, const QString &mapPath)
     tool.start(QStringLiteral(MAPCHECK_PATH), {QStringLiteral("--dry-run"), QStringLiteral("--format"), format, mapPath});
     EXPECT_TRUE(tool.waitForFinished(60000));
     return tool.readAllStandardOutput();
+}
+
+// The bytes with the HTML page's time of the run masked: the window's run and mapcheck's differ
+// only there. A page must have the time.
+QByteArray withoutRunTime(QByteArray bytes)
+{
+    static const QRegularExpression time(QStringLiteral(R"(<time datetime="[^"]*">[^<]*</time>)"));
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QStringLiteral("<!DOCTYPE html>")))
+        EXPECT_TRUE(text.contains(time)) << "no time of the run";
+    return text.replace(time, QStringLiteral("<time>…</time>")).toUtf8();
 }
 
 class ReportSave : public ShownWindow {
@@ -95,7 +107,7 @@ TEST_F(ReportSave, EachFormatIsWhatMapcheckWrites)
         const QString file = dir.filePath(QLatin1String(f.file));
         saveAs([&] { action("saveReport")->trigger(); }, file, QString::fromUtf8(f.filter));
         EXPECT_FALSE(seenError);
-        EXPECT_EQ(FileBytes(file), mapcheckOutput(QLatin1String(f.mapcheck), map));
+        EXPECT_EQ(withoutRunTime(FileBytes(file)), withoutRunTime(mapcheckOutput(QLatin1String(f.mapcheck), map)));
     }
     EXPECT_EQ(offered.size(), 4);
 }
@@ -122,7 +134,8 @@ TEST_F(ReportSave, TheNamesTypeWinsOverTheSelectedEntry)
         saveAs([&] { action("saveReport")->trigger(); }, dir.filePath(QLatin1String(c.typed)),
                QString::fromUtf8(c.filter));
         EXPECT_FALSE(seenError);
-        EXPECT_EQ(FileBytes(dir.filePath(QLatin1String(c.saved))), mapcheckOutput(QLatin1String(c.mapcheck), map));
+        EXPECT_EQ(withoutRunTime(FileBytes(dir.filePath(QLatin1String(c.saved)))),
+                  withoutRunTime(mapcheckOutput(QLatin1String(c.mapcheck), map)));
     }
 }
 
