@@ -1,10 +1,20 @@
 #include "output/IndentedJsonWriter.h"
 
+#include <algorithm>
+
 namespace mapanalyzer {
 
 namespace {
 
 constexpr JsonControlStyle kStyle = JsonControlStyle::Short;
+
+// Straight into the stream's buffer: a log has millions of these small pieces, and each
+// through the stream itself costs a sentry. A short write marks the stream bad.
+void put(std::ostream &out, std::string_view text)
+{
+    if (out.rdbuf()->sputn(text.data(), static_cast<std::streamsize>(text.size())) != static_cast<std::streamsize>(text.size()))
+        out.setstate(std::ios::badbit);
+}
 
 } // namespace
 
@@ -25,7 +35,7 @@ void IndentedJsonWriter::key(std::string_view name)
 {
     beginValue();
     writeJsonString(out_, name, kStyle);
-    out_ << ": ";
+    put(out_, ": ");
     keyWritten_ = true;
 }
 
@@ -50,7 +60,7 @@ void IndentedJsonWriter::number(std::int64_t value)
 void IndentedJsonWriter::boolean(bool value)
 {
     beginValue();
-    out_ << (value ? "true" : "false");
+    put(out_, value ? "true" : "false");
 }
 
 void IndentedJsonWriter::member(std::string_view name, std::string_view text)
@@ -75,7 +85,7 @@ void IndentedJsonWriter::beginValue()
     if (hasMembers_.empty())
         return;
     if (hasMembers_.back())
-        out_ << ",\n";
+        put(out_, ",\n");
     hasMembers_.back() = true;
     indent();
 }
@@ -83,25 +93,29 @@ void IndentedJsonWriter::beginValue()
 void IndentedJsonWriter::open(char bracket)
 {
     beginValue();
-    out_ << bracket << '\n';
+    const char opening[] = {bracket, '\n'};
+    put(out_, std::string_view(opening, 2));
     hasMembers_.push_back(false);
 }
 
 void IndentedJsonWriter::close(char bracket)
 {
     if (hasMembers_.back())
-        out_ << '\n';
+        put(out_, "\n");
     hasMembers_.pop_back();
     indent();
-    out_ << bracket;
-    if (hasMembers_.empty())
-        out_ << '\n';
+    const char closing[] = {bracket, '\n'};
+    put(out_, std::string_view(closing, hasMembers_.empty() ? 2 : 1));
 }
 
 void IndentedJsonWriter::indent()
 {
-    for (std::size_t level = hasMembers_.size(); level > 0; --level)
-        out_ << "    ";
+    static constexpr std::string_view kSpaces = "                                                                ";
+    for (std::size_t width = hasMembers_.size() * 4; width > 0;) {
+        const std::size_t piece = std::min(width, kSpaces.size());
+        put(out_, kSpaces.substr(0, piece));
+        width -= piece;
+    }
 }
 
 } // namespace mapanalyzer
