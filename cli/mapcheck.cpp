@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -120,10 +121,12 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
     // A missing map is told in a run's words, whichever action was asked for.
     if (options.fixIds && mapFileExists(path)) {
         try {
-            report.result = session.fixObjectIdsThenRun(path, [&](const ObjectIdRepairResult &fixed) {
-                if (!fixed.readOnly) // a refused repair is told once, after the run
-                    reportIdRepair(err, file, fixed, options.dryRun);
-            });
+            std::optional<ObjectIdRepairResult> repair;
+            report.result = session.fixObjectIdsThenRun(path, [&](const ObjectIdRepairResult &fixed) { repair = fixed; });
+            // A refused repair is told once, after the run; one that changed nothing is not
+            // told beside the run's failure, which says all there is to say.
+            if (repair && !repair->readOnly && (repair->written || report.result.completed()))
+                reportIdRepair(err, file, *repair, options.dryRun);
         } catch (const MapError &e) {
             err << "mapcheck: " << file << ": " << e.what() << '\n';
             report.result.error = file + ": " + e.what();

@@ -202,6 +202,7 @@ TEST(Mapcheck, OneLineNamingTheFileOnceInEveryMode)
         {{"--fix-ids"}, notXml, "XML error at line 1, column 9: mismatched tag; nothing was changed"},
         {{}, notMap, wrongRoot},
         {{"--signals"}, notMap, wrongRoot},
+        {{"--fix-ids"}, notMap, wrongRoot},
     };
     for (const auto &c : cases) {
         const Cli cli = mapcheck(c.options + QStringList{QString::fromStdString(c.file)});
