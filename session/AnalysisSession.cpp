@@ -204,7 +204,7 @@ private:
 RunResult AnalysisSession::run(const std::string &mapPath)
 {
     RunResult result;
-    result.startedAt = QDateTime::currentDateTime();
+    result.startedAt = options_.clock ? options_.clock() : QDateTime::currentDateTime();
     result.nilTagCaption = nilTagCaption_;
     result.firstLogLine = log_.size();
     if (!mapFileExists(mapPath)) {

@@ -31,7 +31,7 @@ struct RunOptions {
     // Clean-up backups go here, relative to the current directory like the map path; empty:
     // the folder "backup" beside the map file.
     std::string backupFolder{};
-    // The local time that names a backup; empty: the system clock.
+    // The local time that names a backup and dates a run; empty: the system clock.
     std::function<QDateTime()> clock{};
     // False: analyse only; the clean-up (backup and save) is skipped and the report says so.
     bool writeRepairs = true;
@@ -50,9 +50,9 @@ struct RunResult {
     QDateTime startedAt;               // when the run began (local time); invalid when it never began
     std::optional<MapError> failure;   // the same failure as the engine gave it, for a front end's own words
     ReportTree tree;                   // what the tree view shows (partial after a failure)
-    std::string countCaption = "0";    // lblCount
-    std::string nilTagCaption = "0";   // lblNilTag (kept from the previous run when this one ended early)
-    bool fixObjIdEnabled = false;      // btnFIXMap
+    std::string countCaption = "0";    // the count of the map's primitives, as the window shows it
+    std::string nilTagCaption = "0";   // the count of unbound tags (kept from the previous run when this one ended early)
+    bool fixObjIdEnabled = false;      // whether FixObjID is offered
     std::uint32_t faultyReferenceCount = 0;    // faulty view references the walk found (removed when written)
     bool repairsWritten = false;       // the clean-up saved the map
     bool mapReadOnly = false;          // a repair was due but the map is read-only: nothing was written
