@@ -9,16 +9,9 @@
 # Environment: SEED (default 1) picks the map.
 set -eu
 
-build=${MAPANALYZER_BUILD:-build}
-keep=0
-while getopts "b:k" opt; do
-    case $opt in
-        b) build=$OPTARG ;;
-        k) keep=1 ;;
-        *) echo "usage: $0 [-b BUILD_DIR] [-k] SIZE..." >&2; exit 2 ;;
-    esac
-done
-shift $((OPTIND - 1))
+. "$(dirname "$0")/options.sh"
+bench_options "$0 [-b BUILD_DIR] [-k] SIZE..." "$@"
+shift "$bench_shift"
 [ $# -gt 0 ] || { echo "usage: $0 [-b BUILD_DIR] [-k] SIZE..." >&2; exit 2; }
 
 mapgen=$build/bench/mapgen

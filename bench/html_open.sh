@@ -13,16 +13,9 @@
 # CHROMIUM the browser (default chromium).
 set -eu
 
-build=${MAPANALYZER_BUILD:-build}
-keep=0
-while getopts "b:k" opt; do
-    case $opt in
-        b) build=$OPTARG ;;
-        k) keep=1 ;;
-        *) echo "usage: $0 [-b BUILD_DIR] [-k] [SIZE]" >&2; exit 2 ;;
-    esac
-done
-shift $((OPTIND - 1))
+. "$(dirname "$0")/options.sh"
+bench_options "$0 [-b BUILD_DIR] [-k] [SIZE]" "$@"
+shift "$bench_shift"
 size=${1:-100000}
 seed=${SEED:-7}
 runs=${RUNS:-3}
