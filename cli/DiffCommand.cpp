@@ -63,6 +63,7 @@ void write(const DiffOptions &options, const MapComparison &diff, const std::str
     case DiffOptions::Format::Text: writeDiffText(std::cout, diff, oldName, newName, options.sections); break;
     case DiffOptions::Format::Json: writeDiffJson(std::cout, diff, oldName, newName, options.sections); break;
     case DiffOptions::Format::Lines: writeDiffLines(std::cout, diff, newName, options.sections); break;
+    case DiffOptions::Format::Html: writeDiffHtml(std::cout, diff, oldName, newName, options.sections); break;
     }
 }
 

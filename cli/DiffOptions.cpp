@@ -19,8 +19,10 @@ fixed or unchanged. Both maps are only read, never repaired or written. Either f
 "-" (standard input, read once).
 
 Options (a value may also follow "="):
-  --format text|json|lines  the report tree in Russian (default), one JSON object, or
-                            NEW:LINE:COL: note: ... per change for editors
+  --format text|json|lines|html
+                            the report tree in Russian (default), one JSON object,
+                            NEW:LINE:COL: note: ... per change for editors, or one
+                            self-contained HTML page
   --only views|primitives|findings
                             show only that part
   --backup                  compare MAP with its newest backup in the folder "backup" beside it
@@ -38,7 +40,9 @@ DiffOptions::Format formatNamed(const std::string &value)
         return DiffOptions::Format::Json;
     if (value == "lines")
         return DiffOptions::Format::Lines;
-    throw DiffUsageError("--format takes text, json or lines, not \"" + value + "\"");
+    if (value == "html")
+        return DiffOptions::Format::Html;
+    throw DiffUsageError("--format takes text, json, lines or html, not \"" + value + "\"");
 }
 
 DiffSections sectionNamed(const std::string &value)

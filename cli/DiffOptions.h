@@ -10,7 +10,7 @@ namespace mapanalyzer {
 // What `mapcheck diff` was asked: the two maps (or one map and its newest backup), the
 // format and the sections shown.
 struct DiffOptions {
-    enum class Format { Text, Json, Lines };
+    enum class Format { Text, Json, Lines, Html };
     Format format = Format::Text;
     DiffSections sections;
     bool backup = false;            // files holds the one map, compared with its newest backup

@@ -19,6 +19,10 @@ void writeDiffText(std::ostream &out, const MapComparison &diff, const std::stri
 // The comparison as one JSON object (the README's "mapcheck diff" schema).
 void writeDiffJson(std::ostream &out, const MapComparison &diff, const std::string &oldFile,
                    const std::string &newFile, DiffSections sections = {});
+// One self-contained page in Russian: the files, the counts, a section per view with its
+// changes, and the new and fixed findings as a table.
+void writeDiffHtml(std::ostream &out, const MapComparison &diff, const std::string &oldFile,
+                   const std::string &newFile, DiffSections sections = {});
 // `NEW:LINE:COL: note: ...` per changed view and primitive, `warning:` per new finding, at
 // their places in the new map (1:1 where none is known).
 void writeDiffLines(std::ostream &out, const MapComparison &diff, const std::string &newFile,

@@ -95,6 +95,21 @@ TEST_F(MapcheckDiff, JsonAndLinesNameTheChange)
     EXPECT_NE(lines.find(": note: Изменён: Дверь, id A, тег DA.A (X:4,Y:1): перемещён"), std::string::npos) << lines;
 }
 
+TEST_F(MapcheckDiff, HtmlIsOneSelfContainedPageWithNewAndFixedFindings)
+{
+    const QString older = file("old.conf", mapXml(object({.tag = "DA.F", .id = "F1"}) + object({.tag = "DA.F", .id = "F2"})));
+    const QString newer = file("new.conf", kTagTwice);
+    const CliRun run = diff({"--format", "html", older, newer});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::string &page = run.out;
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(page.find("http"), std::string::npos);
+    EXPECT_EQ(page.find(" src="), std::string::npos);
+    EXPECT_NE(page.find("<td>новая</td><td>duplicate-tag</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>исправлена</td><td>duplicate-tag</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<h3>Root: добавлено 2, удалено 2, изменено 0</h3>"), std::string::npos) << page;
+}
+
 TEST_F(MapcheckDiff, OnlyNarrowsTheOutput)
 {
     const QString older = file("old.conf", kClean);
