@@ -23,11 +23,25 @@ void MapSnapshot::indexByView(const ViewList &walked)
     const auto viewNamed = [&](const std::string &name) {
         auto [it, isNew] = byName.try_emplace(name, static_cast<std::uint32_t>(views_.size()));
         if (isNew)
-            views_.push_back({name, 0, 0});
+            views_.push_back({name, 0, 0, {}, {}, {}, kNoParent});
         return it->second;
     };
+    std::vector<std::uint32_t> ofWalked(walked.size());
+    for (std::size_t v = 0; v < walked.size(); ++v) {
+        const ViewRecord &record = walked.at(static_cast<ViewList::Index>(v));
+        const std::size_t known = views_.size();
+        ofWalked[v] = viewNamed(record.fullName);
+        if (views_.size() == known)
+            continue;
+        View &view = views_.back();
+        view.title = record.name;
+        view.id = record.id;
+        view.place = record.place;
+    }
     for (std::size_t v = 0; v < walked.size(); ++v)
-        viewNamed(walked.at(static_cast<ViewList::Index>(v)).fullName);
+        for (std::uint32_t sub : walked.at(static_cast<ViewList::Index>(v)).subViews)
+            if (views_[ofWalked[sub]].parent == kNoParent && ofWalked[sub] != ofWalked[v])
+                views_[ofWalked[sub]].parent = ofWalked[v];
     std::vector<std::uint32_t> viewOfText(registry_.textCount(), kUnset);
     std::vector<std::uint32_t> viewOfRecord(registry_.recordCount());
     for (RecIndex i = 0; i < registry_.recordCount(); ++i) {
@@ -70,6 +84,18 @@ std::vector<std::string_view> MapSnapshot::tags(std::size_t view, std::size_t in
     for (TextId tag : registry_.tags(registry_.rec(record(view, index))))
         out.push_back(registry_.text(tag));
     return out;
+}
+
+std::optional<std::size_t> MapSnapshot::viewParent(std::size_t view) const
+{
+    if (views_[view].parent == kNoParent)
+        return std::nullopt;
+    return views_[view].parent;
+}
+
+std::string_view MapSnapshot::attachedView(std::size_t view, std::size_t index) const
+{
+    return registry_.text(registry_.origin(record(view, index)).attachedView);
 }
 
 std::optional<std::size_t> MapSnapshot::find(std::size_t view, const FindingLocation &at) const

@@ -23,20 +23,33 @@ public:
     std::size_t viewCount() const { return views_.size(); }
     std::string_view viewName(std::size_t view) const { return views_[view].name; }
     std::optional<std::size_t> findView(std::string_view fullName) const;
+    // The view's own title, id, start tag and parent (nullopt for the root and for a name only
+    // records give) as the first walked view of that full name has them.
+    std::string_view viewTitle(std::size_t view) const { return views_[view].title; }
+    std::string_view viewId(std::size_t view) const { return views_[view].id; }
+    SourcePlace viewPlace(std::size_t view) const { return views_[view].place; }
+    std::optional<std::size_t> viewParent(std::size_t view) const;
 
     // The view's primitives in walk order, each told as a finding tells it (first tag entry).
     std::size_t primitiveCount(std::size_t view) const { return views_[view].count; }
     FindingLocation location(std::size_t view, std::size_t index) const;
     std::vector<std::string_view> tags(std::size_t view, std::size_t index) const;
+    // The view the primitive's AttachedView links to; empty when it links to none.
+    std::string_view attachedView(std::size_t view, std::size_t index) const;
     // The primitive of `view` a finding's location names: by its start tag when the place is
     // known, else by id, type and position.
     std::optional<std::size_t> find(std::size_t view, const FindingLocation &at) const;
 
 private:
+    static constexpr std::uint32_t kNoParent = 0xFFFFFFFFu;
     struct View {
         std::string name;
         std::uint32_t first = 0; // into byView_
         std::uint32_t count = 0;
+        std::string title;
+        std::string id;
+        SourcePlace place;
+        std::uint32_t parent = kNoParent;
     };
     RecIndex record(std::size_t view, std::size_t index) const { return byView_[views_[view].first + index]; }
     void indexByView(const ViewList &walked);

@@ -243,22 +243,24 @@ void MapWalker::walkObject(const ObjectElement &O, const std::string &title, con
     ObjectRegistry::NewObject object{.type = guid, .tags = tags, .vid = title, .id = id,
                                      .transformation = parentTransform, .typeText = key, .width = {}, .height = {},
                                      .place = placeOf(O)};
-    addObject(object, origin, rect);
-    if (context_.signalIndex)
-        context_.signalIndex->add(guid, tags, title, {object.id, object.x, object.y, object.place});
-
     // The repair removes the first Attached and AttachedView of this type: the view the
     // object links to is read as it will be after the repair.
     pugi::xml_node linked = O.attachedView();
-    if (key == kAttachedRepairKind) {
+    const bool faulty = key == kAttachedRepairKind;
+    if (faulty)
+        linked = linked.next_sibling("AttachedView");
+    const std::string_view linkedView = elementText(linked);
+    object.attachedView = linkedView;
+    addObject(object, origin, rect);
+    if (context_.signalIndex)
+        context_.signalIndex->add(guid, tags, title, {object.id, object.x, object.y, object.place});
+    if (faulty)
         walk_.faultyReferences.push_back({O.node(), static_cast<RecIndex>(registry_.recordCount() - 1),
                                     static_cast<bool>(O.attached())});
-        linked = linked.next_sibling("AttachedView");
-    }
     ViewRecord &container = views_.at(view);
     container.objectTypes.push_back(guid);
     if (O.notification())
-        container.linkedViews.emplace_back(elementText(linked));
+        container.linkedViews.emplace_back(linkedView);
 
     const std::size_t firstNested = pending.size();
     for (pugi::xml_node nested = O.firstObject(); nested; nested = nested.next_sibling("Object"))

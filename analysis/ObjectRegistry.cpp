@@ -39,7 +39,8 @@ void ObjectRegistry::addObject(const NewObject &object)
     rec.transformation = texts_.intern(object.transformation);
     records_.push_back(rec);
     origins_.push_back(RecordOrigin{typeText, static_cast<std::uint32_t>(it->second),
-                                    object.width, object.height, object.place});
+                                    object.width, object.height, object.place,
+                                    texts_.intern(object.attachedView)});
     groups_[it->second].records.push_back(static_cast<RecIndex>(records_.size() - 1));
 }
 

@@ -36,6 +36,7 @@ struct RecordOrigin {
     std::optional<std::int32_t> width;  // from the Rect, when it gives one
     std::optional<std::int32_t> height;
     SourcePlace place;
+    TextId attachedView = TextPool::kEmpty; // the view its AttachedView links to, as the run reads it
 };
 
 // The records of one primitive type, in walk order.
@@ -59,6 +60,7 @@ public:
         std::optional<std::int32_t> width;
         std::optional<std::int32_t> height;
         SourcePlace place;
+        std::string_view attachedView;
     };
     // Room for about `records` primitives, so that a large map's records are not copied as
     // they grow.

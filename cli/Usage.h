@@ -5,6 +5,7 @@ namespace mapanalyzer {
 // The help's prose before and after the options; the options' own lines come from the
 // option table in CommandLine.cpp.
 inline constexpr const char *kUsageIntro = R"usage(Usage: mapcheck [OPTIONS] [FILE...]
+       mapcheck diff [OPTIONS] OLD NEW    what changed between two maps (see mapcheck diff --help)
 
 Analyses map files as the window's "Выполнить" does and prints the report.
 FILE defaults to ..\settings\map.conf (a backslash separates folders); "-" reads one map

@@ -5,6 +5,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleProgress.h"
 #include "cli/ConsoleSetup.h"
+#include "cli/DiffCommand.h"
 #include "cli/MapInputs.h"
 #include "cli/StandardStreams.h"
 #include "map/AtomicFile.h"
@@ -317,6 +318,8 @@ int main(int argc, char **argv)
     StandardStreams streams; // before any file is opened
     QCoreApplication app(argc, argv);
     setUpConsole(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "diff")
+        return streams.finish(runDiffCommand(std::vector<std::string>(argv + 2, argv + argc)));
     const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
                                                       "..\\settings\\map.conf");
     std::cout << parsed.output;
