@@ -242,7 +242,7 @@ void MapWalker::walkObject(const ObjectElement &O, const std::string &title, con
     const Guid guid = typeOf(key);
     ObjectRegistry::NewObject object{.type = guid, .tags = tags, .vid = title, .id = id,
                                      .transformation = parentTransform, .typeText = key, .width = {}, .height = {},
-                                     .place = placeOf(O)};
+                                     .place = placeOf(O), .attachedView = {}};
     // The repair removes the first Attached and AttachedView of this type: the view the
     // object links to is read as it will be after the repair.
     pugi::xml_node linked = O.attachedView();
