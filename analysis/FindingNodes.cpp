@@ -1,5 +1,7 @@
 #include "analysis/FindingNodes.h"
 
+#include "analysis/rules/RuleRegistry.h"
+
 #include <QHash>
 #include <QString>
 
@@ -13,8 +15,6 @@ namespace mapanalyzer {
 
 namespace {
 
-constexpr std::string_view kFindingsRoot = "Обнаруженные неточности";
-
 std::vector<ReportTree::NodeId> children(const ReportTree &tree, ReportTree::NodeId parent)
 {
     std::vector<ReportTree::NodeId> out;
@@ -26,7 +26,7 @@ std::vector<ReportTree::NodeId> children(const ReportTree &tree, ReportTree::Nod
 ReportTree::NodeId findingsRoot(const ReportTree &tree)
 {
     for (ReportTree::NodeId n = tree.firstChild(ReportTree::kNone); n != ReportTree::kNone; n = tree.nextSibling(n))
-        if (tree.text(n) == kFindingsRoot)
+        if (tree.text(n) == kFindingsTitle)
             return n;
     return ReportTree::kNone;
 }
@@ -62,18 +62,6 @@ private:
     std::unordered_map<ReportTree::NodeId, Children> byParent_;
 };
 
-// How a rule's findings hang below its section line.
-enum class Layout { Groups, Paths, None, Lines };
-
-constexpr std::array<Layout, kFindingRuleCount> kLayouts = {
-    Layout::Groups, // duplicate tags: the tag, then one line per primitive
-    Layout::Paths,  // unbound tags: view ~ type
-    Layout::Groups, // stacked primitives: the spot, then one line per primitive
-    Layout::Paths,  // duplicate ids: type ~ id ~ view and tag
-    Layout::None,   // repaired references: the section line alone
-    Layout::Lines,  // unlinked views: one line each
-};
-
 } // namespace
 
 FindingNodes::FindingNodes(const ReportTree &tree, std::span<const Finding> findings)
@@ -96,8 +84,8 @@ FindingNodes::FindingNodes(const ReportTree &tree, std::span<const Finding> find
         for (std::size_t i = begin; i < f; ++i) {
             const Finding &finding = findings[i];
             ReportTree::NodeId node = ReportTree::kNone;
-            switch (kLayouts[rule]) {
-            case Layout::Groups:
+            switch (kRules[rule]->layout) {
+            case SectionLayout::Groups:
                 if (i == begin || finding.group != group) {
                     group = finding.group;
                     members = line < lines.size() ? children(tree, lines[line++]) : std::vector<ReportTree::NodeId>{};
@@ -108,7 +96,7 @@ FindingNodes::FindingNodes(const ReportTree &tree, std::span<const Finding> find
                     members.pop_back();
                 }
                 break;
-            case Layout::Paths: {
+            case SectionLayout::Paths: {
                 node = sections[rule];
                 std::string path = finding.context + "~" + finding.message;
                 for (std::size_t from = 0; node != ReportTree::kNone;) {
@@ -120,10 +108,10 @@ FindingNodes::FindingNodes(const ReportTree &tree, std::span<const Finding> find
                 }
                 break;
             }
-            case Layout::Lines:
+            case SectionLayout::Lines:
                 node = line < lines.size() ? lines[line++] : ReportTree::kNone;
                 break;
-            case Layout::None:
+            case SectionLayout::Repairs:
                 break;
             }
             if (node != ReportTree::kNone)

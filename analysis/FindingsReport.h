@@ -25,7 +25,7 @@ public:
     };
 
     struct Outcome {
-        std::array<std::int64_t, 6> totals{};
+        std::array<std::int64_t, kFindingRuleCount> totals{};
         bool fixObjIdEnabled = false;
         std::string nilTagCaption;
         std::vector<Finding> findings; // in report order; the sections are written from them
@@ -51,6 +51,14 @@ public:
     // linked sub-views are descended into.
     std::vector<std::pair<ViewList::Index, ViewList::Index>> unlinkedViewPairs() const;
 
+    // The rules' detectors (analysis/rules/ calls them): each appends its section's findings.
+    void duplicateTags(std::vector<Finding> &out);
+    void unboundTags(std::vector<Finding> &out);
+    void stackedPrimitives(std::vector<Finding> &out);
+    void duplicateObjectIds(std::vector<Finding> &out);
+    void repairedReferences(std::span<const RecIndex> repaired, bool repairsWritten, std::vector<Finding> &out) const;
+    void unlinkedViews(std::vector<Finding> &out) const;
+
 protected:
     // The catalogue name of each registry group ("" when the catalogue has none).
     const std::string &groupName(std::size_t group) const { return groupNames_[group]; }
@@ -69,12 +77,6 @@ private:
     struct SearchIndexes;
     void clearMarks();
     void buildIndexes();
-    void duplicateTags(std::vector<Finding> &out);
-    void unboundTags(std::vector<Finding> &out);
-    void stackedPrimitives(std::vector<Finding> &out);
-    void duplicateObjectIds(std::vector<Finding> &out);
-    void repairedReferences(std::span<const RecIndex> repaired, bool repairsWritten, std::vector<Finding> &out) const;
-    void unlinkedViews(std::vector<Finding> &out) const;
     std::vector<bool> viewsWithSignals() const;
     FindingLocation primitive(RecIndex i, TextId tag) const;
     FindingLocation view(ViewList::Index v) const;

@@ -2,15 +2,16 @@
 
 #include "analysis/FindingsReport.h"
 #include "analysis/TreePathBuilder.h"
+#include "analysis/rules/RuleRegistry.h"
 
 #include <algorithm>
 
 namespace mapanalyzer {
 namespace {
 
-std::string sectionText(const std::string &label, std::int64_t count, const char *advice)
+std::string sectionText(std::string_view title, std::int64_t count, std::string_view advice)
 {
-    std::string text = label + std::to_string(count);
+    std::string text = std::string(title) + std::to_string(count);
     if (count > 0)
         text += advice;
     return text;
@@ -80,36 +81,25 @@ ReportTree::NodeId ReportBuilder::addFindings(std::span<const Finding> findings,
         return std::span<const Finding>(first, last);
     };
     const auto count = [](std::span<const Finding> s) { return static_cast<std::int64_t>(s.size()); };
-    const ReportTree::NodeId root = tree_.appendChild(ReportTree::kNone, "Обнаруженные неточности");
-
-    // Sections 1 to 4: groups under a shared line, or merged paths.
-    const struct {
-        FindingRule rule;
-        const char *label;
-        const char *advice;
-        bool paths;
-    } sections[] = {
-        {FindingRule::DuplicateTag, "Дублирование тегов - ", " (следует уточнить в SCADA)", false},
-        {FindingRule::UnboundTag, "Непривязанные теги - ", " (следует исправить в SCADA)", true},
-        {FindingRule::StackedPrimitives, "Сдвоенные примитивы - ", " (следует исправить в SCADA)", false},
-        {FindingRule::DuplicateObjectId, "Дублирование ObjectID - ", " (следует нажать FixObjID)", true},
-    };
-    for (const auto &section : sections) {
-        const auto listed = of(section.rule);
-        const ReportTree::NodeId node = tree_.appendChild(root, sectionText(section.label, count(listed), section.advice));
-        if (section.paths)
-            appendPaths(node, listed);
-        else
-            appendGroups(node, listed);
+    const ReportTree::NodeId root = tree_.appendChild(ReportTree::kNone, std::string(kFindingsTitle));
+    for (const Rule *rule : kRules) {
+        const auto listed = of(rule->kind);
+        if (rule->layout == SectionLayout::Repairs) {
+            tree_.appendChild(root, repairedReferencesLine(listed.size(), repairsWritten));
+            continue;
+        }
+        const ReportTree::NodeId node =
+            tree_.appendChild(root, sectionText(rule->title, count(listed), rule->advice));
+        switch (rule->layout) {
+        case SectionLayout::Groups: appendGroups(node, listed); break;
+        case SectionLayout::Paths: appendPaths(node, listed); break;
+        case SectionLayout::Lines:
+            for (const Finding &f : listed)
+                tree_.appendChild(node, f.message);
+            break;
+        case SectionLayout::Repairs: break;
+        }
     }
-
-    tree_.appendChild(root, repairedReferencesLine(of(FindingRule::RepairedViewReference).size(), repairsWritten));
-
-    const auto unlinked = of(FindingRule::UnlinkedView);
-    const ReportTree::NodeId section = tree_.appendChild(
-        root, sectionText("Отстутвие связей между Видами - ", count(unlinked), " (следует исправить в SCADA)"));
-    for (const Finding &f : unlinked)
-        tree_.appendChild(section, f.message);
     tree_.setExpanded(root, true);
     return root;
 }

@@ -26,8 +26,10 @@ namespace mapanalyzer {
 
 bool RunResult::clean() const
 {
-    return findingTotals[0] == 0 && findingTotals[1] == 0 && findingTotals[2] == 0 && findingTotals[3] == 0
-        && findingTotals[5] == 0;
+    for (const Rule *rule : kRules)
+        if (rule->countsForExit && findingTotals[ruleIndex(rule->kind)] != 0)
+            return false;
+    return true;
 }
 
 AnalysisSession::AnalysisSession(RunOptions options) : options_(std::move(options)) {}
