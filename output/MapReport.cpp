@@ -49,15 +49,9 @@ std::vector<bool> MapReport::hiddenNodes() const
     std::vector<bool> hidden(tree.size() + 1, false);
     if (disabled.none())
         return hidden;
-    for (ReportTree::NodeId top = tree.firstChild(ReportTree::kNone); top != ReportTree::kNone;
-         top = tree.nextSibling(top)) {
-        if (tree.text(top) != kFindingsTitle)
-            continue;
-        std::size_t section = 0;
-        for (ReportTree::NodeId node = tree.firstChild(top); node != ReportTree::kNone && section < kFindingRuleCount;
-             node = tree.nextSibling(node), ++section)
-            hidden[node] = disabled.test(section);
-    }
+    for (FindingRule rule : kAllRules)
+        if (const ReportTree::NodeId node = result.findingLinks.section(rule); node != ReportTree::kNone)
+            hidden[node] = disabled.test(ruleIndex(rule));
     for (ReportTree::NodeId node : tree.preorder()) {
         const ReportTree::NodeId parent = tree.parent(node);
         if (parent != ReportTree::kNone && hidden[parent])

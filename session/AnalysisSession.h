@@ -1,5 +1,6 @@
 #pragma once
 #include "analysis/Finding.h"
+#include "analysis/FindingLinks.h"
 #include "analysis/HiddenLog.h"
 #include "analysis/ReportTree.h"
 #include "analysis/rules/RuleRegistry.h"
@@ -62,6 +63,7 @@ struct RunResult {
     std::array<std::int64_t, kFindingRuleCount> findingTotals{}; // each rule's count, by FindingRule
     std::size_t firstLogLine = 0;      // the log lines this run appended start here
     std::vector<Finding> findings;     // every finding of the run as data, in report order
+    FindingLinks findingLinks;         // where the findings stand in the tree
     std::shared_ptr<const MapSnapshot> snapshot; // every view's primitives, for drawing a view
 
     bool completed() const { return outcome == Outcome::Completed; }

@@ -50,6 +50,7 @@ TEST(RuleRegistry, SectionsFollowTheRegistryWithTheirTitlesAndTotals)
         ASSERT_NE(section, ReportTree::kNone) << rule->id << ": no section";
         const std::string expected = std::string(rule->title) + std::to_string(result.findingTotals[ruleIndex(rule->kind)]);
         EXPECT_TRUE(tree.text(section).starts_with(expected)) << tree.text(section) << " vs " << expected;
+        EXPECT_EQ(result.findingLinks.section(rule->kind), section) << rule->id;
         section = tree.nextSibling(section);
     }
     EXPECT_EQ(section, ReportTree::kNone) << "a section without a rule: " << tree.text(section);

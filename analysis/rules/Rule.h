@@ -34,6 +34,9 @@ struct RuleInput {
     bool repairsWritten;                // the repairs were saved
 };
 
+// The advice most sections give once they list something.
+inline constexpr std::string_view kFixInScadaAdvice = " (следует исправить в SCADA)";
+
 // Everything about one rule: a file under analysis/rules/ defines one, RuleRegistry lists it.
 struct Rule {
     FindingRule kind;

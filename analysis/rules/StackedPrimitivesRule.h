@@ -10,7 +10,7 @@ inline constexpr Rule kStackedPrimitivesRule{
     "stacked-primitives",
     FindingLevel::Warning,
     "Сдвоенные примитивы - ",
-    " (следует исправить в SCADA)",
+    kFixInScadaAdvice,
     true,
     true,
     SectionLayout::Groups,

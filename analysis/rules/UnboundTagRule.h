@@ -10,7 +10,7 @@ inline constexpr Rule kUnboundTagRule{
     "unbound-tag",
     FindingLevel::Warning,
     "Непривязанные теги - ",
-    " (следует исправить в SCADA)",
+    kFixInScadaAdvice,
     true,
     true,
     SectionLayout::Paths,

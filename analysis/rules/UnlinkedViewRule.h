@@ -10,7 +10,7 @@ inline constexpr Rule kUnlinkedViewRule{
     "unlinked-view",
     FindingLevel::Warning,
     "Отстутвие связей между Видами - ",
-    " (следует исправить в SCADA)",
+    kFixInScadaAdvice,
     true,
     true,
     SectionLayout::Lines,
