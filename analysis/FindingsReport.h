@@ -14,8 +14,8 @@
 
 namespace mapanalyzer {
 
-// The six sections of "Обнаруженные неточности": duplicate tags, unbound tags, stacked
-// primitives, duplicate object ids, repaired view references, unlinked sub-views.
+// The searches behind the rules of analysis/rules/ over one walk's records: each rule's
+// detector calls its own, and analyse() runs them in the registry's order.
 class FindingsReport {
 public:
     // A record a search can find, with its registry group.
@@ -35,9 +35,9 @@ public:
     FindingsReport(const ObjectRegistry &registry, const RecordOrder &order, const ViewList &views);
     virtual ~FindingsReport();
 
-    // Finds what the six sections list, section by section in the order of the rules.
+    // Finds what the rules' sections list, section by section in the registry's order.
     // `repaired`: the records whose faulty view references the walk removed; `repairsWritten`
-    // false: they were not saved, so section 5 claims no repair.
+    // false: they were not saved, so the repaired-references line claims no repair.
     // `monitor` hears how far the sections are and may stop them.
     Outcome analyse(std::span<const RecIndex> repaired, bool repairsWritten = true, StepMonitor *monitor = nullptr);
 
@@ -88,7 +88,7 @@ private:
     bool built_ = false; // the indexes follow the registry order of their last build
 };
 
-// The line of section 5: "AttachedView - N", with " (исправлено)" when repairs were saved.
+// The repaired-references line: its title and count, with its advice when repairs were saved.
 std::string repairedReferencesLine(std::size_t count, bool repairsWritten);
 
 } // namespace mapanalyzer
