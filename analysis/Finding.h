@@ -21,6 +21,9 @@ inline constexpr std::size_t kFindingRuleCount = 6;
 
 enum class FindingLevel : std::uint8_t { Note, Warning, Error };
 
+// The rule's stable id, from its registry entry: code that only holds findings needs no more.
+std::string_view ruleId(FindingRule rule);
+
 constexpr std::string_view levelName(FindingLevel level)
 {
     switch (level) {

@@ -38,9 +38,6 @@ static_assert(detail::registryFollowsRuleOrder(), "kRules lists each FindingRule
 constexpr const Rule &ruleOf(FindingRule rule) { return *kRules[static_cast<std::size_t>(rule)]; }
 constexpr std::size_t ruleIndex(FindingRule rule) { return static_cast<std::size_t>(rule); }
 
-// Stable ids that baselines, SARIF and --disable use; they never change once published.
-constexpr std::string_view ruleId(FindingRule rule) { return ruleOf(rule).id; }
-
 inline constexpr std::array<FindingRule, kFindingRuleCount> kAllRules = [] {
     std::array<FindingRule, kFindingRuleCount> all{};
     for (std::size_t i = 0; i < kRules.size(); ++i)
