@@ -7,7 +7,8 @@
 
 namespace mapanalyzer {
 
-// The kinds of inconsistency a run reports, one per section of "Обнаруженные неточности".
+// The kinds of inconsistency a run reports, one per section of "Обнаруженные неточности";
+// rules/RuleRegistry.h holds each one's definition, in this order.
 enum class FindingRule : std::uint8_t {
     DuplicateTag,
     UnboundTag,
@@ -20,19 +21,8 @@ inline constexpr std::size_t kFindingRuleCount = 6;
 
 enum class FindingLevel : std::uint8_t { Note, Warning, Error };
 
-// Stable ids that baselines, SARIF and --disable use; they never change once published.
-constexpr std::string_view ruleId(FindingRule rule)
-{
-    switch (rule) {
-    case FindingRule::DuplicateTag: return "duplicate-tag";
-    case FindingRule::UnboundTag: return "unbound-tag";
-    case FindingRule::StackedPrimitives: return "stacked-primitives";
-    case FindingRule::DuplicateObjectId: return "duplicate-object-id";
-    case FindingRule::RepairedViewReference: return "repaired-view-reference";
-    case FindingRule::UnlinkedView: return "unlinked-view";
-    }
-    return "";
-}
+// The rule's stable id, from its registry entry: code that only holds findings needs no more.
+std::string_view ruleId(FindingRule rule);
 
 constexpr std::string_view levelName(FindingLevel level)
 {

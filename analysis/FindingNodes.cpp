@@ -1,157 +1,31 @@
 #include "analysis/FindingNodes.h"
 
-#include <QHash>
-#include <QString>
-
 #include <algorithm>
-#include <array>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 
 namespace mapanalyzer {
 
-namespace {
-
-constexpr std::string_view kFindingsRoot = "Обнаруженные неточности";
-
-std::vector<ReportTree::NodeId> children(const ReportTree &tree, ReportTree::NodeId parent)
+FindingNodes::FindingNodes(const ReportTree &tree, const FindingLinks &links)
 {
-    std::vector<ReportTree::NodeId> out;
-    for (ReportTree::NodeId c = tree.firstChild(parent); c != ReportTree::kNone; c = tree.nextSibling(c))
-        out.push_back(c);
-    return out;
-}
-
-ReportTree::NodeId findingsRoot(const ReportTree &tree)
-{
-    for (ReportTree::NodeId n = tree.firstChild(ReportTree::kNone); n != ReportTree::kNone; n = tree.nextSibling(n))
-        if (tree.text(n) == kFindingsRoot)
-            return n;
-    return ReportTree::kNone;
-}
-
-// The children of path lines by their text, each parent's made when first needed.
-class ChildIndex {
-public:
-    explicit ChildIndex(const ReportTree &tree) : tree_(tree) {}
-
-    // The child carrying `text`; the report merges path lines that differ only in letter case.
-    ReportTree::NodeId find(ReportTree::NodeId parent, const std::string &text)
-    {
-        auto [it, isNew] = byParent_.try_emplace(parent);
-        if (isNew)
-            for (ReportTree::NodeId c = tree_.firstChild(parent); c != ReportTree::kNone; c = tree_.nextSibling(c)) {
-                it->second.exact.try_emplace(tree_.text(c), c);
-                const QString folded = QString::fromStdString(tree_.text(c)).toCaseFolded();
-                if (!it->second.folded.contains(folded))
-                    it->second.folded.insert(folded, c);
-            }
-        const auto exact = it->second.exact.find(text);
-        if (exact != it->second.exact.end())
-            return exact->second;
-        return it->second.folded.value(QString::fromStdString(text).toCaseFolded(), ReportTree::kNone);
-    }
-
-private:
-    struct Children {
-        std::unordered_map<std::string, ReportTree::NodeId> exact;
-        QHash<QString, ReportTree::NodeId> folded;
-    };
-    const ReportTree &tree_;
-    std::unordered_map<ReportTree::NodeId, Children> byParent_;
-};
-
-// How a rule's findings hang below its section line.
-enum class Layout { Groups, Paths, None, Lines };
-
-constexpr std::array<Layout, kFindingRuleCount> kLayouts = {
-    Layout::Groups, // duplicate tags: the tag, then one line per primitive
-    Layout::Paths,  // unbound tags: view ~ type
-    Layout::Groups, // stacked primitives: the spot, then one line per primitive
-    Layout::Paths,  // duplicate ids: type ~ id ~ view and tag
-    Layout::None,   // repaired references: the section line alone
-    Layout::Lines,  // unlinked views: one line each
-};
-
-} // namespace
-
-FindingNodes::FindingNodes(const ReportTree &tree, std::span<const Finding> findings)
-{
-    const ReportTree::NodeId root = findingsRoot(tree);
-    const std::vector<ReportTree::NodeId> sections = root == ReportTree::kNone ? std::vector<ReportTree::NodeId>{}
-                                                                               : children(tree, root);
-    ChildIndex paths(tree);
-    std::size_t f = 0;
-    sections_ = sections;
-    sections_.push_back(root);
-    for (std::size_t rule = 0; rule < sections.size() && rule < kFindingRuleCount; ++rule) {
-        const std::size_t begin = f;
-        while (f < findings.size() && static_cast<std::size_t>(findings[f].rule) == rule)
-            ++f;
-        const std::vector<ReportTree::NodeId> lines = children(tree, sections[rule]);
-        std::size_t line = 0;
-        std::uint32_t group = 0;
-        std::vector<ReportTree::NodeId> members;
-        for (std::size_t i = begin; i < f; ++i) {
-            const Finding &finding = findings[i];
-            ReportTree::NodeId node = ReportTree::kNone;
-            switch (kLayouts[rule]) {
-            case Layout::Groups:
-                if (i == begin || finding.group != group) {
-                    group = finding.group;
-                    members = line < lines.size() ? children(tree, lines[line++]) : std::vector<ReportTree::NodeId>{};
-                    std::reverse(members.begin(), members.end());
-                }
-                if (!members.empty()) {
-                    node = members.back();
-                    members.pop_back();
-                }
-                break;
-            case Layout::Paths: {
-                node = sections[rule];
-                std::string path = finding.context + "~" + finding.message;
-                for (std::size_t from = 0; node != ReportTree::kNone;) {
-                    const std::size_t to = std::min(path.find('~', from), path.size());
-                    node = paths.find(node, path.substr(from, to - from));
-                    if (to == path.size())
-                        break;
-                    from = to + 1;
-                }
-                break;
-            }
-            case Layout::Lines:
-                node = line < lines.size() ? lines[line++] : ReportTree::kNone;
-                break;
-            case Layout::None:
-                break;
-            }
-            if (node != ReportTree::kNone)
-                tie(node, static_cast<std::uint32_t>(i));
-        }
-    }
-    std::stable_sort(ties_.begin(), ties_.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    sections_.root = links.root;
+    sections_.sections = links.sections;
+    // Several findings can share a line (merged paths): count them per node, then place them.
     start_.assign(tree.size() + 2, 0);
-    for (const auto &[node, finding] : ties_)
-        ++start_[node + 1];
+    for (ReportTree::NodeId node : links.lines)
+        if (node != ReportTree::kNone)
+            ++start_[node + 1];
     for (std::size_t n = 1; n < start_.size(); ++n)
         start_[n] += start_[n - 1];
-    line_.reserve(ties_.size());
-    for (const auto &[node, finding] : ties_)
-        line_.push_back(finding);
-    ties_ = {};
-}
-
-void FindingNodes::tie(ReportTree::NodeId node, std::uint32_t finding)
-{
-    ties_.emplace_back(node, finding);
+    line_.resize(start_.back());
+    std::vector<std::uint32_t> filled(start_.begin(), start_.end() - 1);
+    for (std::uint32_t f = 0; f < links.lines.size(); ++f)
+        if (const ReportTree::NodeId node = links.lines[f]; node != ReportTree::kNone)
+            line_[filled[node]++] = f;
 }
 
 std::vector<std::uint32_t> FindingNodes::under(const ReportTree &tree, ReportTree::NodeId node) const
 {
     std::vector<std::uint32_t> out;
-    if (node == ReportTree::kNone || node + 1 >= start_.size()
-        || std::find(sections_.begin(), sections_.end(), node) != sections_.end())
+    if (node == ReportTree::kNone || node + 1 >= start_.size() || sections_.isSection(node))
         return out;
     std::vector<ReportTree::NodeId> stack{node};
     while (!stack.empty()) {

@@ -1,5 +1,7 @@
 #include "analysis/FindingsReport.h"
 
+#include "analysis/rules/RuleRegistry.h"
+
 #include "analysis/PrimCatalogue.h"
 #include "analysis/PrimitiveLocation.h"
 #include "analysis/RecordTests.h"
@@ -231,7 +233,7 @@ Finding warning(FindingRule rule, std::string message, std::string context, std:
 {
     Finding f;
     f.rule = rule;
-    f.level = FindingLevel::Warning;
+    f.level = ruleOf(rule).level;
     f.message = std::move(message);
     f.context = std::move(context);
     f.group = group;
@@ -328,9 +330,9 @@ void FindingsReport::duplicateObjectIds(std::vector<Finding> &out)
 
 std::string repairedReferencesLine(std::size_t count, bool repairsWritten)
 {
-    std::string line = "AttachedView - " + std::to_string(count);
+    std::string line = std::string(kRepairedViewReferenceRule.title) + std::to_string(count);
     if (count > 0 && repairsWritten)
-        line += " (исправлено)";
+        line += kRepairedViewReferenceRule.advice;
     return line;
 }
 
@@ -412,22 +414,17 @@ FindingsReport::Outcome FindingsReport::analyse(std::span<const RecIndex> repair
     Outcome out;
     buildIndexes();
     progress.advance(0.2);
-    duplicateTags(out.findings);
-    progress.advance(0.4);
-    unboundTags(out.findings);
-    progress.advance(0.55);
-    stackedPrimitives(out.findings);
-    progress.advance(0.7);
-    duplicateObjectIds(out.findings);
-    progress.advance(0.85);
-    repairedReferences(repaired, repairsWritten, out.findings);
-    unlinkedViews(out.findings);
-    progress.advance(0.9);
+    const RuleInput input{*this, repaired, repairsWritten};
+    for (const Rule *rule : kRules) {
+        rule->detect(input, out.findings);
+        if (rule->progressAfter > 0)
+            progress.advance(rule->progressAfter);
+    }
 
     for (const Finding &f : out.findings)
         ++out.totals[static_cast<std::size_t>(f.rule)];
-    out.nilTagCaption = std::to_string(out.totals[1]);
-    out.fixObjIdEnabled = out.totals[3] > 0;
+    out.nilTagCaption = std::to_string(out.totals[ruleIndex(FindingRule::UnboundTag)]);
+    out.fixObjIdEnabled = out.totals[ruleIndex(FindingRule::DuplicateObjectId)] > 0;
     return out;
 }
 

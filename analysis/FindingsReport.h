@@ -14,8 +14,8 @@
 
 namespace mapanalyzer {
 
-// The six sections of "Обнаруженные неточности": duplicate tags, unbound tags, stacked
-// primitives, duplicate object ids, repaired view references, unlinked sub-views.
+// The searches behind the rules of analysis/rules/ over one walk's records: each rule's
+// detector calls its own, and analyse() runs them in the registry's order.
 class FindingsReport {
 public:
     // A record a search can find, with its registry group.
@@ -25,7 +25,7 @@ public:
     };
 
     struct Outcome {
-        std::array<std::int64_t, 6> totals{};
+        std::array<std::int64_t, kFindingRuleCount> totals{};
         bool fixObjIdEnabled = false;
         std::string nilTagCaption;
         std::vector<Finding> findings; // in report order; the sections are written from them
@@ -35,9 +35,9 @@ public:
     FindingsReport(const ObjectRegistry &registry, const RecordOrder &order, const ViewList &views);
     virtual ~FindingsReport();
 
-    // Finds what the six sections list, section by section in the order of the rules.
+    // Finds what the rules' sections list, section by section in the registry's order.
     // `repaired`: the records whose faulty view references the walk removed; `repairsWritten`
-    // false: they were not saved, so section 5 claims no repair.
+    // false: they were not saved, so the repaired-references line claims no repair.
     // `monitor` hears how far the sections are and may stop them.
     Outcome analyse(std::span<const RecIndex> repaired, bool repairsWritten = true, StepMonitor *monitor = nullptr);
 
@@ -50,6 +50,14 @@ public:
     // Sub-views with signal primitives that their parent does not link to, as (view, sub-view);
     // linked sub-views are descended into.
     std::vector<std::pair<ViewList::Index, ViewList::Index>> unlinkedViewPairs() const;
+
+    // The rules' detectors (analysis/rules/ calls them): each appends its section's findings.
+    void duplicateTags(std::vector<Finding> &out);
+    void unboundTags(std::vector<Finding> &out);
+    void stackedPrimitives(std::vector<Finding> &out);
+    void duplicateObjectIds(std::vector<Finding> &out);
+    void repairedReferences(std::span<const RecIndex> repaired, bool repairsWritten, std::vector<Finding> &out) const;
+    void unlinkedViews(std::vector<Finding> &out) const;
 
 protected:
     // The catalogue name of each registry group ("" when the catalogue has none).
@@ -69,12 +77,6 @@ private:
     struct SearchIndexes;
     void clearMarks();
     void buildIndexes();
-    void duplicateTags(std::vector<Finding> &out);
-    void unboundTags(std::vector<Finding> &out);
-    void stackedPrimitives(std::vector<Finding> &out);
-    void duplicateObjectIds(std::vector<Finding> &out);
-    void repairedReferences(std::span<const RecIndex> repaired, bool repairsWritten, std::vector<Finding> &out) const;
-    void unlinkedViews(std::vector<Finding> &out) const;
     std::vector<bool> viewsWithSignals() const;
     FindingLocation primitive(RecIndex i, TextId tag) const;
     FindingLocation view(ViewList::Index v) const;
@@ -86,7 +88,7 @@ private:
     bool built_ = false; // the indexes follow the registry order of their last build
 };
 
-// The line of section 5: "AttachedView - N", with " (исправлено)" when repairs were saved.
+// The repaired-references line: its title and count, with its advice when repairs were saved.
 std::string repairedReferencesLine(std::size_t count, bool repairsWritten);
 
 } // namespace mapanalyzer

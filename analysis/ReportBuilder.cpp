@@ -2,15 +2,16 @@
 
 #include "analysis/FindingsReport.h"
 #include "analysis/TreePathBuilder.h"
+#include "analysis/rules/RuleRegistry.h"
 
 #include <algorithm>
 
 namespace mapanalyzer {
 namespace {
 
-std::string sectionText(const std::string &label, std::int64_t count, const char *advice)
+std::string sectionText(std::string_view title, std::int64_t count, std::string_view advice)
 {
-    std::string text = label + std::to_string(count);
+    std::string text = std::string(title) + std::to_string(count);
     if (count > 0)
         text += advice;
     return text;
@@ -59,6 +60,7 @@ void ReportBuilder::addEntry(const InventoryEntry &entry, ReportTree::NodeId typ
             const std::string tagText = "Тег - " + run.tag;
             log_.add(tagText);
             const ReportTree::NodeId tagNode = tree_.appendChild(heading, tagText);
+            links_.tagLines.emplace_back(tagNode, run.tag);
             for (const auto &[number, view] : run.views)
                 addLine(tagNode, std::to_string(number) + " " + view);
         }
@@ -74,71 +76,67 @@ void ReportBuilder::addLine(ReportTree::NodeId parent, const std::string &text)
 
 ReportTree::NodeId ReportBuilder::addFindings(std::span<const Finding> findings, bool repairsWritten)
 {
-    const auto of = [&](FindingRule rule) {
-        const auto first = std::find_if(findings.begin(), findings.end(), [&](const Finding &f) { return f.rule == rule; });
-        const auto last = std::find_if(first, findings.end(), [&](const Finding &f) { return f.rule != rule; });
-        return std::span<const Finding>(first, last);
-    };
-    const auto count = [](std::span<const Finding> s) { return static_cast<std::int64_t>(s.size()); };
-    const ReportTree::NodeId root = tree_.appendChild(ReportTree::kNone, "Обнаруженные неточности");
-
-    // Sections 1 to 4: groups under a shared line, or merged paths.
-    const struct {
-        FindingRule rule;
-        const char *label;
-        const char *advice;
-        bool paths;
-    } sections[] = {
-        {FindingRule::DuplicateTag, "Дублирование тегов - ", " (следует уточнить в SCADA)", false},
-        {FindingRule::UnboundTag, "Непривязанные теги - ", " (следует исправить в SCADA)", true},
-        {FindingRule::StackedPrimitives, "Сдвоенные примитивы - ", " (следует исправить в SCADA)", false},
-        {FindingRule::DuplicateObjectId, "Дублирование ObjectID - ", " (следует нажать FixObjID)", true},
-    };
-    for (const auto &section : sections) {
-        const auto listed = of(section.rule);
-        const ReportTree::NodeId node = tree_.appendChild(root, sectionText(section.label, count(listed), section.advice));
-        if (section.paths)
-            appendPaths(node, listed);
-        else
-            appendGroups(node, listed);
+    links_.lines.assign(findings.size(), ReportTree::kNone);
+    links_.root = tree_.appendChild(ReportTree::kNone, std::string(kFindingsTitle));
+    std::size_t next = 0; // findings come rule by rule, in registry order
+    for (const Rule *rule : kRules) {
+        const std::size_t first = next;
+        while (next < findings.size() && findings[next].rule == rule->kind)
+            ++next;
+        const std::span<const Finding> listed = findings.subspan(first, next - first);
+        const std::string line = rule->layout == SectionLayout::Repairs
+            ? repairedReferencesLine(listed.size(), repairsWritten)
+            : sectionText(rule->title, static_cast<std::int64_t>(listed.size()), rule->advice);
+        const ReportTree::NodeId node = tree_.appendChild(links_.root, line);
+        links_.sections[ruleIndex(rule->kind)] = node;
+        appendSection(node, rule->layout, listed, first);
     }
-
-    tree_.appendChild(root, repairedReferencesLine(of(FindingRule::RepairedViewReference).size(), repairsWritten));
-
-    const auto unlinked = of(FindingRule::UnlinkedView);
-    const ReportTree::NodeId section = tree_.appendChild(
-        root, sectionText("Отстутвие связей между Видами - ", count(unlinked), " (следует исправить в SCADA)"));
-    for (const Finding &f : unlinked)
-        tree_.appendChild(section, f.message);
-    tree_.setExpanded(root, true);
-    return root;
+    tree_.setExpanded(links_.root, true);
+    return links_.root;
 }
 
-void ReportBuilder::appendGroups(ReportTree::NodeId parent, std::span<const Finding> findings)
+void ReportBuilder::appendSection(ReportTree::NodeId node, SectionLayout layout, std::span<const Finding> findings,
+                                  std::size_t first)
+{
+    switch (layout) {
+    case SectionLayout::Groups: appendGroups(node, findings, first); break;
+    case SectionLayout::Paths: appendPaths(node, findings, first); break;
+    case SectionLayout::Lines:
+        for (std::size_t i = 0; i < findings.size(); ++i)
+            links_.lines[first + i] = tree_.appendChild(node, findings[i].message);
+        break;
+    case SectionLayout::Repairs: break;
+    }
+}
+
+void ReportBuilder::appendGroups(ReportTree::NodeId parent, std::span<const Finding> findings, std::size_t first)
 {
     ReportTree::NodeId node = ReportTree::kNone;
     std::uint32_t group = 0;
-    for (const Finding &f : findings) {
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding &f = findings[i];
         if (node == ReportTree::kNone || f.group != group) {
             node = tree_.appendChild(parent, f.context);
             group = f.group;
         }
-        tree_.appendChild(node, f.message);
+        links_.lines[first + i] = tree_.appendChild(node, f.message);
     }
 }
 
-void ReportBuilder::appendPaths(ReportTree::NodeId parent, std::span<const Finding> findings)
+void ReportBuilder::appendPaths(ReportTree::NodeId parent, std::span<const Finding> findings, std::size_t first)
 {
     std::vector<std::string> paths;
     paths.reserve(findings.size());
     for (const Finding &f : findings)
         paths.push_back(f.context + "~" + f.message);
-    addPaths(paths, parent);
+    const std::vector<ReportTree::NodeId> leaves = addPaths(paths, parent);
+    std::copy(leaves.begin(), leaves.end(), links_.lines.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
-void ReportBuilder::addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent)
+std::vector<ReportTree::NodeId> ReportBuilder::addPaths(const std::vector<std::string> &paths,
+                                                        ReportTree::NodeId parent)
 {
-    addPathsToTree(tree_, paths, parent, collator_);
+    return addPathsToTree(tree_, paths, parent, collator_);
 }
 
 void ReportBuilder::addScripts(const ScriptUsage &scripts)

@@ -46,7 +46,7 @@ class PathBuilder {
 public:
     PathBuilder(ReportTree &tree, const LocaleCollator &collator) : tree_(tree), collator_(collator) {}
 
-    void AddPathNode(NodeId parent, std::string_view path)
+    NodeId AddPathNode(NodeId parent, std::string_view path)
     {
         while (!path.empty()) {
             const std::size_t sep = path.find('~');
@@ -59,6 +59,7 @@ public:
             }
             parent = node;
         }
+        return parent;
     }
 
 private:
@@ -112,12 +113,15 @@ private:
 
 } // namespace
 
-void addPathsToTree(ReportTree &tree, const std::vector<std::string> &paths, ReportTree::NodeId parent,
-                    const LocaleCollator &collator)
+std::vector<ReportTree::NodeId> addPathsToTree(ReportTree &tree, const std::vector<std::string> &paths,
+                                               ReportTree::NodeId parent, const LocaleCollator &collator)
 {
     PathBuilder builder(tree, collator);
+    std::vector<ReportTree::NodeId> leaves;
+    leaves.reserve(paths.size());
     for (const std::string &path : paths)
-        builder.AddPathNode(parent, path);
+        leaves.push_back(builder.AddPathNode(parent, path));
+    return leaves;
 }
 
 } // namespace mapanalyzer

@@ -21,12 +21,12 @@ QString q(const std::string &text)
     return QString::fromStdString(text);
 }
 
-const char kInventoryTag[] = "Тег - ";
-
 } // namespace
 
-FindingPlaces::FindingPlaces(const ReportTree &tree, std::vector<Finding> findings, QString mapFile)
-    : findings_(std::move(findings)), nodes_(tree, findings_), mapFile_(std::move(mapFile))
+FindingPlaces::FindingPlaces(const ReportTree &tree, std::vector<Finding> findings, const FindingLinks &links,
+                             QString mapFile)
+    : findings_(std::move(findings)), nodes_(tree, links), tagLines_(links.tagLines.begin(), links.tagLines.end()),
+      mapFile_(std::move(mapFile))
 {
 }
 
@@ -76,10 +76,8 @@ QString FindingPlaces::tagAt(const ReportTree &tree, NodeId node) const
 {
     if (node == ReportTree::kNone)
         return {};
-    // The inventory's duplicate-tag headings carry their tag in the text.
-    const std::string &text = tree.text(node);
-    if (text.starts_with(kInventoryTag))
-        return q(text.substr(sizeof kInventoryTag - 1));
+    if (const auto heading = tagLines_.find(node); heading != tagLines_.end())
+        return q(heading->second);
     std::set<std::string> tags;
     for (const FindingLocation &at : locationsAt(tree, node))
         if (at.kind == FindingLocation::Kind::Primitive)

@@ -1,10 +1,13 @@
 #pragma once
 #include "analysis/Finding.h"
+#include "analysis/FindingLinks.h"
 #include "analysis/FindingNodes.h"
 #include "analysis/ReportTree.h"
 
 #include <QString>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mapanalyzer {
@@ -16,7 +19,8 @@ public:
 
     FindingPlaces() = default;
     // `mapFile` names the map in the places ("map.conf: строка 12, столбец 5").
-    FindingPlaces(const mapanalyzer::ReportTree &tree, std::vector<mapanalyzer::Finding> findings, QString mapFile);
+    FindingPlaces(const mapanalyzer::ReportTree &tree, std::vector<mapanalyzer::Finding> findings,
+                  const mapanalyzer::FindingLinks &links, QString mapFile);
 
     // The primitives and views the findings at or below the line involve, in report order.
     std::vector<mapanalyzer::FindingLocation> locationsAt(const mapanalyzer::ReportTree &tree, NodeId node) const;
@@ -31,6 +35,7 @@ public:
 private:
     std::vector<mapanalyzer::Finding> findings_;
     mapanalyzer::FindingNodes nodes_;
+    std::unordered_map<NodeId, std::string> tagLines_; // the inventory's duplicate-tag headings
     QString mapFile_;
 };
 

@@ -520,7 +520,8 @@ void MainWindow::showRunResult(RunResult &result)
     snapshot_ = result.snapshot;
     snapshotFile_ = QFileInfo(actionPath_).fileName();
     treeModel_->setPlaces(
-        std::make_shared<const FindingPlaces>(treeModel_->tree(), std::move(result.findings), snapshotFile_));
+        std::make_shared<const FindingPlaces>(treeModel_->tree(), std::move(result.findings), result.findingLinks,
+                                             snapshotFile_));
     reportView_->expandAsReported(sameFile ? expandedBeforeRun_ : std::set<std::string>{});
     primitiveCount_->setCaption(QString::fromStdString(result.countCaption));
     unboundCount_->setCaption(QString::fromStdString(result.nilTagCaption));

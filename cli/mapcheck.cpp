@@ -76,7 +76,7 @@ MapJob skippedMap(std::size_t i, const CommandLine &options, const MapInputs &in
     MapJob job;
     job.report.file = inputs.shownName(i);
     job.report.sameAs = inputs.shownName(*inputs.firstOfFile(i));
-    job.report.disabled = options.disabled;
+    job.report.disabled = options.disabled | offByDefault();
     job.messages = "mapcheck: " + job.report.file + ": " + job.report.skipNote() + '\n';
     return job;
 }
@@ -85,7 +85,7 @@ MapJob failedMap(const std::string &file, const CommandLine &options, const std:
 {
     MapJob job;
     job.report.file = file;
-    job.report.disabled = options.disabled;
+    job.report.disabled = options.disabled | offByDefault();
     job.report.result.error = file + ": " + cause;
     job.report.result.failure = MapError(cause);
     job.messages = "mapcheck: " + job.report.result.error + '\n';
@@ -111,7 +111,7 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
     MapJob job;
     MapReport &report = job.report;
     report.file = inputs.shownName(i);
-    report.disabled = options.disabled;
+    report.disabled = options.disabled | offByDefault();
     const std::string &path = inputs.pathOf(i);
     std::ostringstream err;
 

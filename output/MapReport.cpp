@@ -2,19 +2,12 @@
 
 namespace mapanalyzer {
 
-namespace {
-
-// The top-level node whose children are the rules' sections, in rule order.
-constexpr std::string_view kFindingsNode = "Обнаруженные неточности";
-
-} // namespace
-
-std::optional<FindingRule> ruleFromId(std::string_view id)
+RuleSet offByDefault()
 {
-    for (FindingRule rule : kAllRules)
-        if (ruleId(rule) == id)
-            return rule;
-    return std::nullopt;
+    RuleSet off;
+    for (const Rule *rule : kRules)
+        off.set(ruleIndex(rule->kind), !rule->onByDefault);
+    return off;
 }
 
 BaselineState MapReport::state(std::size_t finding) const
@@ -41,10 +34,10 @@ int MapReport::exitStatus() const
         return 0;
     if (!result.completed())
         return 2;
-    for (FindingRule rule : kAllRules) {
-        if (rule == FindingRule::RepairedViewReference)
+    for (const Rule *rule : kRules) {
+        if (!rule->countsForExit)
             continue;
-        if (baselineApplied ? newCount(rule) > 0 : count(rule) > 0)
+        if (baselineApplied ? newCount(rule->kind) > 0 : count(rule->kind) > 0)
             return 1;
     }
     return 0;
@@ -56,15 +49,9 @@ std::vector<bool> MapReport::hiddenNodes() const
     std::vector<bool> hidden(tree.size() + 1, false);
     if (disabled.none())
         return hidden;
-    for (ReportTree::NodeId top = tree.firstChild(ReportTree::kNone); top != ReportTree::kNone;
-         top = tree.nextSibling(top)) {
-        if (tree.text(top) != kFindingsNode)
-            continue;
-        std::size_t section = 0;
-        for (ReportTree::NodeId node = tree.firstChild(top); node != ReportTree::kNone && section < kFindingRuleCount;
-             node = tree.nextSibling(node), ++section)
-            hidden[node] = disabled.test(section);
-    }
+    for (FindingRule rule : kAllRules)
+        if (const ReportTree::NodeId node = result.findingLinks.section(rule); node != ReportTree::kNone)
+            hidden[node] = disabled.test(ruleIndex(rule));
     for (ReportTree::NodeId node : tree.preorder()) {
         const ReportTree::NodeId parent = tree.parent(node);
         if (parent != ReportTree::kNone && hidden[parent])

@@ -1,6 +1,7 @@
 #pragma once
 #include "session/AnalysisSession.h"
 #include "analysis/Finding.h"
+#include "analysis/rules/RuleRegistry.h"
 
 #include <bitset>
 #include <functional>
@@ -14,8 +15,8 @@ namespace mapanalyzer {
 // A set of rules, indexed by FindingRule.
 using RuleSet = std::bitset<kFindingRuleCount>;
 
-// The rule with this id; nullopt for an unknown id.
-std::optional<FindingRule> ruleFromId(std::string_view id);
+// The rules that are off unless asked for.
+RuleSet offByDefault();
 
 // Whether a finding was already recorded in the baseline the report was compared with.
 enum class BaselineState : std::uint8_t { New, Known };
@@ -42,9 +43,8 @@ struct MapReport {
     std::int64_t count(FindingRule rule) const;
     // The rule's findings not in the baseline.
     std::int64_t newCount(FindingRule rule) const;
-    // 0 nothing to report, 1 findings (without a baseline the report's counts of every rule but
-    // repaired-view-reference, which is a repair and not a fault; with one only new findings
-    // count), 2 the run could not complete. A skipped map counts as 0: its file's run counts.
+    // 0 nothing to report, 1 findings (without a baseline the report's counts of every rule that
+    // counts for the exit status (a repair does not); with one only new findings count), 2 the run could not complete. A skipped map counts as 0: its file's run counts.
     int exitStatus() const;
     // Report tree nodes (by id, index 0 unused) that belong to a left-out rule's section.
     std::vector<bool> hiddenNodes() const;
@@ -55,10 +55,5 @@ struct MapReport {
 // node has shown children.
 using TreeVisit = std::function<void(ReportTree::NodeId node, bool hasChildren)>;
 void walkShownTree(const MapReport &report, const TreeVisit &enter, const TreeVisit &leave);
-
-inline constexpr FindingRule kAllRules[kFindingRuleCount] = {
-    FindingRule::DuplicateTag,      FindingRule::UnboundTag,            FindingRule::StackedPrimitives,
-    FindingRule::DuplicateObjectId, FindingRule::RepairedViewReference, FindingRule::UnlinkedView,
-};
 
 } // namespace mapanalyzer

@@ -26,8 +26,10 @@ namespace mapanalyzer {
 
 bool RunResult::clean() const
 {
-    return findingTotals[0] == 0 && findingTotals[1] == 0 && findingTotals[2] == 0 && findingTotals[3] == 0
-        && findingTotals[5] == 0;
+    for (const Rule *rule : kRules)
+        if (rule->countsForExit && findingTotals[ruleIndex(rule->kind)] != 0)
+            return false;
+    return true;
 }
 
 AnalysisSession::AnalysisSession(RunOptions options) : options_(std::move(options)) {}
@@ -164,8 +166,9 @@ private:
             FindingsReport(registry, inventory.order, views).analyse(repaired, result_.repairsWritten, &findingsMonitor);
         ReportBuilder builder(tree, log_, collator_);
         builder.addInventory(inventory);
-        const ReportTree::NodeId findings = builder.addFindings(outcome.findings, result_.repairsWritten);
-        describeSave(tree, findings);
+        builder.addFindings(outcome.findings, result_.repairsWritten);
+        result_.findingLinks = builder.links();
+        describeSave(tree, result_.findingLinks.section(FindingRule::RepairedViewReference));
         result_.nilTagCaption = outcome.nilTagCaption;
         result_.findingTotals = outcome.totals;
         result_.fixObjIdEnabled = outcome.fixObjIdEnabled;
@@ -175,15 +178,12 @@ private:
         result_.countCaption = std::to_string(counter);
     }
 
-    // The repaired-references node tells where the map was saved and its backup written.
-    void describeSave(ReportTree &tree, ReportTree::NodeId findings) const
+    // The repaired-references line tells where the map was saved and its backup written.
+    void describeSave(ReportTree &tree, ReportTree::NodeId repairs) const
     {
-        if (!result_.repairsWritten)
-            return;
-        for (ReportTree::NodeId n = tree.firstChild(findings); n != ReportTree::kNone; n = tree.nextSibling(n))
-            if (tree.text(n).starts_with("AttachedView - "))
-                tree.setToolTip(n, "Карта сохранена: " + result_.savedMapPath
-                                       + "\nРезервная копия: " + absolutePath(result_.backupPath));
+        if (result_.repairsWritten && repairs != ReportTree::kNone)
+            tree.setToolTip(repairs, "Карта сохранена: " + result_.savedMapPath
+                                         + "\nРезервная копия: " + absolutePath(result_.backupPath));
     }
 
     static std::string absolutePath(const std::string &path)

@@ -1,7 +1,9 @@
 #pragma once
 #include "analysis/Finding.h"
+#include "analysis/FindingLinks.h"
 #include "analysis/HiddenLog.h"
 #include "analysis/ReportTree.h"
+#include "analysis/rules/RuleRegistry.h"
 #include "map/MapError.h"
 
 #include <QDateTime>
@@ -58,13 +60,14 @@ struct RunResult {
     bool mapReadOnly = false;          // a repair was due but the map is read-only: nothing was written
     std::string backupPath;            // where the clean-up copied the map before saving
     std::string savedMapPath;          // the map file the clean-up saved, as an absolute path
-    std::array<std::int64_t, 6> findingTotals{}; // the six counts of "Обнаруженные неточности"
+    std::array<std::int64_t, kFindingRuleCount> findingTotals{}; // each rule's count, by FindingRule
     std::size_t firstLogLine = 0;      // the log lines this run appended start here
     std::vector<Finding> findings;     // every finding of the run as data, in report order
+    FindingLinks findingLinks;         // where the findings stand in the tree
     std::shared_ptr<const MapSnapshot> snapshot; // every view's primitives, for drawing a view
 
     bool completed() const { return outcome == Outcome::Completed; }
-    // Sections 1-4 and 6 all zero.
+    // No findings of a rule that counts for the exit status.
     bool clean() const;
 };
 

@@ -38,7 +38,7 @@ TEST(FindingNodes, EveryFindingHasItsOwnLineBelowItsSection)
     const RunOutput run = runMap(kFindingsMap);
     const RunResult &result = run.result;
     ASSERT_TRUE(result.completed()) << result.error;
-    const FindingNodes nodes(result.tree, result.findings);
+    const FindingNodes nodes(result.tree, result.findingLinks);
 
     // A line's own findings: those under it and under none of its children.
     std::multiset<std::uint32_t> own;
@@ -72,7 +72,7 @@ struct LineCase {
 TEST(FindingNodes, GroupAndPathLinesListTheirMembers)
 {
     const RunOutput run = runMap(kFindingsMap);
-    const FindingNodes nodes(run.result.tree, run.result.findings);
+    const FindingNodes nodes(run.result.tree, run.result.findingLinks);
     const LineCase cases[] = {
         {"Обнаруженные неточности", {}},
         {"Дублирование тегов - 2 (следует уточнить в SCADA)", {}}, // a section stands for its rule
@@ -93,6 +93,25 @@ TEST(FindingNodes, GroupAndPathLinesListTheirMembers)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(ids, expected) << c.line;
     }
+}
+
+// The window takes a heading's tag from the link the report recorded, not from its text.
+TEST(FindingNodes, InventoryTagHeadingsAreLinkedToTheirTag)
+{
+    const RunOutput run = runMap(mapXml(object({.tag = "DA.T", .x = 5, .y = 5, .id = "a"})
+                                        + view("Pump", "p1", object({.tag = "DA.T", .x = 3, .y = 3, .id = "b"}))));
+    const ReportTree &tree = run.result.tree;
+    std::set<ReportTree::NodeId> headings;
+    for (ReportTree::NodeId n : tree.preorder())
+        if (tree.text(n).starts_with("Тег - "))
+            headings.insert(n);
+    std::set<ReportTree::NodeId> linked;
+    for (const auto &[node, tag] : run.result.findingLinks.tagLines) {
+        linked.insert(node);
+        EXPECT_EQ(tree.text(node), "Тег - " + tag);
+    }
+    EXPECT_FALSE(linked.empty());
+    EXPECT_EQ(linked, headings);
 }
 
 } // namespace

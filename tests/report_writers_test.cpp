@@ -50,13 +50,16 @@ MapReport report(std::vector<Finding> findings, std::string file = "map.conf")
     result.nilTagCaption = "1";
     ReportTree &tree = result.tree;
     tree.appendChild(ReportTree::kNone, "Примитивы на карте");
-    const ReportTree::NodeId root = tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
-    const ReportTree::NodeId dup = tree.appendChild(root, "Дублирование тегов - 2 (следует уточнить в SCADA)");
+    FindingLinks &links = result.findingLinks;
+    links.root = tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
+    const ReportTree::NodeId dup = tree.appendChild(links.root, "Дублирование тегов - 2 (следует уточнить в SCADA)");
     tree.appendChild(tree.appendChild(dup, "DA.A"), "Тип - Дверь. Вид - Root");
-    tree.appendChild(root, "Непривязанные теги - 1 (следует исправить в SCADA)");
+    links.sections[0] = dup;
+    links.sections[1] = tree.appendChild(links.root, "Непривязанные теги - 1 (следует исправить в SCADA)");
+    std::size_t section = 2;
     for (const char *text : {"Сдвоенные примитивы - 0", "Дублирование ObjectID - 0", "AttachedView - 0",
                              "Отстутвие связей между Видами - 0"})
-        tree.appendChild(root, text);
+        links.sections[section++] = tree.appendChild(links.root, text);
     result.findingTotals = {2, 1, 0, 0, 0, 0};
     result.findings = std::move(findings);
     return r;

@@ -85,28 +85,30 @@ struct LiteralTreeBuilder {
         return ReportTree::kNone;
     }
 
-    void AddPathNode(ReportTree::NodeId parent, const std::string &path)
+    ReportTree::NodeId AddPathNode(ReportTree::NodeId parent, const std::string &path)
     {
         if (path.empty())
-            return;
+            return parent;
         const std::size_t sep = path.find('~');
         const std::string segment = path.substr(0, sep);
         const std::string rest = sep == std::string::npos ? std::string() : path.substr(sep + 1);
         ReportTree::NodeId node = FindChildNode(parent, segment);
         if (node == ReportTree::kNone)
             node = tree.appendChild(parent, segment);
-        AddPathNode(node, rest);
+        return AddPathNode(node, rest);
     }
 };
 
 } // namespace
 
-void literalAddPathsToTree(ReportTree &tree, const std::vector<std::string> &paths, ReportTree::NodeId parent,
-                           const LocaleCollator &collator)
+std::vector<ReportTree::NodeId> literalAddPathsToTree(ReportTree &tree, const std::vector<std::string> &paths,
+                                                      ReportTree::NodeId parent, const LocaleCollator &collator)
 {
     LiteralTreeBuilder builder{tree, collator, {}};
+    std::vector<ReportTree::NodeId> leaves;
     for (const std::string &path : paths)
-        builder.AddPathNode(parent, path);
+        leaves.push_back(builder.AddPathNode(parent, path));
+    return leaves;
 }
 
 bool LiteralFindingsReport::findByTag(TextId tag, std::vector<Candidate> &found)
@@ -192,6 +194,7 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
         LiteralReportBuilder builder(result.tree, log, collator);
         builder.addInventory(inventory);
         builder.addFindings(outcome.findings, false);
+        result.findingLinks = builder.links();
         result.nilTagCaption = outcome.nilTagCaption;
         result.findingTotals = outcome.totals;
         result.fixObjIdEnabled = outcome.fixObjIdEnabled;

@@ -15,8 +15,8 @@ namespace mapanalyzer::literal {
 void literalSortBySharedTag(const ObjectRegistry &registry, std::vector<RecIndex> &recs);
 
 // The tree builder with its sorted, case-insensitive key list and walks over the siblings.
-void literalAddPathsToTree(ReportTree &tree, const std::vector<std::string> &paths, ReportTree::NodeId parent,
-                           const LocaleCollator &collator);
+std::vector<ReportTree::NodeId> literalAddPathsToTree(ReportTree &tree, const std::vector<std::string> &paths,
+                                                      ReportTree::NodeId parent, const LocaleCollator &collator);
 
 class LiteralInventoryReport : public InventoryReport {
 public:
@@ -43,9 +43,9 @@ public:
     }
 
 protected:
-    void addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent) override
+    std::vector<ReportTree::NodeId> addPaths(const std::vector<std::string> &paths, ReportTree::NodeId parent) override
     {
-        literalAddPathsToTree(tree_, paths, parent, collator_);
+        return literalAddPathsToTree(tree_, paths, parent, collator_);
     }
 
 private:

@@ -1,0 +1,71 @@
+// The rule registry is the one list of rules: the report's sections, totals and exit status
+// follow it, and the README names every rule it holds.
+#include "analysis/rules/RuleRegistry.h"
+#include "support/TestMaps.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace mapanalyzer {
+namespace {
+
+using namespace test;
+
+TEST(RuleRegistry, EveryRuleIsCompleteAndFoundByItsId)
+{
+    std::set<std::string_view> ids;
+    for (const Rule *rule : kRules) {
+        SCOPED_TRACE(std::string(rule->id));
+        EXPECT_TRUE(ids.insert(rule->id).second) << "id used twice";
+        EXPECT_EQ(ruleFromId(rule->id), rule->kind);
+        for (std::string_view text : {rule->title, rule->text.name, rule->text.shortDescription,
+                                      rule->text.fullDescription, rule->text.help, rule->text.russianTitle})
+            EXPECT_FALSE(text.empty());
+    }
+    EXPECT_FALSE(ruleFromId("no-such-rule"));
+}
+
+// One finding of each rule that counts, and a faulty view reference.
+const std::string kEveryRuleMap = mapXml(
+    object({.tag = "DA.Shared", .x = 5, .y = 5, .id = "s1"})
+    + object({.type = kLamp, .tag = "DA.Shared", .x = 30, .y = 5, .id = "s2"})
+    + object({.tag = "DA.Stack1", .x = 70, .y = 70, .id = "k1"})
+    + object({.type = kLamp, .tag = "DA.Stack2", .x = 70, .y = 70, .id = "k2"})
+    + object({.tag = "DA.Id1", .x = 1, .y = 90, .id = "same"})
+    + object({.tag = "DA.Id2", .x = 2, .y = 90, .id = "same"})
+    + view("Pump", "p1", object({.x = 3, .y = 3, .id = "u1"})));
+
+TEST(RuleRegistry, SectionsFollowTheRegistryWithTheirTitlesAndTotals)
+{
+    const RunOutput run = runMap(kEveryRuleMap);
+    const RunResult &result = run.result;
+    ASSERT_TRUE(result.completed()) << result.error;
+    const ReportTree &tree = result.tree;
+    ReportTree::NodeId section = tree.firstChild(findNode(tree, kFindingsTitle));
+    for (const Rule *rule : kRules) {
+        ASSERT_NE(section, ReportTree::kNone) << rule->id << ": no section";
+        const std::string expected = std::string(rule->title) + std::to_string(result.findingTotals[ruleIndex(rule->kind)]);
+        EXPECT_TRUE(tree.text(section).starts_with(expected)) << tree.text(section) << " vs " << expected;
+        EXPECT_EQ(result.findingLinks.section(rule->kind), section) << rule->id;
+        section = tree.nextSibling(section);
+    }
+    EXPECT_EQ(section, ReportTree::kNone) << "a section without a rule: " << tree.text(section);
+    EXPECT_FALSE(result.clean());
+}
+
+TEST(RuleRegistry, TheReadmeNamesEveryRule)
+{
+    std::ifstream file(std::string(MAPANALYZER_SAMPLES) + "/../README.md");
+    ASSERT_TRUE(file) << "README.md not found";
+    std::stringstream text;
+    text << file.rdbuf();
+    for (const Rule *rule : kRules)
+        EXPECT_NE(text.str().find("`" + std::string(rule->id) + "`"), std::string::npos) << rule->id;
+}
+
+} // namespace
+} // namespace mapanalyzer
