@@ -2,6 +2,7 @@
 // by the address's fragment, and the rendered rows are read from the dumped DOM. Skipped where
 // Chromium is not installed.
 #include "output/HtmlReport.h"
+#include "support/TextMatches.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,7 +12,6 @@
 
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -64,18 +64,12 @@ struct Dump {
 
 std::vector<std::vector<std::string>> tableRows(const std::string &dom)
 {
-    std::smatch body;
-    if (!std::regex_search(dom, body, std::regex(R"(<table class="findings">[\s\S]*?<tbody>([\s\S]*?)</tbody>)")))
+    const std::vector<std::string> bodies = matchesOf(dom, R"(<table class="findings">[\s\S]*?<tbody>([\s\S]*?)</tbody>)");
+    if (bodies.empty())
         return {};
-    const std::string rows = body[1];
-    static const std::regex row(R"(<tr>([\s\S]*?)</tr>)"), cell(R"(<td[^>]*>([\s\S]*?)</td>)");
     std::vector<std::vector<std::string>> out;
-    for (auto r = std::sregex_iterator(rows.begin(), rows.end(), row); r != std::sregex_iterator(); ++r) {
-        const std::string cells = (*r)[1];
-        out.emplace_back();
-        for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell); c != std::sregex_iterator(); ++c)
-            out.back().push_back((*c)[1]);
-    }
+    for (const std::string &row : matchesOf(bodies.front(), R"(<tr>([\s\S]*?)</tr>)"))
+        out.push_back(matchesOf(row, R"(<td[^>]*>([\s\S]*?)</td>)"));
     return out;
 }
 
@@ -178,9 +172,9 @@ TEST_F(HtmlPageInBrowser, ABigBranchShowsItsFirstLeaves)
     const std::vector<Dump> dumps = open({""});
     ASSERT_EQ(dumps.size(), 1u);
     const std::string &dom = dumps[0].dom;
-    std::smatch tree;
-    ASSERT_TRUE(std::regex_search(dom, tree, std::regex(R"(<ul class="tree">([\s\S]*?)</ul></details></li></ul>)")));
-    const std::string branch = tree[1];
+    const std::vector<std::string> trees = matchesOf(dom, R"(<ul class="tree">([\s\S]*?)</ul></details></li></ul>)");
+    ASSERT_FALSE(trees.empty());
+    const std::string &branch = trees.front();
     std::size_t leaves = 0;
     for (std::size_t at = branch.find("<li>DA"); at != std::string::npos; at = branch.find("<li>DA", at + 1))
         ++leaves;
@@ -206,14 +200,10 @@ TEST_F(HtmlPageInBrowser, SeveralMapsInOnePage)
         {"page=2", {"строки 101–200 из 250, страница 2 из 3", "строки 101–200 из 250, страница 2 из 3"}},
     };
     const std::vector<Dump> dumps = open({cases[0].fragment, cases[1].fragment});
-    static const std::regex counter(R"(<span class="counter">([^<]*)</span>)");
     for (std::size_t i = 0; i < dumps.size(); ++i) {
         SCOPED_TRACE(cases[i].fragment);
         const std::string &dom = dumps[i].dom;
-        std::vector<std::string> counters;
-        for (auto it = std::sregex_iterator(dom.begin(), dom.end(), counter); it != std::sregex_iterator(); ++it)
-            counters.push_back((*it)[1]);
-        EXPECT_EQ(counters, cases[i].counters);
+        EXPECT_EQ(matchesOf(dom, R"(<span class="counter">([^<]*)</span>)"), cases[i].counters);
         EXPECT_NE(dom.find("<p class=\"error\">gone.conf: Файл карты не найден</p>"), std::string::npos);
     }
 }

@@ -6,6 +6,7 @@
 #include "output/SarifReport.h"
 #include "output/TextEscape.h"
 #include "output/TextReport.h"
+#include "support/TextMatches.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -443,11 +444,10 @@ TEST(Baseline, RejectsWhatIsNotABaseline)
 // The data elements of a page, parsed; a page whose data does not parse fails the test.
 std::vector<QJsonObject> pageData(const std::string &page)
 {
-    static const std::regex data(R"(<script type="application/json" class="data">([\s\S]*?)</script>)");
     std::vector<QJsonObject> objects;
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), data); it != std::sregex_iterator(); ++it) {
+    for (const std::string &data : matchesOf(page, R"(<script type="application/json" class="data">([\s\S]*?)</script>)")) {
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString((*it)[1].str()), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(data), &error);
         EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
         objects.push_back(document.object());
     }
@@ -491,7 +491,7 @@ TEST(HtmlWriter, HostileTextsStayData)
     EXPECT_EQ(page.find("<!--"), std::string::npos);
     for (const char *absent : {"http:", "https:", "<link", "@import", "url(", "<i>", "<script>alert"})
         EXPECT_EQ(page.find(absent), std::string::npos) << absent;
-    EXPECT_FALSE(std::regex_search(page, std::regex(R"(<[^>]*\s(src|href)\s*=)"))) << "an outside reference";
+    EXPECT_TRUE(matchesOf(page, R"(<[^>]*\s(src|href)\s*=)", 0).empty()) << "an outside reference";
     EXPECT_NE(page.find("<h2>&lt;i&gt;.conf</h2>"), std::string::npos);
 
     const std::vector<QJsonObject> data = pageData(page);
@@ -586,10 +586,9 @@ TEST(HtmlWriter, OwnWordsAreRussian)
     EXPECT_NE(text.find("<html lang=\"ru\">"), std::string::npos);
     for (const char *cut : {R"(<script[^>]*>[\s\S]*?</script>)", R"(<style>[\s\S]*?</style>)", "<[^>]*>",
                             R"([a-z]+(-[a-z]+)+)", R"([\w.]+\.conf)"})
-        text = std::regex_replace(text, std::regex(cut), " ");
-    const std::regex word("[A-Za-z]{3,}");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
-        ADD_FAILURE() << it->str();
+        text = replacedMatches(text, cut, " ");
+    for (const std::string &word : matchesOf(text, "[A-Za-z]{3,}", 0))
+        ADD_FAILURE() << word;
     for (const char *russian : {"Находки", "базовый список", "строка", "столбец", "пропущен", "сбросить", "« первая",
                                 "последняя »", "поиск"})
         EXPECT_NE(text.find(russian), std::string::npos) << russian;
