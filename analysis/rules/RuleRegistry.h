@@ -27,7 +27,7 @@ namespace detail {
 constexpr bool registryFollowsRuleOrder()
 {
     for (std::size_t i = 0; i < kRules.size(); ++i)
-        if (kRules[i] == nullptr || static_cast<std::size_t>(kRules[i]->kind) != i)
+        if (static_cast<std::size_t>(kRules[i]->kind) != i) // a missing entry is null: not a constant, so no build either
             return false;
     return true;
 }
