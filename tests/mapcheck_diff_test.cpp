@@ -91,7 +91,8 @@ TEST_F(MapcheckDiff, JsonAndLinesNameTheChange)
     EXPECT_EQ(data["counts"].toObject()["changed"].toInt(), 1);
 
     const std::string lines = diff({"--format=lines", older, newer}).out;
-    EXPECT_EQ(lines.rfind(newer.toStdString() + ":2:", 0), 0u) << lines;
+    // Named as the platform writes paths, so that an editor there opens it.
+    EXPECT_EQ(lines.rfind(QDir::toNativeSeparators(newer).toStdString() + ":2:", 0), 0u) << lines;
     EXPECT_NE(lines.find(": note: Изменён: Дверь, id A, тег DA.A (X:4,Y:1): перемещён"), std::string::npos) << lines;
 }
 
