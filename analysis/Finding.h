@@ -16,8 +16,11 @@ enum class FindingRule : std::uint8_t {
     DuplicateObjectId,
     RepairedViewReference,
     UnlinkedView,
+    DuplicateViewId,
+    EmptyView,
+    ZeroSizePrimitive,
 };
-inline constexpr std::size_t kFindingRuleCount = 6;
+inline constexpr std::size_t kFindingRuleCount = 9;
 
 enum class FindingLevel : std::uint8_t { Note, Warning, Error };
 

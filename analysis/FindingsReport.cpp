@@ -209,6 +209,12 @@ FindingLocation FindingsReport::primitive(RecIndex i, TextId tag) const
     return primitiveLocation(registry_, i, tag, groupName(registry_.origin(i).group));
 }
 
+FindingLocation FindingsReport::primitive(RecIndex i) const
+{
+    const auto tags = registry_.tags(registry_.rec(i));
+    return primitive(i, tags.empty() ? TextPool::kEmpty : tags.front());
+}
+
 FindingLocation FindingsReport::view(ViewList::Index v) const
 {
     const ViewRecord &container = views_.at(v);
@@ -407,7 +413,7 @@ void FindingsReport::unlinkedViews(std::vector<Finding> &out) const
 }
 
 FindingsReport::Outcome FindingsReport::analyse(std::span<const RecIndex> repaired, bool repairsWritten,
-                                                StepMonitor *monitor)
+                                                StepMonitor *monitor, const RuleSet &rules)
 {
     StepMonitor silent;
     StepMonitor &progress = monitor ? *monitor : silent;
@@ -416,7 +422,8 @@ FindingsReport::Outcome FindingsReport::analyse(std::span<const RecIndex> repair
     progress.advance(0.2);
     const RuleInput input{*this, repaired, repairsWritten};
     for (const Rule *rule : kRules) {
-        rule->detect(input, out.findings);
+        if (rules.test(ruleIndex(rule->kind)))
+            rule->detect(input, out.findings);
         if (rule->progressAfter > 0)
             progress.advance(rule->progressAfter);
     }

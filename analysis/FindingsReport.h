@@ -4,6 +4,7 @@
 #include "analysis/ObjectRegistry.h"
 #include "analysis/StepMonitor.h"
 #include "analysis/ViewList.h"
+#include "analysis/rules/RuleSet.h"
 
 #include <array>
 #include <cstdint>
@@ -38,8 +39,9 @@ public:
     // Finds what the rules' sections list, section by section in the registry's order.
     // `repaired`: the records whose faulty view references the walk removed; `repairsWritten`
     // false: they were not saved, so the repaired-references line claims no repair.
-    // `monitor` hears how far the sections are and may stop them.
-    Outcome analyse(std::span<const RecIndex> repaired, bool repairsWritten = true, StepMonitor *monitor = nullptr);
+    // `monitor` hears how far the sections are and may stop them. Only the rules of `rules` run.
+    Outcome analyse(std::span<const RecIndex> repaired, bool repairsWritten = true, StepMonitor *monitor = nullptr,
+                    const RuleSet &rules = defaultRules());
 
     // The three searches: each marks and lists every unmarked record it matches, in report
     // order, and says whether it listed any. The marks are this report's own; each section
@@ -58,6 +60,12 @@ public:
     void duplicateObjectIds(std::vector<Finding> &out);
     void repairedReferences(std::span<const RecIndex> repaired, bool repairsWritten, std::vector<Finding> &out) const;
     void unlinkedViews(std::vector<Finding> &out) const;
+
+    // What a rule's own detector reads: the walk's records and views, and their places.
+    const ObjectRegistry &registry() const { return registry_; }
+    const ViewList &views() const { return views_; }
+    FindingLocation primitive(RecIndex i) const; // with its first tag entry
+    FindingLocation view(ViewList::Index v) const;
 
 protected:
     // The catalogue name of each registry group ("" when the catalogue has none).
@@ -79,7 +87,6 @@ private:
     void buildIndexes();
     std::vector<bool> viewsWithSignals() const;
     FindingLocation primitive(RecIndex i, TextId tag) const;
-    FindingLocation view(ViewList::Index v) const;
 
     std::vector<std::uint8_t> marks_; // one per record: listed in the current section
     std::vector<std::string> groupNames_;

@@ -74,12 +74,16 @@ void ReportBuilder::addLine(ReportTree::NodeId parent, const std::string &text)
     tree_.appendChild(parent, text);
 }
 
-ReportTree::NodeId ReportBuilder::addFindings(std::span<const Finding> findings, bool repairsWritten)
+ReportTree::NodeId ReportBuilder::addFindings(std::span<const Finding> findings, bool repairsWritten,
+                                              const RuleSet &rules)
 {
     links_.lines.assign(findings.size(), ReportTree::kNone);
+    links_.sections.fill(ReportTree::kNone);
     links_.root = tree_.appendChild(ReportTree::kNone, std::string(kFindingsTitle));
     std::size_t next = 0; // findings come rule by rule, in registry order
     for (const Rule *rule : kRules) {
+        if (!rules.test(ruleIndex(rule->kind)))
+            continue;
         const std::size_t first = next;
         while (next < findings.size() && findings[next].rule == rule->kind)
             ++next;

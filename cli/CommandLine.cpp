@@ -34,7 +34,16 @@ std::string allRuleIds()
     return list;
 }
 
-RuleSet rulesNamed(const std::string &value)
+std::string offByDefaultIds()
+{
+    std::string list;
+    for (const Rule *rule : kRules)
+        if (!rule->onByDefault)
+            list += (list.empty() ? "" : ", ") + std::string(rule->id);
+    return list;
+}
+
+RuleSet rulesNamed(const std::string &option, const std::string &value)
 {
     RuleSet rules;
     std::size_t start = 0;
@@ -42,9 +51,12 @@ RuleSet rulesNamed(const std::string &value)
         const std::size_t comma = value.find(',', start);
         const std::string id = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const std::optional<FindingRule> rule = ruleFromId(id);
-        if (!rule)
-            throw UsageError("--disable: unknown rule \"" + id + "\" (the rules: " + allRuleIds() + ")");
-        rules.set(static_cast<std::size_t>(*rule));
+        if (id == "all" && option == "--enable")
+            rules.set();
+        else if (!rule)
+            throw UsageError(option + ": unknown rule \"" + id + "\" (the rules: " + allRuleIds() + ")");
+        else
+            rules.set(static_cast<std::size_t>(*rule));
         if (comma == std::string::npos)
             return rules;
         start = comma + 1;
@@ -90,7 +102,11 @@ constexpr Option kOptions[] = {
     {"--log", nullptr, "with --format json: add \"log\", the hidden log (the first line is \"mmo1\").",
      [](CommandLine &o, const std::string &) { o.log = true; }},
     {"--disable", "RULES", "leave out these rules (comma-separated): they neither print nor count.",
-     [](CommandLine &o, const std::string &v) { o.disabled |= rulesNamed(v); }},
+     [](CommandLine &o, const std::string &v) { o.disabled |= rulesNamed("--disable", v); }},
+    {"--enable", "RULES",
+     "also check these rules, off by default (comma-separated; \"all\" for\n"
+     "every rule): their sections follow the others in the report.",
+     [](CommandLine &o, const std::string &v) { o.enabled |= rulesNamed("--enable", v); }},
     {"--write-baseline", "F",
      "record the findings shown in F (by map, rule, view, object id and tag,\n"
      "and how often, not by line, so edits elsewhere keep it valid); maps\n"
@@ -171,6 +187,8 @@ std::string usageText()
         }
         if (std::string_view(option.name) == "--disable")
             appendWrapped(text, indent, indent + "Rules:", allRuleIds() + ".");
+        if (std::string_view(option.name) == "--enable")
+            appendWrapped(text, indent, indent + "Off by default:", offByDefaultIds() + ".");
     }
     return text + kUsageNotes;
 }
@@ -194,9 +212,10 @@ void checkCombination(const CommandLine &o)
             throw UsageError("--signals prints CSV or JSON; use it with --format text or json");
         if (o.files.size() > 1)
             throw UsageError("--signals takes one map file");
-        if (o.summary || o.log || o.baseline || o.writeBaseline || o.disabled.any() || o.fixIds)
+        if (o.summary || o.log || o.baseline || o.writeBaseline || o.disabled.any() || o.enabled.any()
+            || o.fixIds)
             throw UsageError("--signals prints the signal index only; it does not go with --summary, --log, "
-                             "--baseline, --write-baseline, --disable or --fix-ids");
+                             "--baseline, --write-baseline, --disable, --enable or --fix-ids");
     }
 }
 

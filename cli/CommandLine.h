@@ -18,9 +18,13 @@ struct CommandLine {
     bool fixIds = false;
     bool signalsWanted = false;
     RuleSet disabled;
+    RuleSet enabled; // rules off by default that were asked for
     std::optional<std::string> baseline;
     std::optional<std::string> writeBaseline;
     std::vector<std::string> files; // "-" stands for standard input
+
+    // The rules each run checks.
+    RuleSet rules() const { return defaultRules() | enabled; }
 };
 
 // The name mapcheck shows for the map read from standard input.

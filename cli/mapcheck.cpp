@@ -76,7 +76,8 @@ MapJob skippedMap(std::size_t i, const CommandLine &options, const MapInputs &in
     MapJob job;
     job.report.file = inputs.shownName(i);
     job.report.sameAs = inputs.shownName(*inputs.firstOfFile(i));
-    job.report.disabled = options.disabled | offByDefault();
+    job.report.disabled = options.disabled;
+    job.report.result.rules = options.rules();
     job.messages = "mapcheck: " + job.report.file + ": " + job.report.skipNote() + '\n';
     return job;
 }
@@ -85,7 +86,8 @@ MapJob failedMap(const std::string &file, const CommandLine &options, const std:
 {
     MapJob job;
     job.report.file = file;
-    job.report.disabled = options.disabled | offByDefault();
+    job.report.disabled = options.disabled;
+    job.report.result.rules = options.rules();
     job.report.result.error = file + ": " + cause;
     job.report.result.failure = MapError(cause);
     job.messages = "mapcheck: " + job.report.result.error + '\n';
@@ -111,12 +113,14 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
     MapJob job;
     MapReport &report = job.report;
     report.file = inputs.shownName(i);
-    report.disabled = options.disabled | offByDefault();
+    report.disabled = options.disabled;
+    report.result.rules = options.rules();
     const std::string &path = inputs.pathOf(i);
     std::ostringstream err;
 
     RunOptions runOptions;
     runOptions.writeRepairs = !options.dryRun && !inputs.isStream(i);
+    runOptions.rules = options.rules();
     runOptions.progress = progress.reporter(report.file);
     AnalysisSession session(runOptions);
     // A missing map is told in a run's words, whichever action was asked for.

@@ -219,8 +219,14 @@ void writeTree(std::ostream &out, const MapReport &report, SharedTexts &texts)
 void writeData(std::ostream &out, const MapReport &report)
 {
     out << "<script type=\"application/json\" class=\"data\">{\"rules\":[";
-    for (FindingRule rule : kAllRules)
-        out << (rule == kAllRules[0] ? "\"" : ",\"") << ruleId(rule) << '"';
+    // Findings name their rule by its place here: every rule up to the last one on by default
+    // or shown, so that a page lists the same rules as long as no further rule was asked for.
+    std::size_t listed = 0;
+    for (std::size_t r = 0; r < kRules.size(); ++r)
+        if (kRules[r]->onByDefault || report.shows(kRules[r]->kind))
+            listed = r + 1;
+    for (std::size_t r = 0; r < listed; ++r)
+        out << (r == 0 ? "\"" : ",\"") << kRules[r]->id << '"';
     out << "],\n\"texts\":";
     SharedTexts texts = sharedTexts(report);
     texts.write(out);

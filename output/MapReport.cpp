@@ -2,14 +2,6 @@
 
 namespace mapanalyzer {
 
-RuleSet offByDefault()
-{
-    RuleSet off;
-    for (const Rule *rule : kRules)
-        off.set(ruleIndex(rule->kind), !rule->onByDefault);
-    return off;
-}
-
 BaselineState MapReport::state(std::size_t finding) const
 {
     return finding < states.size() ? states[finding] : BaselineState::New;

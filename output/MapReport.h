@@ -3,7 +3,6 @@
 #include "analysis/Finding.h"
 #include "analysis/rules/RuleRegistry.h"
 
-#include <bitset>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,12 +10,6 @@
 #include <vector>
 
 namespace mapanalyzer {
-
-// A set of rules, indexed by FindingRule.
-using RuleSet = std::bitset<kFindingRuleCount>;
-
-// The rules that are off unless asked for.
-RuleSet offByDefault();
 
 // Whether a finding was already recorded in the baseline the report was compared with.
 enum class BaselineState : std::uint8_t { New, Known };
@@ -28,11 +21,12 @@ struct MapReport {
     std::string sameAs;                          // set when an earlier argument named the same file: not run
     RunResult result;
     std::optional<std::vector<std::string>> log; // the hidden log, when it is to be shown
-    RuleSet disabled;                            // rules that neither print nor count
+    RuleSet disabled;                            // rules that neither print nor count (a rule the run did not check never does)
     bool baselineApplied = false;
     std::vector<BaselineState> states;           // one per result.findings entry once a baseline was applied
 
-    bool shows(FindingRule rule) const { return !disabled.test(static_cast<std::size_t>(rule)); }
+    bool shows(FindingRule rule) const { return shownRules().test(static_cast<std::size_t>(rule)); }
+    RuleSet shownRules() const { return result.rules & ~disabled; }
     bool skipped() const { return !sameAs.empty(); }
     // Why a skipped map has no report: "the same file as FIRST; skipped".
     std::string skipNote() const { return "the same file as " + sameAs + "; skipped"; }

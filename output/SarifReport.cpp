@@ -188,7 +188,7 @@ void run(IndentedJsonWriter &json, const std::vector<MapReport> &reports)
     // Rules left out by every report are not listed.
     RuleSet shown;
     for (const MapReport &report : reports)
-        shown |= ~report.disabled;
+        shown |= report.shownRules();
     std::vector<std::string> uris;
     for (const MapReport &report : reports)
         uris.push_back(fileUri(report.file));

@@ -163,10 +163,11 @@ private:
         findingsMonitor.advance(0.0);
         const std::int32_t counter = inventory.counted;
         FindingsReport::Outcome outcome =
-            FindingsReport(registry, inventory.order, views).analyse(repaired, result_.repairsWritten, &findingsMonitor);
+            FindingsReport(registry, inventory.order, views)
+                .analyse(repaired, result_.repairsWritten, &findingsMonitor, options_.rules);
         ReportBuilder builder(tree, log_, collator_);
         builder.addInventory(inventory);
-        builder.addFindings(outcome.findings, result_.repairsWritten);
+        builder.addFindings(outcome.findings, result_.repairsWritten, options_.rules);
         result_.findingLinks = builder.links();
         describeSave(tree, result_.findingLinks.section(FindingRule::RepairedViewReference));
         result_.nilTagCaption = outcome.nilTagCaption;
@@ -207,6 +208,7 @@ RunResult AnalysisSession::run(const std::string &mapPath)
     result.startedAt = options_.clock ? options_.clock() : QDateTime::currentDateTime();
     result.nilTagCaption = nilTagCaption_;
     result.firstLogLine = log_.size();
+    result.rules = options_.rules;
     if (!mapFileExists(mapPath)) {
         result.outcome = RunResult::Outcome::MapNotFound;
         result.error = "Файл карты не найден";

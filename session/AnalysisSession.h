@@ -42,6 +42,8 @@ struct RunOptions {
     // A stop requested here ends the action as Cancelled with nothing written, unless a
     // write has begun: a write is never interrupted, and the action then completes.
     std::stop_token stop{};
+    // The rules the run checks; those left out get no section in the report.
+    RuleSet rules = defaultRules();
 };
 
 // Everything one run shows: the report tree, the two counters, FixObjID's state.
@@ -61,6 +63,7 @@ struct RunResult {
     std::string backupPath;            // where the clean-up copied the map before saving
     std::string savedMapPath;          // the map file the clean-up saved, as an absolute path
     std::array<std::int64_t, kFindingRuleCount> findingTotals{}; // each rule's count, by FindingRule
+    RuleSet rules = defaultRules();    // the rules the run checked
     std::size_t firstLogLine = 0;      // the log lines this run appended start here
     std::vector<Finding> findings;     // every finding of the run as data, in report order
     FindingLinks findingLinks;         // where the findings stand in the tree

@@ -93,7 +93,7 @@ TEST(AnalysisSession, ResultCarriesTheFindingTotals)
     ASSERT_TRUE(out.result.completed()) << out.result.error;
     // duplicate tag DA.A (2), the lamp unbound (1), door and lamp stacked (2), no id, no repair,
     // and the root does not link to the view holding a door
-    EXPECT_EQ(out.result.findingTotals, (std::array<std::int64_t, 6>{2, 1, 2, 0, 0, 1}));
+    EXPECT_EQ(out.result.findingTotals, (std::array<std::int64_t, kFindingRuleCount>{2, 1, 2, 0, 0, 1}));
     EXPECT_FALSE(out.result.clean());
     EXPECT_EQ(out.log.back(), "Общее число объектов карты: 3");
     EXPECT_EQ(out.log.front(), "    Root");

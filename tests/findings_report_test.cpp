@@ -256,7 +256,7 @@ TEST(FindingsReport, EmptyRegistry)
                        "Дублирование ObjectID - 0", "AttachedView - 0", "Отстутвие связей между Видами - 0"}));
     EXPECT_EQ(f->outcome.nilTagCaption, "0");
     EXPECT_FALSE(f->outcome.fixObjIdEnabled);
-    EXPECT_EQ(f->outcome.totals, (std::array<std::int64_t, 6>{}));
+    EXPECT_EQ(f->outcome.totals, (std::array<std::int64_t, kFindingRuleCount>{}));
 }
 
 // Section 6 needs the view tree: whole runs on small maps.

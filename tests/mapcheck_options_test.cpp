@@ -74,6 +74,8 @@ TEST(MapcheckOptions, BadOptionsAndValues)
         {{"--summary", "--format", "html", map}, "--summary prints text or JSON"},
         {{"--disable", "duplicate-tags", map}, "unknown rule \"duplicate-tags\""},
         {{"--disable=duplicate-tag,", map}, "unknown rule \"\""},
+        {{"--enable", "empty-views", map}, "--enable: unknown rule \"empty-views\""},
+        {{"--disable", "all", map}, "--disable: unknown rule \"all\""},
         {{"--baseline=", map}, "--baseline needs a file name"},
         {{"--write-baseline"}, "--write-baseline needs a value"},
         {{"--baseline", dir.filePath("absent"), map}, "cannot read the baseline"},
@@ -83,6 +85,7 @@ TEST(MapcheckOptions, BadOptionsAndValues)
         {{"--signals", map, map}, "--signals takes one map file"},
         {{"--signals", "--format", "sarif", map}, "--signals prints CSV or JSON"},
         {{"--signals", "--disable", "unbound-tag", map}, "--signals prints the signal index only"},
+        {{"--signals", "--enable", "all", map}, "--signals prints the signal index only"},
     };
     for (const Case &c : cases) {
         const CliRun cli = runMapcheck(c.args);
@@ -123,6 +126,36 @@ TEST(MapcheckOptions, DisabledRulesNeitherPrintNorCount)
     EXPECT_NE(without.out.find("\n  Непривязанные теги - 0\n"), std::string::npos) << without.out;
     const CliRun summary = runMapcheck({"--summary", "--disable=duplicate-tag", map});
     EXPECT_TRUE(summary.out.starts_with("unbound-tag: 0\n")) << summary.out;
+}
+
+// A rule that is off by default is in no output until asked for; then it prints after the
+// others in every format and counts, unless left out again.
+TEST(MapcheckOptions, EnabledRulesPrintAfterTheOthersAndCount)
+{
+    QTemporaryDir dir;
+    const QString map = q(writeFile(dir, "map.conf", mapXml(object({.type = kDoor, .tag = "DA.A", .x = 1, .y = 1})
+                                                            + view("Пустой", "e1", ""))));
+    const CliRun usual = runMapcheck({"--summary", map});
+    EXPECT_EQ(usual.exitCode, 0) << usual.out;
+    const CliRun enabled = runMapcheck({"--summary", "--enable", "empty-view", map});
+    EXPECT_EQ(enabled.exitCode, 1);
+    EXPECT_EQ(enabled.out, usual.out + "empty-view: 1\n");
+    const CliRun all = runMapcheck({"--summary", "--enable=all", map});
+    EXPECT_EQ(all.out, usual.out + "duplicate-view-id: 0\nempty-view: 1\nzero-size-primitive: 0\n");
+    const CliRun leftOut = runMapcheck({"--summary", "--enable=all", "--disable=empty-view", map});
+    EXPECT_EQ(leftOut.exitCode, 0) << leftOut.out;
+
+    const CliRun text = runMapcheck({"--enable", "empty-view", map});
+    EXPECT_NE(text.out.find("\n  Отстутвие связей между Видами - 0\n  Пустые виды - 1 (следует исправить в SCADA)\n"
+                            "    Root : Пустой\n"),
+              std::string::npos)
+        << text.out;
+    for (const char *format : {"json", "sarif", "lines", "html"}) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(runMapcheck({"--format", format, map}).out.find("empty-view"), std::string::npos);
+        EXPECT_NE(runMapcheck({"--format", format, "--enable", "empty-view", map}).out.find("empty-view"),
+                  std::string::npos);
+    }
 }
 
 TEST(MapcheckOptions, StandardInputIsOnlyAnalysed)

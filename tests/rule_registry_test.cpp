@@ -41,7 +41,7 @@ const std::string kEveryRuleMap = mapXml(
 
 TEST(RuleRegistry, SectionsFollowTheRegistryWithTheirTitlesAndTotals)
 {
-    const RunOutput run = runMap(kEveryRuleMap);
+    const RunOutput run = runMap(kEveryRuleMap, allRules());
     const RunResult &result = run.result;
     ASSERT_TRUE(result.completed()) << result.error;
     const ReportTree &tree = result.tree;

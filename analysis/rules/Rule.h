@@ -3,7 +3,9 @@
 #include "analysis/ObjectRegistry.h"
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mapanalyzer {
@@ -50,6 +52,19 @@ struct Rule {
     RuleText text;
     double progressAfter;   // how far the findings step is once it ran; 0: not reported
     void (*detect)(const RuleInput &input, std::vector<Finding> &out);
+
+    // A finding of this rule at its level, naming `at` first.
+    Finding finding(std::string message, FindingLocation at, std::string context = {}, std::uint32_t group = 0) const
+    {
+        Finding f;
+        f.rule = kind;
+        f.level = level;
+        f.message = std::move(message);
+        f.context = std::move(context);
+        f.group = group;
+        f.locations.push_back(std::move(at));
+        return f;
+    }
 };
 
 } // namespace mapanalyzer

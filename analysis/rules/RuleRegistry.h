@@ -1,11 +1,15 @@
 #pragma once
 #include "analysis/rules/DuplicateObjectIdRule.h"
 #include "analysis/rules/DuplicateTagRule.h"
+#include "analysis/rules/DuplicateViewIdRule.h"
+#include "analysis/rules/EmptyViewRule.h"
 #include "analysis/rules/RepairedViewReferenceRule.h"
 #include "analysis/rules/Rule.h"
+#include "analysis/rules/RuleSet.h"
 #include "analysis/rules/StackedPrimitivesRule.h"
 #include "analysis/rules/UnboundTagRule.h"
 #include "analysis/rules/UnlinkedViewRule.h"
+#include "analysis/rules/ZeroSizePrimitiveRule.h"
 
 #include <array>
 #include <cstddef>
@@ -21,6 +25,7 @@ inline constexpr std::string_view kFindingsTitle = "Обнаруженные н�
 inline constexpr std::array<const Rule *, kFindingRuleCount> kRules = {
     &kDuplicateTagRule,      &kUnboundTagRule,             &kStackedPrimitivesRule,
     &kDuplicateObjectIdRule, &kRepairedViewReferenceRule, &kUnlinkedViewRule,
+    &kDuplicateViewIdRule,   &kEmptyViewRule,             &kZeroSizePrimitiveRule,
 };
 
 namespace detail {

@@ -86,6 +86,7 @@ struct RunOutput {
     std::vector<std::string> lines;     // treeLines of the result
     std::vector<std::string> log;       // the log lines this run appended
 };
-RunOutput runMap(std::string_view mapText);
+// Runs the map as written to a file of its own, checking `rules`.
+RunOutput runMap(std::string_view mapText, const RuleSet &rules = defaultRules());
 
 } // namespace mapanalyzer::test
