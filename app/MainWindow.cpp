@@ -5,6 +5,7 @@
 #include "CursorHelper.h"
 #include "ErrorBox.h"
 #include "ErrorText.h"
+#include "ExtraChecks.h"
 #include "FileDialogListModel.h"
 #include "FileNameEdit.h"
 #include "FindBar.h"
@@ -240,6 +241,16 @@ void MainWindow::createActions()
     dryRun_->setCheckable(true);
     connect(dryRun_, &QAction::toggled, this, &MainWindow::updateTitle);
     connect(dryRun_, &QAction::toggled, this, &MainWindow::updateActions);
+    // Remembered across starts; the next run checks the rules it selects.
+    extraChecks_ = addAction("extraChecks", QStringLiteral("Дополнительные проверки"), {}, this);
+    extraChecks_->setCheckable(true);
+    connect(extraChecks_, &QAction::toggled, this, [this](bool on) {
+        ExtraChecks::remember(on);
+        RunOptions options = session_.options();
+        options.rules = ExtraChecks::rules(on);
+        session_.setOptions(options);
+    });
+    extraChecks_->setChecked(ExtraChecks::remembered());
     updateActions();
 }
 
@@ -317,6 +328,7 @@ void MainWindow::updateActions()
         a->setEnabled(idle && hasReport);
     saveReport_->setEnabled(idle && shownResult_ && shownResult_->completed());
     dryRun_->setEnabled(idle);
+    extraChecks_->setEnabled(idle); // the session's options are the running task's
     // The shown report and its map's path go together: the path is not edited under an action.
     mapPathEdit_->setReadOnly(!idle);
     mapPathEdit_->browseAction()->setEnabled(idle);
@@ -672,6 +684,7 @@ void MainWindow::fillTreeMenu(QMenu &menu, const QModelIndex &index)
     menu.addSeparator();
     menu.addAction(saveReport_);
     menu.addAction(dryRun_);
+    menu.addAction(extraChecks_);
 }
 
 void MainWindow::addViewActions(QMenu &menu, const QModelIndex &index)

@@ -199,6 +199,7 @@ private:
     QAction *escape_ = nullptr;
     QAction *saveReport_ = nullptr;
     QAction *dryRun_ = nullptr;
+    QAction *extraChecks_ = nullptr;
 };
 
 } // namespace mapanalyzer

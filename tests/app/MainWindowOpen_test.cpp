@@ -1,3 +1,4 @@
+#include "ExtraChecks.h"
 #include "QtTranslations.h"
 #include "ShownWindow.h"
 #include "StartUp.h"
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTest>
 #include <QTranslator>
@@ -127,6 +129,44 @@ TEST_F(MainWindowOpen, AnAnalysisWithoutWritingLeavesTheMapAndSaysSoInTheTitle)
     EXPECT_EQ(form.windowTitle(), title);
     runQuietly(map);
     EXPECT_NE(FileBytes(map), before) << "writing again once it is off";
+}
+
+// The extra checks add their sections after the usual six, which stay as they were, and the
+// choice outlives the window.
+TEST_F(MainWindowOpen, ExtraChecksAddTheirSectionsAfterTheUsualOnesAndAreRemembered)
+{
+    const QString map = mapFrom("no_primitives.conf"); // its one sub-view is empty
+    const auto sections = [this] {
+        QStringList texts;
+        const QModelIndex findings = row({QStringLiteral("Обнаруженные неточности")});
+        for (int i = 0; i < probe.reportView->model()->rowCount(findings); ++i)
+            texts << probe.reportView->model()->index(i, 0, findings).data().toString();
+        return texts;
+    };
+    const auto leaveOff = qScopeGuard([] { ExtraChecks::remember(false); }); // for the tests after this one
+    ASSERT_FALSE(action("extraChecks")->isChecked()) << "off until asked for";
+    runQuietly(map);
+    const QStringList usual = sections();
+    ASSERT_EQ(usual.size(), 6);
+
+    action("extraChecks")->setChecked(true);
+    runQuietly(map);
+    const QStringList extended = sections();
+    EXPECT_EQ(extended.mid(0, 6), usual);
+    EXPECT_EQ(extended.mid(6), (QStringList{QStringLiteral("Дублирование ID видов - 0"),
+                                            QStringLiteral("Пустые виды - 1 (следует исправить в SCADA)"),
+                                            QStringLiteral("Примитивы нулевого размера - 0")}));
+    EXPECT_TRUE(row({QStringLiteral("Обнаруженные неточности"), extended.value(7), QStringLiteral("Объект : Этаж 1")})
+                    .isValid());
+    {
+        MainWindow next;
+        EXPECT_TRUE(next.findChild<QAction *>(QStringLiteral("extraChecks"))->isChecked());
+    }
+    action("extraChecks")->setChecked(false);
+    runQuietly(map);
+    EXPECT_EQ(sections(), usual);
+    MainWindow next;
+    EXPECT_FALSE(next.findChild<QAction *>(QStringLiteral("extraChecks"))->isChecked());
 }
 
 // FixObjID only writes: with writing off it is not offered, and says why, whether the mode was
