@@ -19,8 +19,9 @@ enum class FindingRule : std::uint8_t {
     DuplicateViewId,
     EmptyView,
     ZeroSizePrimitive,
+    DanglingViewLink,
 };
-inline constexpr std::size_t kFindingRuleCount = 9;
+inline constexpr std::size_t kFindingRuleCount = 10;
 
 enum class FindingLevel : std::uint8_t { Note, Warning, Error };
 

@@ -141,7 +141,7 @@ TEST(MapcheckOptions, EnabledRulesPrintAfterTheOthersAndCount)
     EXPECT_EQ(enabled.exitCode, 1);
     EXPECT_EQ(enabled.out, usual.out + "empty-view: 1\n");
     const CliRun all = runMapcheck({"--summary", "--enable=all", map});
-    EXPECT_EQ(all.out, usual.out + "duplicate-view-id: 0\nempty-view: 1\nzero-size-primitive: 0\n");
+    EXPECT_EQ(all.out, usual.out + "duplicate-view-id: 0\nempty-view: 1\nzero-size-primitive: 0\ndangling-view-link: 0\n");
     const CliRun leftOut = runMapcheck({"--summary", "--enable=all", "--disable=empty-view", map});
     EXPECT_EQ(leftOut.exitCode, 0) << leftOut.out;
 

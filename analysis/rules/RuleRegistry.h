@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/rules/DanglingViewLinkRule.h"
 #include "analysis/rules/DuplicateObjectIdRule.h"
 #include "analysis/rules/DuplicateTagRule.h"
 #include "analysis/rules/DuplicateViewIdRule.h"
@@ -26,6 +27,7 @@ inline constexpr std::array<const Rule *, kFindingRuleCount> kRules = {
     &kDuplicateTagRule,      &kUnboundTagRule,             &kStackedPrimitivesRule,
     &kDuplicateObjectIdRule, &kRepairedViewReferenceRule, &kUnlinkedViewRule,
     &kDuplicateViewIdRule,   &kEmptyViewRule,             &kZeroSizePrimitiveRule,
+    &kDanglingViewLinkRule,
 };
 
 namespace detail {

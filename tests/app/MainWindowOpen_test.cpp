@@ -155,7 +155,8 @@ TEST_F(MainWindowOpen, ExtraChecksAddTheirSectionsAfterTheUsualOnesAndAreRemembe
     EXPECT_EQ(extended.mid(0, 6), usual);
     EXPECT_EQ(extended.mid(6), (QStringList{QStringLiteral("Дублирование ID видов - 0"),
                                             QStringLiteral("Пустые виды - 1 (следует исправить в SCADA)"),
-                                            QStringLiteral("Примитивы нулевого размера - 0")}));
+                                            QStringLiteral("Примитивы нулевого размера - 0"),
+                                            QStringLiteral("Ссылки на несуществующие виды - 0")}));
     EXPECT_TRUE(row({QStringLiteral("Обнаруженные неточности"), extended.value(7), QStringLiteral("Объект : Этаж 1")})
                     .isValid());
     {
