@@ -8,6 +8,8 @@
 #include "session/AnalysisSession.h"
 #include "session/MapComparison.h"
 
+#include <exception>
+#include <future>
 #include <iostream>
 #include <optional>
 
@@ -33,7 +35,7 @@ RunResult analyse(const MapInputs &inputs, std::size_t i)
     const std::string name = inputs.shownName(i);
     if (!inputs.readError(i).empty())
         throw DiffFailure{"mapcheck: " + name + ": " + inputs.readError(i)};
-    AnalysisSession session(RunOptions{.writeRepairs = false});
+    AnalysisSession session(RunOptions{.writeRepairs = false, .buildReport = false});
     RunResult result = session.run(inputs.pathOf(i));
     if (result.outcome == RunResult::Outcome::MapNotFound)
         throw DiffFailure{"mapcheck: " + name + ": " + result.error};
@@ -71,9 +73,21 @@ int compare(const DiffOptions &options)
 {
     MapInputs inputs(mapsOf(options));
     inputs.readStreams();
-    const RunResult older = analyse(inputs, 0);
+    // The two runs share nothing, so the older map is read on a thread of its own meanwhile.
+    std::future<RunResult> olderRun = std::async(std::launch::async, [&inputs] { return analyse(inputs, 0); });
     // "-" twice, or two names of one file: the map is read once and compared with itself.
-    const RunResult newer = inputs.firstOfFile(1) ? older : analyse(inputs, 1);
+    std::optional<RunResult> newerRun;
+    std::exception_ptr newerFailure;
+    try {
+        if (!inputs.firstOfFile(1))
+            newerRun = analyse(inputs, 1);
+    } catch (const DiffFailure &) {
+        newerFailure = std::current_exception();
+    }
+    const RunResult older = olderRun.get(); // when both fail, the older map's error is told
+    if (newerFailure)
+        std::rethrow_exception(newerFailure);
+    const RunResult &newer = newerRun ? *newerRun : older;
     const MapComparison diff = compareRuns(older, newer);
     write(options, diff, inputs.shownName(0), inputs.shownName(1));
     return diff.hasNewFindings() ? 1 : 0;
