@@ -1,5 +1,6 @@
 #include "session/MapComparison.h"
 
+#include "analysis/FindingIdentity.h"
 #include "analysis/MapSnapshot.h"
 #include "session/AnalysisSession.h"
 
@@ -323,26 +324,13 @@ std::vector<PrimitiveChange> comparePrimitives(const MapSnapshot &older, const V
     return changes;
 }
 
-// What a finding involves, as baselines record it: one entry per place (rule, view, object
-// id, tag); a finding without places by its text.
-std::vector<std::string> findingEntries(const Finding &finding)
-{
-    const std::string rule(ruleId(finding.rule));
-    std::vector<std::string> entries;
-    for (const FindingLocation &at : finding.locations)
-        entries.push_back(rule + '\x1f' + at.viewPath + '\x1f' + at.objectId + '\x1f' + at.tag);
-    if (entries.empty())
-        entries.push_back(rule + '\x1f' + finding.message);
-    return entries;
-}
-
 // The entries of a map's findings with how often each occurs: a baseline of that map.
 class FindingOccurrences {
 public:
     explicit FindingOccurrences(const std::vector<Finding> &findings)
     {
         for (const Finding &finding : findings)
-            for (std::string &entry : findingEntries(finding))
+            for (std::string &entry : identityEntries(finding))
                 ++left_[std::move(entry)];
     }
     // Whether every place of the finding still has an occurrence; if so, uses them up, so
@@ -350,7 +338,7 @@ public:
     bool take(const Finding &finding)
     {
         std::unordered_map<std::string, std::size_t> needed;
-        for (std::string &entry : findingEntries(finding))
+        for (std::string &entry : identityEntries(finding))
             ++needed[std::move(entry)];
         for (const auto &[entry, count] : needed)
             if (const auto it = left_.find(entry); it == left_.end() || it->second < count)
