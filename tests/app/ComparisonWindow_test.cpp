@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
