@@ -2,28 +2,38 @@
 
 #include "analysis/MapSnapshot.h"
 
+#include <functional>
+#include <future>
 #include <utility>
 
 namespace mapanalyzer {
 
 namespace {
 
-// One side read with writing off; a run that did not complete says why in `into`.
-std::optional<RunResult> analyse(const std::string &path, const RunOptions &control, MapFileComparison &into)
+// One side's run with writing off and no report: a comparison reads only findings and
+// snapshots. `progress` may be empty.
+RunResult analyse(const std::string &path, const RunOptions &control,
+                  std::function<void(RunPhase, double)> progress)
 {
-    AnalysisSession session(RunOptions{.writeRepairs = false, .progress = control.progress, .stop = control.stop});
-    RunResult result = session.run(path);
-    if (result.completed())
-        return result;
-    switch (result.outcome) {
+    AnalysisSession session(RunOptions{.writeRepairs = false, .buildReport = false, .progress = std::move(progress),
+                                       .stop = control.stop});
+    return session.run(path);
+}
+
+// Whether the side's run completed; if not, `into` says why.
+bool completed(RunResult &run, const std::string &path, MapFileComparison &into)
+{
+    if (run.completed())
+        return true;
+    switch (run.outcome) {
     case RunResult::Outcome::Cancelled: into.outcome = MapFileComparison::Outcome::Cancelled; break;
     case RunResult::Outcome::MapNotFound: into.outcome = MapFileComparison::Outcome::MapNotFound; break;
     default: into.outcome = MapFileComparison::Outcome::Failed; break;
     }
     into.failedPath = path;
-    into.error = std::move(result.error);
-    into.failure = std::move(result.failure);
-    return std::nullopt;
+    into.error = std::move(run.error);
+    into.failure = std::move(run.failure);
+    return false;
 }
 
 } // namespace
@@ -31,19 +41,23 @@ std::optional<RunResult> analyse(const std::string &path, const RunOptions &cont
 MapFileComparison compareMapFiles(const std::string &olderPath, const std::string &newerPath, const RunOptions &control)
 {
     MapFileComparison result;
-    std::optional<RunResult> older = analyse(olderPath, control, result);
-    if (!older)
-        return result;
-    const std::optional<RunResult> newer = analyse(newerPath, control, result);
-    if (!newer)
+    // The two runs share nothing, so the older map is read on a thread of its own meanwhile.
+    // Only the newer map's run tells its progress: one bar, not two interleaved.
+    std::future<RunResult> olderRun;
+    const bool sameFile = olderPath == newerPath;
+    if (!sameFile)
+        olderRun = std::async(std::launch::async, [&] { return analyse(olderPath, control, {}); });
+    RunResult newer = analyse(newerPath, control, control.progress);
+    RunResult older = sameFile ? newer : olderRun.get();
+    // When both fail, the older map's failure is told.
+    if (!completed(older, olderPath, result) || !completed(newer, newerPath, result))
         return result;
     if (control.stop.stop_requested()) {
         result.outcome = MapFileComparison::Outcome::Cancelled;
         return result;
     }
-    result.comparison = compareRuns(*older, *newer);
-    older.reset(); // the older map's data is not drawn: it goes before the result is handed on
-    result.newerSnapshot = newer->snapshot;
+    result.comparison = compareRuns(older, newer);
+    result.newerSnapshot = newer.snapshot;
     result.outcome = MapFileComparison::Outcome::Completed;
     return result;
 }

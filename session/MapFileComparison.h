@@ -26,9 +26,9 @@ struct MapFileComparison {
     bool completed() const { return outcome == Outcome::Completed; }
 };
 
-// Reads both maps as a run reads one, with writing off whatever `control` says, and compares
-// them. Only the progress and stop of `control` are used; a stop ends it as Cancelled.
-// Progress goes through each map's phases, the older map's first.
+// Reads both maps as a run reads one, with writing off whatever `control` says, at once, and
+// compares them; a path given twice is read once. Only the progress and stop of `control`
+// are used: progress goes through the newer map's phases, and a stop ends it as Cancelled.
 MapFileComparison compareMapFiles(const std::string &olderPath, const std::string &newerPath,
                                   const RunOptions &control = {});
 
