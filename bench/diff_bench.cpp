@@ -5,7 +5,7 @@
 //
 // usage: diffbench [--mapcheck FILE] [--primitives N] [--repeats N] [--keep DIR]
 #include "bench/ChildProcess.h"
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 
 #include <unistd.h>
 
@@ -90,11 +90,11 @@ void write(const fs::path &file, const std::string &text)
 // 1 in 150 tags rebound.
 void writeMaps(const Options &o, const fs::path &older, const fs::path &newer)
 {
-    mapanalyzer::bench::MapGenParams params;
+    mapanalyzer::mapgen::MapGenParams params;
     params.seed = 7;
     params.primitives = o.primitives;
     params.views = std::max(1, o.primitives / 50);
-    const std::string map = mapanalyzer::bench::generateMap(params);
+    const std::string map = mapanalyzer::mapgen::generateMap(params);
     write(older, map);
     write(newer, edited(edited(map, " x=\"", 100, "1"), "<Tag>", 150, "Новый."));
 }

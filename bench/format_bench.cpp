@@ -4,7 +4,7 @@
 //
 // usage: formatbench [--mapcheck FILE] [--primitives N] [--repeats N] [--long-text-mb N] [--keep DIR]
 #include "bench/ChildProcess.h"
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 
 #include <unistd.h>
 
@@ -21,7 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using mapanalyzer::bench::MapGenParams;
+using mapanalyzer::mapgen::MapGenParams;
 
 const std::vector<std::string> kFormats = {"text", "json", "lines", "sarif", "html"};
 
@@ -72,7 +72,7 @@ void writeGeneratedMap(const fs::path &file, int primitives)
     params.primitives = primitives;
     params.views = std::max(1, primitives / 50);
     std::ofstream out(file, std::ios::binary);
-    mapanalyzer::bench::writeMap(params, [&out](std::string_view piece) {
+    mapanalyzer::mapgen::writeMap(params, [&out](std::string_view piece) {
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     });
     if (!out.flush())
