@@ -86,6 +86,16 @@ std::vector<std::string_view> MapSnapshot::tags(std::size_t view, std::size_t in
     return out;
 }
 
+PrimitiveFacts MapSnapshot::facts(std::size_t view, std::size_t index) const
+{
+    const RecIndex i = record(view, index);
+    const ObjectRecord &r = registry_.rec(i);
+    const RecordOrigin &origin = registry_.origin(i);
+    return {.objectId = registry_.text(r.id), .typeGuid = registry_.text(origin.typeText),
+            .attachedView = registry_.text(origin.attachedView), .tags = registry_.tags(r), .x = r.x, .y = r.y,
+            .width = origin.width, .height = origin.height, .place = origin.place};
+}
+
 std::optional<std::size_t> MapSnapshot::viewParent(std::size_t view) const
 {
     if (views_[view].parent == kNoParent)

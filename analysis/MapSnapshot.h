@@ -6,11 +6,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mapanalyzer {
+
+// What a primitive is, as texts of the snapshot that holds it: reading it copies nothing, so
+// a whole map's primitives can be looked at one by one.
+struct PrimitiveFacts {
+    std::string_view objectId;
+    std::string_view typeGuid;     // as written in the map
+    std::string_view attachedView; // empty when it links to none
+    std::span<const TextId> tags;  // every tag entry; MapSnapshot::text reads them
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::optional<std::int32_t> width;
+    std::optional<std::int32_t> height;
+    SourcePlace place;
+};
 
 // Every primitive of every view as a run's walk registered it, kept after the run so that a
 // view can be drawn. It takes over the walk's registry and view list, which the run no
@@ -34,6 +49,8 @@ public:
     std::size_t primitiveCount(std::size_t view) const { return views_[view].count; }
     FindingLocation location(std::size_t view, std::size_t index) const;
     std::vector<std::string_view> tags(std::size_t view, std::size_t index) const;
+    PrimitiveFacts facts(std::size_t view, std::size_t index) const;
+    std::string_view text(TextId id) const { return registry_.text(id); }
     // The view the primitive's AttachedView links to; empty when it links to none.
     std::string_view attachedView(std::size_t view, std::size_t index) const;
     // The primitive of `view` a finding's location names: by its start tag when the place is

@@ -1,7 +1,7 @@
 #pragma once
 #include "analysis/Finding.h"
 #include "analysis/FindingLinks.h"
-#include "analysis/FindingNodes.h"
+#include "FindingNodes.h"
 #include "analysis/ReportTree.h"
 
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "ApplicationTitle.h"
 #include "CaptionLabel.h"
+#include "ComparisonWindow.h"
 #include "CursorHelper.h"
 #include "ErrorBox.h"
 #include "ErrorText.h"
@@ -20,6 +21,7 @@
 #include "WhereUsedWindow.h"
 #include "analysis/MapSnapshot.h"
 #include "analysis/SignalSearch.h"
+#include "repair/MapCleanup.h"
 #include "repair/ObjectIdRepair.h"
 
 #include <QAction>
@@ -251,6 +253,8 @@ void MainWindow::createActions()
         session_.setOptions(options);
     });
     extraChecks_->setChecked(ExtraChecks::remembered());
+    compare_ = addAction("compareWith", QStringLiteral("Сравнить с…"), QKeySequence(Qt::CTRL | Qt::Key_K), this);
+    connect(compare_, &QAction::triggered, this, &MainWindow::compareWithOlder);
     updateActions();
 }
 
@@ -329,6 +333,7 @@ void MainWindow::updateActions()
     saveReport_->setEnabled(idle && shownResult_ && shownResult_->completed());
     dryRun_->setEnabled(idle);
     extraChecks_->setEnabled(idle); // the session's options are the running task's
+    compare_->setEnabled(idle);
     // The shown report and its map's path go together: the path is not edited under an action.
     mapPathEdit_->setReadOnly(!idle);
     mapPathEdit_->browseAction()->setEnabled(idle);
@@ -377,12 +382,16 @@ void MainWindow::startAction(Action action)
         return; // one action at a time: the session serves one caller
     closeFind();
     action_ = action;
-    // A run takes the path typed; the others work on the shown report's map, whatever was typed since.
-    actionPath_ = action == Action::Run || shownFile_.isEmpty() ? mapPathEdit_->text() : shownFileAsNamed_;
+    // A run and a comparison take the path typed; the others work on the shown report's map,
+    // whatever was typed since.
+    const bool typedPath = action == Action::Run || action == Action::Compare || shownFile_.isEmpty();
+    actionPath_ = typedPath ? mapPathEdit_->text() : shownFileAsNamed_;
     if (action == Action::FixObjectIds)
         mapPathEdit_->setText(actionPath_); // its report will stand under this path
-    runState_->hide();
+    if (action != Action::Compare) // a comparison leaves the report and what is said of it alone
+        runState_->hide();
     actionResult_.reset();
+    comparison_.reset();
     actionError_ = nullptr;
     indexCancelled_ = false;
     saveCancelled_ = false;
@@ -424,6 +433,9 @@ void MainWindow::runAction(Action action, const std::string &mapPath, bool write
         case Action::SaveReport:
             saveReport(stop);
             break;
+        case Action::Compare:
+            comparison_ = mapanalyzer::compareMapFiles(compareOlder_.toStdString(), mapPath, options);
+            break;
         }
     } catch (...) {
         actionError_ = std::current_exception();
@@ -432,7 +444,8 @@ void MainWindow::runAction(Action action, const std::string &mapPath, bool write
 
 bool MainWindow::cancelled() const
 {
-    return indexCancelled_ || saveCancelled_ || (actionResult_ && actionResult_->outcome == RunResult::Outcome::Cancelled);
+    return indexCancelled_ || saveCancelled_ || (actionResult_ && actionResult_->outcome == RunResult::Outcome::Cancelled)
+        || (comparison_ && comparison_->outcome == mapanalyzer::MapFileComparison::Outcome::Cancelled);
 }
 
 void MainWindow::actionEnded()
@@ -441,17 +454,22 @@ void MainWindow::actionEnded()
     appendNewLogLines();
     std::optional<QString> failure;
     const bool cancelledNow = cancelled();
-    if (cancelledNow || actionError_) {
+    const bool comparing = action_ == Action::Compare;
+    if ((cancelledNow || actionError_) && !comparing) {
         restoreShownReport();
         showReportPath();
     }
-    if (cancelledNow) {
+    if (cancelledNow && comparing) {
+        // Nothing to show and nothing changed: the window stays as it was.
+    } else if (cancelledNow) {
         runState_->setCaption(QStringLiteral("Отменено"));
         runState_->show();
     } else if (actionError_) {
         failure = errorText(actionError_);
         if (action_ == Action::FixObjectIds)
             reportAllowsFix_ = false; // a repair that failed would fail again on the same map
+    } else if (comparing) {
+        failure = comparisonEnded();
     } else if (action_ == Action::SignalIndex) {
         signalIndexFile_ = absolutePath(actionPath_);
     } else if (actionResult_) {
@@ -467,6 +485,7 @@ void MainWindow::actionEnded()
     const bool reportReplaced = action_ != Action::SaveReport;
     beforeRun_.reset();
     actionResult_.reset();
+    comparison_.reset();
     expandedBeforeRun_.clear();
     if (reportReplaced)
         returnFreedMemory(); // the report replaced, or the one kept aside for a cancel, is gone now
@@ -480,6 +499,51 @@ void MainWindow::actionEnded()
     if (searchWaited && whereUsed_ && !cancelledNow)
         whereUsed_->searchAgain();
     emit actionFinished();
+}
+
+std::optional<QString> MainWindow::comparisonEnded()
+{
+    using Outcome = mapanalyzer::MapFileComparison::Outcome;
+    if (!comparison_)
+        return std::nullopt;
+    const QString failed = QDir::toNativeSeparators(QString::fromStdString(comparison_->failedPath));
+    if (comparison_->outcome == Outcome::MapNotFound)
+        return QStringLiteral("Файл карты не найден: ") + failed;
+    if (comparison_->outcome == Outcome::Failed)
+        return comparison_->failure ? failed + QStringLiteral(": ") + errorText(*comparison_->failure)
+                                    : QString::fromStdString(comparison_->error);
+    auto *window = new ComparisonWindow(std::make_shared<const mapanalyzer::MapComparison>(std::move(comparison_->comparison)),
+                                        std::move(comparison_->newerSnapshot), QDir::toNativeSeparators(compareOlder_),
+                                        actionPath_, this);
+    window->show();
+    return std::nullopt;
+}
+
+void MainWindow::compareWithOlder()
+{
+    if (busy())
+        return;
+    const QString newer = absolutePath(mapPathEdit_->text());
+    const QString backups = QString::fromStdString(mapanalyzer::backupFolderFor(newer.toStdString()));
+    QFileDialog dialog(this, QStringLiteral("Сравнить с более ранней картой"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog); // like the browse dialog of the path box
+    FileDialogListModel::install(dialog);
+    dialog.setNameFilters({QStringLiteral("Карта ЗОРН.SCADA (*.conf)"), QStringLiteral("Все файлы (*)")});
+    // The backups the clean-ups left are what a map is most often compared with.
+    dialog.setDirectory(QDir(backups).exists() ? backups : QFileInfo(newer).absolutePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    compareWith(dialog.selectedFiles().constFirst());
+}
+
+void MainWindow::compareWith(const QString &olderPath)
+{
+    if (busy())
+        return;
+    compareOlder_ = olderPath;
+    startAction(Action::Compare);
 }
 
 void MainWindow::startRun()
@@ -683,6 +747,7 @@ void MainWindow::fillTreeMenu(QMenu &menu, const QModelIndex &index)
     addViewActions(menu, index);
     menu.addSeparator();
     menu.addAction(saveReport_);
+    menu.addAction(compare_);
     menu.addAction(dryRun_);
     menu.addAction(extraChecks_);
 }

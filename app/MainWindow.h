@@ -4,6 +4,7 @@
 #include "ReportFile.h"
 #include "ReportTreeModel.h"
 #include "session/AnalysisSession.h"
+#include "session/MapFileComparison.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +27,7 @@ class QModelIndex;
 namespace mapanalyzer {
 
 class CaptionLabel;
+class ComparisonWindow;
 class CursorHelper;
 class FileNameEdit;
 class FindBar;
@@ -72,6 +74,11 @@ public slots:
     ViewWindow *showOnView(const QModelIndex &index);
     // The "where used" window, searching for `tag` when one is given.
     WhereUsedWindow *showWhereUsed(const QString &tag = {});
+    // "Сравнить с…": asks for an older map, starting in the backup folder of the map in the
+    // path box, and compares it with that map.
+    void compareWithOlder();
+    // Compares the older map with the map in the path box; the result opens in a window of its own.
+    void compareWith(const QString &olderPath);
 
 public:
     // The tree menu's entries for a line: show on view, where used.
@@ -88,7 +95,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    enum class Action { Run, FixObjectIds, SignalIndex, SaveReport };
+    enum class Action { Run, FixObjectIds, SignalIndex, SaveReport, Compare };
 
     // What the tree and the counters showed before a run cleared them, to put back on a cancel.
     struct ShownReport {
@@ -115,6 +122,8 @@ private:
     void runAction(Action action, const std::string &mapPath, bool writeRepairs, std::stop_token stop);
     void saveReport(std::stop_token stop);
     void actionEnded();
+    // What the comparison's end shows: its window, or why it failed.
+    std::optional<QString> comparisonEnded();
     bool cancelled() const;
     // Clears what the previous run showed, keeping it aside for a cancel.
     void startRun();
@@ -165,6 +174,9 @@ private:
     ReportFileFormat saveFormat_ = ReportFileFormat::Text;
     std::string saveMapName_;
     bool saveCancelled_ = false;
+    // The comparison: the older map chosen, and what the action gave.
+    QString compareOlder_;
+    std::optional<mapanalyzer::MapFileComparison> comparison_;
     std::optional<ShownReport> beforeRun_;
 
     // The run whose report is shown: its file (absolute) and its results without the tree.
@@ -200,6 +212,7 @@ private:
     QAction *saveReport_ = nullptr;
     QAction *dryRun_ = nullptr;
     QAction *extraChecks_ = nullptr;
+    QAction *compare_ = nullptr;
 };
 
 } // namespace mapanalyzer

@@ -1,5 +1,6 @@
 #include "ViewWindow.h"
 
+#include "PictureOverlay.h"
 #include "RecentFolders.h"
 #include "SvgPicture.h"
 #include "ViewCanvas.h"
@@ -27,8 +28,10 @@ namespace mapanalyzer {
 using mapanalyzer::FindingLocation;
 
 ViewWindow::ViewWindow(std::shared_ptr<const mapanalyzer::MapSnapshot> snapshot, std::vector<FindingLocation> highlighted,
-                       const QString &caption, const QString &mapFile, QWidget *parent)
-    : QWidget(parent, Qt::Window), snapshot_(std::move(snapshot)), highlighted_(std::move(highlighted)), mapFile_(mapFile)
+                       const QString &caption, const QString &mapFile, QWidget *parent,
+                       std::shared_ptr<const PictureOverlay> overlay)
+    : QWidget(parent, Qt::Window), snapshot_(std::move(snapshot)), highlighted_(std::move(highlighted)), mapFile_(mapFile),
+      overlay_(std::move(overlay))
 {
     setObjectName(QStringLiteral("viewWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -140,16 +143,21 @@ void ViewWindow::showView(int choice)
     if (choice < 0 || static_cast<std::size_t>(choice) >= views_.size())
         return;
     const std::size_t view = views_[static_cast<std::size_t>(choice)];
-    auto *scene = new ViewScene(makeViewPicture(*snapshot_, view, highlighted_, mapFile_), this);
+    ViewPicture picture = makeViewPicture(*snapshot_, view, highlighted_, mapFile_);
+    if (overlay_)
+        overlay_->widen(picture);
+    auto *scene = new ViewScene(std::move(picture), this);
+    if (overlay_)
+        overlay_->addTo(*scene);
     canvas_->setScene(scene);
     delete scene_;
     scene_ = scene;
     canvas_->fit();
-    const ViewPicture &picture = scene_->picture();
-    setWindowTitle(QStringLiteral("Вид — ") + picture.viewName);
+    const ViewPicture &shown = scene_->picture();
+    setWindowTitle(QStringLiteral("Вид — ") + shown.viewName);
     summary_->setText(QStringLiteral("Выделено: %1 · примитивов на виде: %2 · колесо — масштаб, перетаскивание — сдвиг")
-                          .arg(picture.highlightedCount)
-                          .arg(picture.items.size()));
+                          .arg(shown.highlightedCount)
+                          .arg(shown.items.size()));
 }
 
 QSize ViewWindow::exportSize() const

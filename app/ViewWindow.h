@@ -11,6 +11,7 @@ class QLabel;
 
 namespace mapanalyzer {
 
+class PictureOverlay;
 class ViewCanvas;
 class ViewScene;
 class MapSnapshot;
@@ -20,10 +21,11 @@ class MapSnapshot;
 class ViewWindow : public QWidget {
     Q_OBJECT
 public:
-    // `caption` says what is highlighted; `mapFile` names the map in the places.
+    // `caption` says what is highlighted; `mapFile` names the map in the places; `overlay`
+    // marks more on every view shown.
     ViewWindow(std::shared_ptr<const mapanalyzer::MapSnapshot> snapshot,
                std::vector<mapanalyzer::FindingLocation> highlighted, const QString &caption, const QString &mapFile,
-               QWidget *parent = nullptr);
+               QWidget *parent = nullptr, std::shared_ptr<const PictureOverlay> overlay = {});
     ~ViewWindow() override;
 
     // False when none of the locations lies on a view of the snapshot.
@@ -60,6 +62,7 @@ private:
     std::vector<mapanalyzer::FindingLocation> highlighted_;
     std::vector<std::size_t> views_; // the snapshot's views the locations lie on, in their order
     QString mapFile_;
+    std::shared_ptr<const PictureOverlay> overlay_;
     QComboBox *viewChoice_ = nullptr;
     QLabel *summary_ = nullptr;
     ViewCanvas *canvas_ = nullptr;

@@ -3,17 +3,13 @@
 // with the others so that a machine that slows down for a while slows all of them alike.
 //
 // usage: formatbench [--mapcheck FILE] [--primitives N] [--repeats N] [--long-text-mb N] [--keep DIR]
-#include "bench/MapGenerator.h"
+#include "bench/ChildProcess.h"
+#include "mapgen/MapGenerator.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,12 +18,10 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using mapanalyzer::bench::MapGenParams;
+using mapanalyzer::mapgen::MapGenParams;
 
 const std::vector<std::string> kFormats = {"text", "json", "lines", "sarif", "html"};
 
@@ -39,13 +33,9 @@ struct Options {
     std::string keep; // a folder to keep the maps and outputs in; a temporary one otherwise
 };
 
-// One child's run: wall and processor time, its peak resident size, its output's size.
-struct Sample {
-    double seconds = 0;
-    double cpuSeconds = 0; // user and system: less swayed by other jobs on a shared machine
-    long peakKb = 0;
-    std::uintmax_t outputBytes = 0;
-};
+using Sample = mapanalyzer::bench::ChildSample;
+using mapanalyzer::bench::median;
+using mapanalyzer::bench::runChild;
 
 int number(const std::string &option, const char *text)
 {
@@ -82,7 +72,7 @@ void writeGeneratedMap(const fs::path &file, int primitives)
     params.primitives = primitives;
     params.views = std::max(1, primitives / 50);
     std::ofstream out(file, std::ios::binary);
-    mapanalyzer::bench::writeMap(params, [&out](std::string_view piece) {
+    mapanalyzer::mapgen::writeMap(params, [&out](std::string_view piece) {
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     });
     if (!out.flush())
@@ -111,39 +101,10 @@ void writeLongTextMap(const fs::path &file, int megabytes)
 
 Sample runMapcheck(const Options &o, const std::string &format, const fs::path &map, const fs::path &output)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string formatOption = "--format=" + format;
-    std::vector<char *> args = {const_cast<char *>(o.mapcheck.c_str()), const_cast<char *>("--dry-run"),
-                                const_cast<char *>(formatOption.c_str()), const_cast<char *>(map.c_str()), nullptr};
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, o.mapcheck.c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("formatbench: cannot start " + o.mapcheck);
-    int status = 0;
-    rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child)
-        throw std::runtime_error("formatbench: lost the child process");
-    Sample sample;
-    sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto toSeconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    sample.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
-    sample.peakKb = usage.ru_maxrss;
-    sample.outputBytes = fs::file_size(output);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) // 1: the map has findings
+    const Sample sample = runChild({o.mapcheck, "--dry-run", "--format=" + format, map.string()}, output.string());
+    if (sample.exitCode > 1) // 1: the map has findings
         throw std::runtime_error("formatbench: mapcheck --format " + format + " failed on " + map.string());
     return sample;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Every format `repeats` times, the order turned by one each round; medians and ratios to text.

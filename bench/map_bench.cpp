@@ -4,7 +4,7 @@
 // reset before each benchmark where Linux allows it (/proc/self/clear_refs), otherwise it is
 // the peak of the whole process so far. Run one size per process (--benchmark_filter) for a
 // figure that nothing else has touched.
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 #ifdef MAPBENCH_ENGINE
 #include "session/AnalysisSession.h"
 #include "map/ConformingXmlReader.h"
@@ -65,7 +65,7 @@ public:
 private:
     std::string generate(int primitives, bool faulty) const
     {
-        mapanalyzer::bench::MapGenParams params;
+        mapanalyzer::mapgen::MapGenParams params;
         params.seed = kSeed;
         params.primitives = primitives;
         params.views = std::max(1, primitives / kPrimitivesPerView);
@@ -73,7 +73,7 @@ private:
         params.badAttached = faulty ? 0.01 : 0.0;
         const fs::path path = dir_ / ("map_" + std::to_string(primitives) + (faulty ? "_faulty" : "") + ".conf");
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        mapanalyzer::bench::writeMap(params, [&out](std::string_view piece) {
+        mapanalyzer::mapgen::writeMap(params, [&out](std::string_view piece) {
             out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
         });
         out.close();

@@ -1,5 +1,5 @@
 // mapgen: writes a generated map file for benchmarks and comparisons.
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 
 #include <cerrno>
 #include <charconv>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using mapanalyzer::bench::MapGenParams;
+using mapanalyzer::mapgen::MapGenParams;
 
 constexpr const char *kUsage =
     "usage: mapgen --seed N --primitives N --views N [--dup-tags 0.05] [--dup-ids 0.02]\n"
@@ -112,7 +112,7 @@ void writeFile(const Options &o)
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out)
             throw std::runtime_error("mapgen: cannot create " + temporary + ": " + std::strerror(errno));
-        mapanalyzer::bench::writeMap(o.params, [&out](std::string_view piece) {
+        mapanalyzer::mapgen::writeMap(o.params, [&out](std::string_view piece) {
             out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
         });
         out.close();

@@ -7,7 +7,7 @@
 #include "StallMeter.h"
 #include "ViewWindow.h"
 #include "analysis/MapSnapshot.h"
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,13 +48,13 @@ long residentKb()
 
 void writeMap(const QString &path, int primitives, int views)
 {
-    mapanalyzer::bench::MapGenParams params;
+    mapanalyzer::mapgen::MapGenParams params;
     params.seed = 1;
     params.primitives = primitives;
     params.views = views;
     params.badAttached = 0.01;
     std::ofstream out(path.toStdString(), std::ios::binary);
-    mapanalyzer::bench::writeMap(params, [&](std::string_view piece) { out.write(piece.data(), piece.size()); });
+    mapanalyzer::mapgen::writeMap(params, [&](std::string_view piece) { out.write(piece.data(), piece.size()); });
 }
 
 bool run(MainWindow &form, const QString &path)

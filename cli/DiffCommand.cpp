@@ -5,8 +5,7 @@
 #include "map/MapPath.h"
 #include "repair/MapCleanup.h"
 #include "repair/NewestBackup.h"
-#include "session/AnalysisSession.h"
-#include "session/MapComparison.h"
+#include "session/MapFileComparison.h"
 
 #include <iostream>
 #include <optional>
@@ -25,21 +24,6 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
     for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
-}
-
-// One map read as a run reads it, with writing off: it is never repaired or saved.
-RunResult analyse(const MapInputs &inputs, std::size_t i)
-{
-    const std::string name = inputs.shownName(i);
-    if (!inputs.readError(i).empty())
-        throw DiffFailure{"mapcheck: " + name + ": " + inputs.readError(i)};
-    AnalysisSession session(RunOptions{.writeRepairs = false});
-    RunResult result = session.run(inputs.pathOf(i));
-    if (result.outcome == RunResult::Outcome::MapNotFound)
-        throw DiffFailure{"mapcheck: " + name + ": " + result.error};
-    if (!result.completed())
-        throw DiffFailure{"mapcheck: " + replaceAll(result.error, inputs.pathOf(i), name)};
-    return result;
 }
 
 // OLD and NEW as given, or the map's newest backup and the map.
@@ -67,16 +51,30 @@ void write(const DiffOptions &options, const MapComparison &diff, const std::str
     }
 }
 
+// The message for a side that could not be read or analysed, naming the map as it was given.
+std::string failureMessage(const MapInputs &inputs, const MapFileComparison &compared)
+{
+    const std::size_t side = compared.failedPath == inputs.pathOf(0) ? 0 : 1;
+    const std::string name = inputs.shownName(side);
+    if (compared.outcome == MapFileComparison::Outcome::MapNotFound)
+        return "mapcheck: " + name + ": " + compared.error;
+    return "mapcheck: " + replaceAll(compared.error, inputs.pathOf(side), name);
+}
+
 int compare(const DiffOptions &options)
 {
     MapInputs inputs(mapsOf(options));
     inputs.readStreams();
-    const RunResult older = analyse(inputs, 0);
+    for (std::size_t side = 0; side < 2; ++side)
+        if (!inputs.readError(side).empty())
+            throw DiffFailure{"mapcheck: " + inputs.shownName(side) + ": " + inputs.readError(side)};
     // "-" twice, or two names of one file: the map is read once and compared with itself.
-    const RunResult newer = inputs.firstOfFile(1) ? older : analyse(inputs, 1);
-    const MapComparison diff = compareRuns(older, newer);
-    write(options, diff, inputs.shownName(0), inputs.shownName(1));
-    return diff.hasNewFindings() ? 1 : 0;
+    const std::string &newer = inputs.firstOfFile(1) ? inputs.pathOf(0) : inputs.pathOf(1);
+    const MapFileComparison compared = compareMapFiles(inputs.pathOf(0), newer);
+    if (!compared.completed())
+        throw DiffFailure{failureMessage(inputs, compared)};
+    write(options, compared.comparison, inputs.shownName(0), inputs.shownName(1));
+    return compared.comparison.hasNewFindings() ? 1 : 0;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "output/Baseline.h"
 
+#include "analysis/FindingIdentity.h"
+
 #include <QCryptographicHash>
 #include <algorithm>
 #include <charconv>
@@ -13,50 +15,11 @@ constexpr std::string_view kHeader = "# mapcheck baseline 2";
 constexpr std::string_view kOlderHeader = "# mapcheck baseline 1";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Fields are separated by tabs; a backslash escapes tabs, line breaks and itself. Appended in
-// runs, as a field may be a tag of many megabytes.
-void appendField(std::string &out, std::string_view text)
-{
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\\' && c != '\t' && c != '\n' && c != '\r')
-            continue;
-        out.append(text, start, i - start);
-        out += c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
-        start = i + 1;
-    }
-    out.append(text, start, text.size() - start);
-}
-
 std::string escapeField(std::string_view text)
 {
     std::string out;
     appendField(out, text);
     return out;
-}
-
-std::string entry(FindingRule rule, std::string_view view, std::string_view id, std::string_view tag)
-{
-    std::string text(ruleId(rule));
-    text.reserve(text.size() + view.size() + id.size() + tag.size() + 3);
-    for (std::string_view field : {view, id, tag}) {
-        text += '\t';
-        appendField(text, field);
-    }
-    return text;
-}
-
-// One entry per location, repeats kept: a finding that names one primitive twice needs it twice.
-std::vector<std::string> locationEntries(const Finding &finding)
-{
-    std::vector<std::string> entries;
-    for (const FindingLocation &place : finding.locations)
-        entries.push_back(entry(finding.rule, place.viewPath, place.objectId, place.tag));
-    if (entries.empty()) // nothing located: the finding is known by its text
-        entries.push_back(entry(finding.rule, "", "", finding.message));
-    std::sort(entries.begin(), entries.end());
-    return entries;
 }
 
 std::string mapPrefix(const std::string &map) { return escapeField(map) + '\t'; }
@@ -121,7 +84,7 @@ std::vector<std::string> linesOf(const QByteArray &bytes)
 
 std::vector<std::string> fingerprintEntries(const Finding &finding)
 {
-    std::vector<std::string> entries = locationEntries(finding);
+    std::vector<std::string> entries = identityEntries(finding);
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
     return entries;
 }
@@ -215,7 +178,7 @@ void Baseline::record(const MapReport &report, const std::string &map)
     const std::string prefix = mapPrefix(map);
     for (const Finding &finding : report.result.findings)
         if (report.shows(finding.rule))
-            for (const std::string &text : locationEntries(finding))
+            for (const std::string &text : identityEntries(finding))
                 ++entries_[prefix + text];
 }
 
@@ -239,7 +202,7 @@ void Baseline::apply(MapReport &report, const std::string &map) const
             continue;
         }
         std::map<std::string, std::size_t> needed;
-        for (const std::string &text : locationEntries(finding))
+        for (const std::string &text : identityEntries(finding))
             ++needed[text];
         const bool known = std::all_of(needed.begin(), needed.end(), [&left](const auto &need) {
             const auto it = left.find(need.first);

@@ -8,14 +8,6 @@ namespace {
 
 constexpr JsonControlStyle kStyle = JsonControlStyle::Short;
 
-// Straight into the stream's buffer: a log has millions of these small pieces, and each
-// through the stream itself costs a sentry. A short write marks the stream bad.
-void put(std::ostream &out, std::string_view text)
-{
-    if (out.rdbuf()->sputn(text.data(), static_cast<std::streamsize>(text.size())) != static_cast<std::streamsize>(text.size()))
-        out.setstate(std::ios::badbit);
-}
-
 } // namespace
 
 IndentedJsonWriter::IndentedJsonWriter(std::ostream &out)
@@ -35,7 +27,7 @@ void IndentedJsonWriter::key(std::string_view name)
 {
     beginValue();
     writeJsonString(out_, name, kStyle);
-    put(out_, ": ");
+    writeRaw(out_, ": ");
     keyWritten_ = true;
 }
 
@@ -60,7 +52,7 @@ void IndentedJsonWriter::number(std::int64_t value)
 void IndentedJsonWriter::boolean(bool value)
 {
     beginValue();
-    put(out_, value ? "true" : "false");
+    writeRaw(out_, value ? "true" : "false");
 }
 
 void IndentedJsonWriter::member(std::string_view name, std::string_view text)
@@ -85,7 +77,7 @@ void IndentedJsonWriter::beginValue()
     if (hasMembers_.empty())
         return;
     if (hasMembers_.back())
-        put(out_, ",\n");
+        writeRaw(out_, ",\n");
     hasMembers_.back() = true;
     indent();
 }
@@ -94,18 +86,18 @@ void IndentedJsonWriter::open(char bracket)
 {
     beginValue();
     const char opening[] = {bracket, '\n'};
-    put(out_, std::string_view(opening, 2));
+    writeRaw(out_, std::string_view(opening, 2));
     hasMembers_.push_back(false);
 }
 
 void IndentedJsonWriter::close(char bracket)
 {
     if (hasMembers_.back())
-        put(out_, "\n");
+        writeRaw(out_, "\n");
     hasMembers_.pop_back();
     indent();
     const char closing[] = {bracket, '\n'};
-    put(out_, std::string_view(closing, hasMembers_.empty() ? 2 : 1));
+    writeRaw(out_, std::string_view(closing, hasMembers_.empty() ? 2 : 1));
 }
 
 void IndentedJsonWriter::indent()
@@ -113,7 +105,7 @@ void IndentedJsonWriter::indent()
     static constexpr std::string_view kSpaces = "                                                                ";
     for (std::size_t width = hasMembers_.size() * 4; width > 0;) {
         const std::size_t piece = std::min(width, kSpaces.size());
-        put(out_, kSpaces.substr(0, piece));
+        writeRaw(out_, kSpaces.substr(0, piece));
         width -= piece;
     }
 }

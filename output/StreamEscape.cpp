@@ -8,17 +8,18 @@
 
 namespace mapanalyzer {
 
-namespace {
-
-// Straight into the stream's buffer: a long text with many escapes makes millions of small
-// writes, and each through the stream itself costs a sentry. A short write marks the stream bad.
-void put(std::ostream &out, const char *text, std::size_t size)
+void writeRaw(std::ostream &out, std::string_view text)
 {
-    if (size && out.rdbuf()->sputn(text, static_cast<std::streamsize>(size)) != static_cast<std::streamsize>(size))
+    if (!text.empty()
+        && out.rdbuf()->sputn(text.data(), static_cast<std::streamsize>(text.size())) != static_cast<std::streamsize>(text.size()))
         out.setstate(std::ios::badbit);
 }
 
-void put(std::ostream &out, std::string_view text) { put(out, text.data(), text.size()); }
+namespace {
+
+void put(std::ostream &out, const char *text, std::size_t size) { writeRaw(out, std::string_view(text, size)); }
+
+void put(std::ostream &out, std::string_view text) { writeRaw(out, text); }
 
 bool isContinuation(unsigned char c) { return (c & 0xc0) == 0x80; }
 

@@ -26,6 +26,10 @@ private:
     std::string_view text_;
 };
 
+// Writes the text as it is, straight into the stream's buffer: output made of millions of
+// small pieces would pay the stream's sentry for each. A short write marks the stream bad.
+void writeRaw(std::ostream &out, std::string_view text);
+
 // How a JSON string writes backspace and form feed: "\u0008" and "\u000c" as mapcheck's own
 // JSON always has, or "\b" and "\f" as SARIF logs have been written.
 enum class JsonControlStyle { Unicode, Short };

@@ -65,6 +65,8 @@ public:
         loaded.document.reset();
         report(loaded.walk.registry, loaded.walk.views, repaired);
         result_.snapshot = std::make_shared<const MapSnapshot>(std::move(loaded.walk.registry), loaded.walk.views);
+        if (!options_.buildReport)
+            return;
         monitor(RunPhase::Scripts).advance(0.0);
         ReportBuilder(result_.tree, log_, collator_).addScripts(ScriptUsageReport(collator_).collect(loaded.scriptLines));
         monitor(RunPhase::Scripts).advance(1.0);
@@ -96,7 +98,8 @@ private:
         loaded.document = std::make_unique<MapDocument>();
         MapDocument &document = *loaded.document;
         document.loadUnconfirmed(mapPath, [&](const QByteArray &bytes) {
-            loaded.scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
+            if (options_.buildReport)
+                loaded.scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
         });
         StepMonitor walking = monitor(RunPhase::Walking);
         try {
@@ -165,17 +168,21 @@ private:
         FindingsReport::Outcome outcome =
             FindingsReport(registry, inventory.order, views)
                 .analyse(repaired, result_.repairsWritten, &findingsMonitor, options_.rules);
-        ReportBuilder builder(tree, log_, collator_);
-        builder.addInventory(inventory);
-        builder.addFindings(outcome.findings, result_.repairsWritten, options_.rules);
-        result_.findingLinks = builder.links();
-        describeSave(tree, result_.findingLinks.section(FindingRule::RepairedViewReference));
+        if (options_.buildReport) {
+            ReportBuilder builder(tree, log_, collator_);
+            builder.addInventory(inventory);
+            builder.addFindings(outcome.findings, result_.repairsWritten, options_.rules);
+            result_.findingLinks = builder.links();
+            describeSave(tree, result_.findingLinks.section(FindingRule::RepairedViewReference));
+        }
         result_.nilTagCaption = outcome.nilTagCaption;
         result_.findingTotals = outcome.totals;
         result_.fixObjIdEnabled = outcome.fixObjIdEnabled;
         result_.findings = std::move(outcome.findings);
-        log_.add("");
-        log_.add("Общее число объектов карты: " + std::to_string(counter));
+        if (options_.buildReport) {
+            log_.add("");
+            log_.add("Общее число объектов карты: " + std::to_string(counter));
+        }
         result_.countCaption = std::to_string(counter);
     }
 

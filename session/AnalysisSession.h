@@ -37,6 +37,9 @@ struct RunOptions {
     std::function<QDateTime()> clock{};
     // False: analyse only; the clean-up (backup and save) is skipped and the report says so.
     bool writeRepairs = true;
+    // False: the run gives its findings and the map's snapshot, but no report tree and no
+    // script usage; what a comparison of two maps reads, at less cost.
+    bool buildReport = true;
     // Called on the thread that runs the action: the phase and how far it is (0..1).
     std::function<void(RunPhase phase, double fraction)> progress{};
     // A stop requested here ends the action as Cancelled with nothing written, unless a

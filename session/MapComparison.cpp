@@ -1,10 +1,11 @@
 #include "session/MapComparison.h"
 
+#include "analysis/FindingIdentity.h"
 #include "analysis/MapSnapshot.h"
 #include "session/AnalysisSession.h"
 
 #include <algorithm>
-#include <deque>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -119,156 +120,208 @@ std::vector<ViewChange> compareViews(const MapSnapshot &older, const ViewKeys &o
     return changes;
 }
 
-// One primitive of one map, as the matching sees it.
+constexpr std::uint32_t kUnmatched = std::numeric_limits<std::uint32_t>::max();
+
+// One primitive of one map, as the matching sees it: where the snapshot holds it. Its texts
+// are read from there when needed, so a large map's primitives are not copied to be compared.
 struct Item {
-    std::size_t view = 0;
-    PrimitiveState state;
-    std::optional<std::size_t> match; // the other map's item
+    std::uint32_t view = 0;
+    std::uint32_t index = 0;
+    std::uint32_t match = kUnmatched; // the other map's item
+    bool matched() const { return match != kUnmatched; }
 };
 
-std::vector<Item> itemsOf(const MapSnapshot &map)
-{
+// One map's side of the matching: its primitives, and each view's key as a number both
+// maps share, so that views compare as integers.
+struct Side {
+    const MapSnapshot &map;
+    const ViewKeys &keys;
+    std::vector<std::uint32_t> viewKeys;
     std::vector<Item> items;
-    for (std::size_t v = 0; v < map.viewCount(); ++v)
-        for (std::size_t k = 0; k < map.primitiveCount(v); ++k) {
-            Item item{.view = v, .state = {.where = map.location(v, k), .tags = {}, .attachedView = {}}, .match = {}};
-            for (std::string_view tag : map.tags(v, k))
-                item.state.tags.emplace_back(tag);
-            item.state.attachedView = map.attachedView(v, k);
-            items.push_back(std::move(item));
+
+    PrimitiveFacts facts(const Item &item) const { return map.facts(item.view, item.index); }
+};
+
+void fillSides(Side &older, Side &newer)
+{
+    std::unordered_map<std::string_view, std::uint32_t> numbers;
+    for (Side *side : {&older, &newer})
+        for (std::size_t v = 0; v < side->map.viewCount(); ++v) {
+            const auto [it, isNew] = numbers.try_emplace(side->keys.key(v), static_cast<std::uint32_t>(numbers.size()));
+            side->viewKeys.push_back(it->second);
+            for (std::size_t k = 0; k < side->map.primitiveCount(v); ++k)
+                side->items.push_back({static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(k)});
         }
-    return items;
 }
 
-std::string joinedTags(const Item &item)
+void pair(Side &older, std::uint32_t i, Side &newer, std::uint32_t j)
 {
-    std::string out;
-    for (const std::string &tag : item.state.tags)
-        out += tag + '\x1f';
-    return out;
+    older.items[i].match = j;
+    newer.items[j].match = i;
 }
 
-// Pairs the still unmatched items whose keys are equal, in walk order; an empty key never
-// pairs.
-template <typename KeyOf>
-void matchBy(std::vector<Item> &older, std::vector<Item> &newer, KeyOf keyOf)
+// Pairs the primitives whose object id each map gives exactly once.
+void matchByUniqueId(Side &older, Side &newer)
 {
-    std::unordered_map<std::string, std::deque<std::size_t>> waiting;
-    for (std::size_t i = 0; i < older.size(); ++i)
-        if (!older[i].match)
-            if (std::string key = keyOf(older[i], true); !key.empty())
-                waiting[key].push_back(i);
-    for (std::size_t j = 0; j < newer.size(); ++j) {
-        if (newer[j].match)
+    struct Seen {
+        std::uint32_t count = 0;
+        std::uint32_t item = 0;
+    };
+    const auto idsOf = [](const Side &side) {
+        std::unordered_map<std::string_view, Seen> ids;
+        ids.reserve(side.items.size());
+        for (std::uint32_t i = 0; i < side.items.size(); ++i)
+            if (const std::string_view id = side.facts(side.items[i]).objectId; !id.empty()) {
+                Seen &seen = ids[id];
+                ++seen.count;
+                seen.item = i;
+            }
+        return ids;
+    };
+    const auto oldIds = idsOf(older);
+    for (const auto &[id, seen] : idsOf(newer))
+        if (const auto it = oldIds.find(id); seen.count == 1 && it != oldIds.end() && it->second.count == 1)
+            pair(older, it->second.item, newer, seen.item);
+}
+
+// Pairs the still unmatched items whose keys are equal, in walk order; an item without a key
+// never pairs.
+template <typename Key, typename Hash, typename KeyOf>
+void matchBy(Side &older, Side &newer, KeyOf keyOf)
+{
+    struct Queue {
+        std::vector<std::uint32_t> items;
+        std::size_t next = 0;
+    };
+    std::unordered_map<Key, Queue, Hash> waiting;
+    for (std::uint32_t i = 0; i < older.items.size(); ++i)
+        if (!older.items[i].matched())
+            if (std::optional<Key> key = keyOf(older, older.items[i]))
+                waiting[std::move(*key)].items.push_back(i);
+    for (std::uint32_t j = 0; j < newer.items.size(); ++j) {
+        if (newer.items[j].matched())
             continue;
-        const auto it = waiting.find(keyOf(newer[j], false));
-        if (it == waiting.end() || it->second.empty())
-            continue;
-        newer[j].match = it->second.front();
-        older[it->second.front()].match = j;
-        it->second.pop_front();
+        const std::optional<Key> key = keyOf(newer, newer.items[j]);
+        const auto it = key ? waiting.find(*key) : waiting.end();
+        if (it != waiting.end() && it->second.next < it->second.items.size())
+            pair(older, it->second.items[it->second.next++], newer, j);
     }
 }
 
-std::unordered_map<std::string, std::size_t> idCounts(const std::vector<Item> &items)
+// Type, view and position: a primitive whose id repeats or is missing, left where it was.
+struct SpotKey {
+    std::string_view type;
+    std::uint32_t view = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const SpotKey &) const = default;
+};
+struct SpotKeyHash {
+    std::size_t operator()(const SpotKey &key) const
+    {
+        const std::uint64_t xy = (std::uint64_t(std::uint32_t(key.x)) << 32) | std::uint32_t(key.y);
+        return std::hash<std::string_view>()(key.type) ^ (std::hash<std::uint64_t>()(xy) * 31 + key.view);
+    }
+};
+
+// Type and every tag entry: such a primitive moved, or moved to another view.
+std::optional<std::string> boundKey(const Side &side, const Item &item)
 {
-    std::unordered_map<std::string, std::size_t> counts;
-    for (const Item &item : items)
-        if (!item.state.where.objectId.empty())
-            ++counts[item.state.where.objectId];
-    return counts;
+    const PrimitiveFacts facts = side.facts(item);
+    std::string key(facts.typeGuid);
+    bool anyTag = false;
+    for (TextId tag : facts.tags) {
+        const std::string_view text = side.map.text(tag);
+        anyTag = anyTag || !text.empty();
+        key += '\x1f';
+        key += text;
+    }
+    return anyTag ? std::optional<std::string>(std::move(key)) : std::nullopt;
 }
 
-void matchPrimitives(std::vector<Item> &older, const ViewKeys &oldKeys, std::vector<Item> &newer,
-                     const ViewKeys &newKeys)
+void matchPrimitives(Side &older, Side &newer)
 {
-    const auto oldIds = idCounts(older);
-    const auto newIds = idCounts(newer);
-    matchBy(older, newer, [&](const Item &item, bool) {
-        const std::string &id = item.state.where.objectId;
-        const auto once = [&](const auto &counts) {
-            const auto it = counts.find(id);
-            return it != counts.end() && it->second == 1;
-        };
-        return !id.empty() && once(oldIds) && once(newIds) ? id : std::string();
+    matchByUniqueId(older, newer);
+    matchBy<SpotKey, SpotKeyHash>(older, newer, [](const Side &side, const Item &item) {
+        const PrimitiveFacts facts = side.facts(item);
+        return std::optional<SpotKey>(SpotKey{facts.typeGuid, side.viewKeys[item.view], facts.x, facts.y});
     });
-    matchBy(older, newer, [&](const Item &item, bool old) {
-        const FindingLocation &at = item.state.where;
-        return at.typeGuid + '\x1f' + (old ? oldKeys : newKeys).key(item.view) + '\x1f' + std::to_string(at.x) + ','
-            + std::to_string(at.y);
-    });
-    matchBy(older, newer, [&](const Item &item, bool) {
-        const std::string tags = joinedTags(item);
-        return tags.find_first_not_of('\x1f') == std::string::npos ? std::string()
-                                                                   : item.state.where.typeGuid + '\x1f' + tags;
-    });
+    matchBy<std::string, std::hash<std::string>>(older, newer, boundKey);
 }
 
-std::vector<PrimitiveChangeKind> kindsOf(const Item &was, const std::string &wasView, const Item &is,
-                                         const std::string &isView)
+bool sameTags(const Side &older, const PrimitiveFacts &was, const Side &newer, const PrimitiveFacts &is)
 {
-    const FindingLocation &a = was.state.where;
-    const FindingLocation &b = is.state.where;
+    return std::equal(was.tags.begin(), was.tags.end(), is.tags.begin(), is.tags.end(),
+                      [&](TextId a, TextId b) { return older.map.text(a) == newer.map.text(b); });
+}
+
+std::vector<PrimitiveChangeKind> kindsOf(const Side &older, const Item &wasItem, const Side &newer, const Item &isItem)
+{
+    const PrimitiveFacts was = older.facts(wasItem);
+    const PrimitiveFacts is = newer.facts(isItem);
     std::vector<PrimitiveChangeKind> kinds;
     const auto note = [&](bool changed, PrimitiveChangeKind kind) {
         if (changed)
             kinds.push_back(kind);
     };
-    note(a.x != b.x || a.y != b.y, PrimitiveChangeKind::Moved);
-    note(a.width != b.width || a.height != b.height, PrimitiveChangeKind::Resized);
-    note(was.state.tags != is.state.tags, PrimitiveChangeKind::Rebound);
-    note(a.typeGuid != b.typeGuid, PrimitiveChangeKind::Retyped);
-    note(wasView != isView, PrimitiveChangeKind::ChangedView);
-    note(was.state.attachedView != is.state.attachedView, PrimitiveChangeKind::LinksChanged);
+    note(was.x != is.x || was.y != is.y, PrimitiveChangeKind::Moved);
+    note(was.width != is.width || was.height != is.height, PrimitiveChangeKind::Resized);
+    note(!sameTags(older, was, newer, is), PrimitiveChangeKind::Rebound);
+    note(was.typeGuid != is.typeGuid, PrimitiveChangeKind::Retyped);
+    note(older.viewKeys[wasItem.view] != newer.viewKeys[isItem.view], PrimitiveChangeKind::ChangedView);
+    note(was.attachedView != is.attachedView, PrimitiveChangeKind::LinksChanged);
     return kinds;
+}
+
+PrimitiveState stateOf(const Side &side, const Item &item)
+{
+    PrimitiveState state{.where = side.map.location(item.view, item.index), .tags = {}, .attachedView = {}};
+    for (std::string_view tag : side.map.tags(item.view, item.index))
+        state.tags.emplace_back(tag);
+    state.attachedView = side.map.attachedView(item.view, item.index);
+    return state;
 }
 
 std::vector<PrimitiveChange> comparePrimitives(const MapSnapshot &older, const ViewKeys &oldKeys,
                                                const MapSnapshot &newer, const ViewKeys &newKeys)
 {
-    std::vector<Item> was = itemsOf(older);
-    std::vector<Item> is = itemsOf(newer);
-    matchPrimitives(was, oldKeys, is, newKeys);
+    Side was{older, oldKeys, {}, {}};
+    Side is{newer, newKeys, {}, {}};
+    fillSides(was, is);
+    matchPrimitives(was, is);
     // Sorted by the new map's view order; a removed primitive of a view that is gone, after.
     std::vector<std::pair<std::size_t, PrimitiveChange>> ordered;
-    for (const Item &item : is) {
-        PrimitiveChange change{.kinds = {PrimitiveChangeKind::Added}, .before = {}, .after = item.state,
-                               .view = std::string(newer.viewName(item.view)), .place = item.state.where.place};
-        if (item.match) {
-            const Item &old = was[*item.match];
-            change.kinds = kindsOf(old, oldKeys.key(old.view), item, newKeys.key(item.view));
-            change.before = old.state;
-        }
-        if (!change.kinds.empty())
-            ordered.emplace_back(item.view, std::move(change));
+    for (const Item &item : is.items) {
+        std::vector<PrimitiveChangeKind> kinds = item.matched()
+            ? kindsOf(was, was.items[item.match], is, item)
+            : std::vector<PrimitiveChangeKind>{PrimitiveChangeKind::Added};
+        if (kinds.empty())
+            continue;
+        PrimitiveState after = stateOf(is, item);
+        const SourcePlace place = after.where.place;
+        ordered.emplace_back(item.view, PrimitiveChange{.kinds = std::move(kinds),
+                                                        .before = item.matched()
+                                                            ? std::optional(stateOf(was, was.items[item.match]))
+                                                            : std::nullopt,
+                                                        .after = std::move(after),
+                                                        .view = std::string(newer.viewName(item.view)),
+                                                        .place = place});
     }
-    for (const Item &item : was) {
-        if (item.match)
+    for (const Item &item : was.items) {
+        if (item.matched())
             continue;
         const auto view = newKeys.find(oldKeys.key(item.view));
         ordered.emplace_back(view ? *view : newer.viewCount() + item.view,
-                             PrimitiveChange{.kinds = {PrimitiveChangeKind::Removed}, .before = item.state, .after = {},
+                             PrimitiveChange{.kinds = {PrimitiveChangeKind::Removed}, .before = stateOf(was, item), .after = {},
                                              .view = std::string(view ? newer.viewName(*view) : older.viewName(item.view)),
                                              .place = view ? newer.viewPlace(*view) : SourcePlace{}});
     }
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<PrimitiveChange> changes;
+    changes.reserve(ordered.size());
     for (auto &entry : ordered)
         changes.push_back(std::move(entry.second));
     return changes;
-}
-
-// What a finding involves, as baselines record it: one entry per place (rule, view, object
-// id, tag); a finding without places by its text.
-std::vector<std::string> findingEntries(const Finding &finding)
-{
-    const std::string rule(ruleId(finding.rule));
-    std::vector<std::string> entries;
-    for (const FindingLocation &at : finding.locations)
-        entries.push_back(rule + '\x1f' + at.viewPath + '\x1f' + at.objectId + '\x1f' + at.tag);
-    if (entries.empty())
-        entries.push_back(rule + '\x1f' + finding.message);
-    return entries;
 }
 
 // The entries of a map's findings with how often each occurs: a baseline of that map.
@@ -277,7 +330,7 @@ public:
     explicit FindingOccurrences(const std::vector<Finding> &findings)
     {
         for (const Finding &finding : findings)
-            for (std::string &entry : findingEntries(finding))
+            for (std::string &entry : identityEntries(finding))
                 ++left_[std::move(entry)];
     }
     // Whether every place of the finding still has an occurrence; if so, uses them up, so
@@ -285,7 +338,7 @@ public:
     bool take(const Finding &finding)
     {
         std::unordered_map<std::string, std::size_t> needed;
-        for (std::string &entry : findingEntries(finding))
+        for (std::string &entry : identityEntries(finding))
             ++needed[std::move(entry)];
         for (const auto &[entry, count] : needed)
             if (const auto it = left_.find(entry); it == left_.end() || it->second < count)

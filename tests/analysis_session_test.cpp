@@ -1,4 +1,5 @@
 #include "session/AnalysisSession.h"
+#include "analysis/MapSnapshot.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
@@ -64,6 +65,29 @@ TEST(AnalysisSession, EveryRunStartsFromEmptyRegistries)
     EXPECT_EQ(second.findingTotals, first.findingTotals);
     EXPECT_EQ(logOf(session, second), logOf(session, first, failed.firstLogLine)) << "each run logs the same lines again";
     EXPECT_EQ(session.log().lines().front(), "mmo1");
+}
+
+// A comparison reads maps without their reports; what it compares must be what a full run finds.
+TEST(AnalysisSession, RunWithoutReportFindsTheSame)
+{
+    QTemporaryDir dir;
+    const std::string path = writeFile(dir, "map.conf", kMap);
+    AnalysisSession full{RunOptions{.writeRepairs = false}};
+    AnalysisSession bare{RunOptions{.writeRepairs = false, .buildReport = false}};
+    const RunResult reported = full.run(path);
+    const RunResult compared = bare.run(path);
+    ASSERT_TRUE(compared.completed()) << compared.error;
+    EXPECT_TRUE(compared.tree.empty());
+    EXPECT_EQ(compared.findingTotals, reported.findingTotals);
+    EXPECT_EQ(compared.countCaption, reported.countCaption);
+    ASSERT_EQ(compared.findings.size(), reported.findings.size());
+    for (std::size_t i = 0; i < compared.findings.size(); ++i) {
+        EXPECT_EQ(compared.findings[i].rule, reported.findings[i].rule);
+        EXPECT_EQ(compared.findings[i].message, reported.findings[i].message);
+        EXPECT_EQ(compared.findings[i].locations.size(), reported.findings[i].locations.size());
+    }
+    ASSERT_TRUE(compared.snapshot);
+    EXPECT_EQ(compared.snapshot->viewCount(), reported.snapshot->viewCount());
 }
 
 TEST(AnalysisSession, FailedRunKeepsTheUnboundCaption)

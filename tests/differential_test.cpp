@@ -1,5 +1,5 @@
 // The engine's indexed reports against the plain ones, on many generated maps.
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 #include "support/LiteralReports.h"
 
 #include <QTemporaryDir>
@@ -17,12 +17,12 @@ struct DifferentialCase {
 
 class DifferentialTest : public ::testing::TestWithParam<DifferentialCase> {};
 
-void expectSameRun(const bench::MapGenParams &params, const QTemporaryDir &dir)
+void expectSameRun(const mapgen::MapGenParams &params, const QTemporaryDir &dir)
 {
     const std::string path = dir.filePath(QStringLiteral("map.conf")).toStdString();
     {
         std::ofstream out(path, std::ios::binary);
-        out << bench::generateMap(params);
+        out << mapgen::generateMap(params);
     }
     AnalysisSession session(RunOptions{.writeRepairs = false});
     const RunResult fast = session.run(path);
@@ -43,7 +43,7 @@ TEST_P(DifferentialTest, IndexedReportsMatchThePlainOnes)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (int i = 0; i < c.maps; ++i) {
-        const bench::MapGenParams params = bench::randomParams(c.firstSeed + static_cast<std::uint64_t>(i), c.maxPrimitives);
+        const mapgen::MapGenParams params = mapgen::randomParams(c.firstSeed + static_cast<std::uint64_t>(i), c.maxPrimitives);
         expectSameRun(params, dir);
         if (HasFatalFailure())
             return;
@@ -61,7 +61,7 @@ TEST(DifferentialDenseTest, HeavyDuplicatesMatch)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (std::uint64_t seed = 1; seed <= 30; ++seed) {
-        bench::MapGenParams params = bench::randomParams(seed + 9000, 500);
+        mapgen::MapGenParams params = mapgen::randomParams(seed + 9000, 500);
         params.dupTags = 0.6;
         params.dupIds = 0.4;
         params.dupPos = 0.5;

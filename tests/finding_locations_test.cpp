@@ -1,7 +1,7 @@
 // Findings as data: every location names the start tag it came from, in the file as read.
 #include "session/AnalysisSession.h"
 #include "analysis/MapSnapshot.h"
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 #include "map/MapDocument.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
@@ -105,14 +105,14 @@ TEST(FindingLocations, GeneratedMaps)
         for (std::uint64_t seed = 1; seed <= 12; ++seed) {
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
-            bench::MapGenParams params = bench::randomParams(seed + 300, 800);
+            mapgen::MapGenParams params = mapgen::randomParams(seed + 300, 800);
             params.dupTags = 0.3;
             params.dupIds = 0.2;
             params.dupPos = 0.2;
             params.badAttached = 0.05;
             params.crlf = seed % 3 == 0;
             params.bom = seed % 4 == 0;
-            const std::string path = writeFile(dir, "map.conf", bench::generateMap(params));
+            const std::string path = writeFile(dir, "map.conf", mapgen::generateMap(params));
             AnalysisSession session(RunOptions{.writeRepairs = writeRepairs});
             SCOPED_TRACE("seed " + std::to_string(params.seed) + (writeRepairs ? ", repaired" : ""));
             const RunResult result = session.run(path);

@@ -2,7 +2,7 @@
 // correct report, never a crash, a hang or a changed map.
 #include "session/AnalysisSession.h"
 #include "analysis/MapWalker.h"
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
@@ -293,12 +293,12 @@ private:
 
 std::string generatedMap()
 {
-    bench::MapGenParams params;
+    mapgen::MapGenParams params;
     params.seed = 6;
     params.primitives = 20'000;
     params.views = 40;
     params.scripts = 50;
-    return bench::generateMap(params);
+    return mapgen::generateMap(params);
 }
 
 TEST(HostileMapChanges, RunsWhileTheFileChangesEndCleanly)

@@ -4,11 +4,16 @@
 #include "support/TestMaps.h"
 
 #include "session/AnalysisSession.h"
+#include "output/MapDiffReport.h"
 #include "session/MapComparison.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,31 +42,44 @@ MapComparison compare(const std::string &older, const std::string &newer)
     return compare(QByteArray::fromStdString(older), QByteArray::fromStdString(newer));
 }
 
+// The comparison as mapcheck diff's JSON gives it, read back as data.
+QJsonObject asJson(const MapComparison &diff)
+{
+    std::ostringstream out;
+    writeDiffJson(out, diff, "old.conf", "new.conf", {});
+    QJsonParseError error{};
+    const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return json.object();
+}
+
+std::string kindsOf(const QJsonValue &changes)
+{
+    std::string kinds;
+    for (const QJsonValue &kind : changes.toArray())
+        kinds += (kinds.empty() ? "" : ",") + kind.toString().toStdString();
+    return kinds;
+}
+
+std::string text(const QJsonValue &value) { return value.toString().toStdString(); }
+
 // "VIEW: KIND,KIND ID" per changed primitive; the id is the new map's, else the old one's.
-Strings primitiveLines(const MapComparison &diff)
+Strings primitiveLines(const QJsonObject &diff)
 {
     Strings lines;
-    for (const PrimitiveChange &c : diff.primitives) {
-        std::string kinds;
-        for (PrimitiveChangeKind kind : c.kinds)
-            kinds += (kinds.empty() ? "" : ",") + std::string(changeKindId(kind));
-        lines.push_back(c.view + ": " + kinds + " " + (c.after ? c.after : c.before)->where.objectId);
+    for (const QJsonValue &c : diff["primitives"].toArray()) {
+        const QJsonValue side = c["new"].isObject() ? c["new"] : c["old"];
+        lines.push_back(text(c["view"]) + ": " + kindsOf(c["changes"]) + " " + text(side["objectId"]));
     }
     return lines;
 }
 
 // "KIND,KIND OLD -> NEW" per changed view.
-Strings viewLines(const MapComparison &diff)
+Strings viewLines(const QJsonObject &diff)
 {
     Strings lines;
-    for (const ViewChange &v : diff.views) {
-        std::string kinds;
-        for (const auto &[on, name] : {std::pair{v.added, "added"}, {v.removed, "removed"}, {v.renamed, "renamed"},
-                                       {v.moved, "moved"}})
-            if (on)
-                kinds += (kinds.empty() ? "" : ",") + std::string(name);
-        lines.push_back(kinds + " " + v.oldName + " -> " + v.newName);
-    }
+    for (const QJsonValue &v : diff["views"].toArray())
+        lines.push_back(kindsOf(v["changes"]) + " " + text(v["old"]["name"]) + " -> " + text(v["new"]["name"]));
     return lines;
 }
 
@@ -83,7 +101,7 @@ class MapComparisonCases : public ::testing::TestWithParam<ChangeCase> {};
 TEST_P(MapComparisonCases, GivesTheExpectedChanges)
 {
     const ChangeCase &c = GetParam();
-    const MapComparison diff = compare(c.older, c.newer);
+    const QJsonObject diff = asJson(compare(c.older, c.newer));
     EXPECT_EQ(primitiveLines(diff), c.primitives);
     EXPECT_EQ(viewLines(diff), c.views);
 }

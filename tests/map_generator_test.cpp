@@ -1,4 +1,4 @@
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-using mapanalyzer::bench::generateMap;
-using mapanalyzer::bench::MapGenParams;
-using mapanalyzer::bench::randomParams;
+using mapanalyzer::mapgen::generateMap;
+using mapanalyzer::mapgen::MapGenParams;
+using mapanalyzer::mapgen::randomParams;
 
 namespace {
 

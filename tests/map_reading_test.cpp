@@ -1,6 +1,6 @@
 // Maps that are not well-formed XML end the run at the fault; the same maps mended read as
 // before, and what the DOM holds is what the conforming parser reads.
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 #include "map/ConformingXmlReader.h"
 #include "map/MapDocument.h"
 #include "map/MapError.h"
@@ -151,8 +151,8 @@ TEST(MapReading, PugixmlReadsWhatExpatReads)
         "\xEF\xBB\xBF<a><b>\t</b><c><![CDATA[ ]]></c><d><!-- --></d></a>",
     };
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-        bench::MapGenParams params = bench::randomParams(seed, 300);
-        maps.push_back(bench::generateMap(params));
+        mapgen::MapGenParams params = mapgen::randomParams(seed, 300);
+        maps.push_back(mapgen::generateMap(params));
     }
     for (const std::string &text : maps) {
         const QByteArray bytes = QByteArray::fromStdString(text);

@@ -2,7 +2,7 @@
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 
 #include <QDir>
 #include <QFile>
@@ -273,12 +273,12 @@ TEST(MapcheckBaseline, PlacesHoldTheirObjects)
     ASSERT_TRUE(QFile::copy(QStringLiteral(MAPANALYZER_SAMPLES "/settings/map.conf"), sample));
     expectPlacesHoldTheirObjects(sample);
 
-    bench::MapGenParams params;
+    mapgen::MapGenParams params;
     params.seed = 5;
     params.primitives = 2000;
     params.views = 20;
     std::string generated;
-    bench::writeMap(params, [&generated](std::string_view piece) { generated += piece; });
+    mapgen::writeMap(params, [&generated](std::string_view piece) { generated += piece; });
     expectPlacesHoldTheirObjects(q(writeFile(dir, "generated.conf", generated)));
 }
 

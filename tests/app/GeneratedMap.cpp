@@ -1,6 +1,6 @@
 #include "GeneratedMap.h"
 
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 
 #include <string>
 
@@ -8,12 +8,12 @@ namespace mapanalyzer {
 
 QByteArray generatedMap(std::uint64_t seed, int primitives, int views)
 {
-    mapanalyzer::bench::MapGenParams params;
+    mapanalyzer::mapgen::MapGenParams params;
     params.seed = seed;
     params.primitives = primitives;
     params.views = views;
     params.badAttached = 0.01;
-    const std::string text = mapanalyzer::bench::generateMap(params);
+    const std::string text = mapanalyzer::mapgen::generateMap(params);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 

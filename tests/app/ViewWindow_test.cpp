@@ -14,7 +14,7 @@
 #include "WindowProbe.h"
 #include "analysis/MapSnapshot.h"
 #include "analysis/SignalSearch.h"
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 #include "session/AnalysisSession.h"
 
 #include <QApplication>
@@ -661,11 +661,11 @@ TEST(LargeView, OpensAndPaintsEveryPrimitive)
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        mapanalyzer::bench::MapGenParams params;
+        mapanalyzer::mapgen::MapGenParams params;
         params.primitives = 100000;
         params.views = 1;
         params.nesting = 0;
-        mapanalyzer::bench::writeMap(params, [&](std::string_view piece) {
+        mapanalyzer::mapgen::writeMap(params, [&](std::string_view piece) {
             file.write(piece.data(), static_cast<qint64>(piece.size()));
         });
     }

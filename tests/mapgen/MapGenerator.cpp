@@ -1,4 +1,4 @@
-#include "bench/MapGenerator.h"
+#include "mapgen/MapGenerator.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace mapanalyzer::bench {
+namespace mapanalyzer::mapgen {
 namespace {
 
 // The standard distributions differ between library versions; these give the same numbers
@@ -746,4 +746,4 @@ MapGenParams randomParams(std::uint64_t seed, int maxPrimitives)
     return p;
 }
 
-} // namespace mapanalyzer::bench
+} // namespace mapanalyzer::mapgen

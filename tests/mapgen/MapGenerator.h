@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace mapanalyzer::bench {
+namespace mapanalyzer::mapgen {
 
 // Shape of a generated map. Shares are probabilities per primitive, 0 to 1.
 struct MapGenParams {
@@ -38,4 +38,4 @@ std::string generateMap(const MapGenParams &params);
 // densities from none to most, records without tag entries, empty tags, case variants.
 MapGenParams randomParams(std::uint64_t seed, int maxPrimitives);
 
-} // namespace mapanalyzer::bench
+} // namespace mapanalyzer::mapgen

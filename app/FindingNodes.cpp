@@ -1,4 +1,4 @@
-#include "analysis/FindingNodes.h"
+#include "FindingNodes.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Which findings each line of the report lists: what tooltips and "show on view" rely on.
-#include "analysis/FindingNodes.h"
+#include "FindingNodes.h"
 #include "support/TestMaps.h"
 
 #include <QString>
