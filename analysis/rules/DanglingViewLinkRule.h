@@ -11,21 +11,24 @@ inline void detectDanglingViewLinks(const RuleInput &input, std::vector<Finding>
 
 // A primitive's AttachedView that names no view: clicking it opens nothing.
 inline constexpr Rule kDanglingViewLinkRule{
-    FindingRule::DanglingViewLink,
-    "dangling-view-link",
-    FindingLevel::Warning,
-    "Ссылки на несуществующие виды - ",
-    kFixInScadaAdvice,
-    true,
-    false,
-    SectionLayout::Lines,
-    {"DanglingViewLink", "A primitive links to a view that does not exist.",
-     "A primitive's AttachedView names an identifier that no view of the map carries, so the link opens "
-     "nothing.",
-     "Point the link at an existing view in the SCADA, or remove it.",
-     "Ссылка примитива на несуществующий вид."},
-    0,
-    detectDanglingViewLinks,
+    .kind = FindingRule::DanglingViewLink,
+    .id = "dangling-view-link",
+    .level = FindingLevel::Warning,
+    .title = "Ссылки на несуществующие виды - ",
+    .advice = kFixInScadaAdvice,
+    .countsForExit = true,
+    .onByDefault = false,
+    .layout = SectionLayout::Lines,
+    .text = {
+        .name = "DanglingViewLink",
+        .shortDescription = "A primitive links to a view that does not exist.",
+        .fullDescription = "A primitive's AttachedView names an identifier that no view of the map carries, so the link opens "
+            "nothing.",
+        .help = "Point the link at an existing view in the SCADA, or remove it.",
+        .russianTitle = "Ссылка примитива на несуществующий вид.",
+    },
+    .progressAfter = 0,
+    .detect = detectDanglingViewLinks,
 };
 
 // In document order. The link is read as the clean-up leaves it, so a reference it removes is

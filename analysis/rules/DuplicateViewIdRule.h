@@ -11,21 +11,24 @@ inline void detectDuplicateViewIds(const RuleInput &input, std::vector<Finding> 
 
 // Views sharing an id: a primitive's link to that id may open either of them.
 inline constexpr Rule kDuplicateViewIdRule{
-    FindingRule::DuplicateViewId,
-    "duplicate-view-id",
-    FindingLevel::Warning,
-    "Дублирование ID видов - ",
-    kFixInScadaAdvice,
-    true,
-    false,
-    SectionLayout::Groups,
-    {"DuplicateViewId", "A view identifier is used by more than one view.",
-     "Two or more views carry the same id attribute, so a link to that identifier is ambiguous: it may open "
-     "any of them.",
-     "Give each view an identifier of its own in the SCADA, then check the links to it.",
-     "Идентификатор вида повторяется."},
-    0,
-    detectDuplicateViewIds,
+    .kind = FindingRule::DuplicateViewId,
+    .id = "duplicate-view-id",
+    .level = FindingLevel::Warning,
+    .title = "Дублирование ID видов - ",
+    .advice = kFixInScadaAdvice,
+    .countsForExit = true,
+    .onByDefault = false,
+    .layout = SectionLayout::Groups,
+    .text = {
+        .name = "DuplicateViewId",
+        .shortDescription = "A view identifier is used by more than one view.",
+        .fullDescription = "Two or more views carry the same id attribute, so a link to that identifier is ambiguous: it may open "
+            "any of them.",
+        .help = "Give each view an identifier of its own in the SCADA, then check the links to it.",
+        .russianTitle = "Идентификатор вида повторяется.",
+    },
+    .progressAfter = 0,
+    .detect = detectDuplicateViewIds,
 };
 
 // One group per shared id, in the order the ids are first met; its views in document order.

@@ -8,21 +8,24 @@ inline void detectEmptyViews(const RuleInput &input, std::vector<Finding> &out);
 
 // A view with nothing on it and nothing below it: operators who open it see a blank screen.
 inline constexpr Rule kEmptyViewRule{
-    FindingRule::EmptyView,
-    "empty-view",
-    FindingLevel::Warning,
-    "Пустые виды - ",
-    kFixInScadaAdvice,
-    true,
-    false,
-    SectionLayout::Lines,
-    {"EmptyView", "A view has neither primitives nor sub-views.",
-     "A view holds no primitive and no sub-view, so opening it shows an empty screen; it is usually left over "
-     "from an edit or not yet filled.",
-     "Fill the view or remove it, and the links to it, in the SCADA.",
-     "Вид без примитивов и подвидов."},
-    0,
-    detectEmptyViews,
+    .kind = FindingRule::EmptyView,
+    .id = "empty-view",
+    .level = FindingLevel::Warning,
+    .title = "Пустые виды - ",
+    .advice = kFixInScadaAdvice,
+    .countsForExit = true,
+    .onByDefault = false,
+    .layout = SectionLayout::Lines,
+    .text = {
+        .name = "EmptyView",
+        .shortDescription = "A view has neither primitives nor sub-views.",
+        .fullDescription = "A view holds no primitive and no sub-view, so opening it shows an empty screen; it is usually left over "
+            "from an edit or not yet filled.",
+        .help = "Fill the view or remove it, and the links to it, in the SCADA.",
+        .russianTitle = "Вид без примитивов и подвидов.",
+    },
+    .progressAfter = 0,
+    .detect = detectEmptyViews,
 };
 
 // In document order. A view whose only content is sub-views is not empty, even when they are.

@@ -6,21 +6,24 @@ namespace mapanalyzer {
 
 // Primitives of one view on the same spot: only the top one can be seen or clicked.
 inline constexpr Rule kStackedPrimitivesRule{
-    FindingRule::StackedPrimitives,
-    "stacked-primitives",
-    FindingLevel::Warning,
-    "Сдвоенные примитивы - ",
-    kFixInScadaAdvice,
-    true,
-    true,
-    SectionLayout::Groups,
-    {"StackedPrimitives", "Primitives stand on top of each other.",
-     "Two or more primitives of one view share position and transformation, so only the top one can be seen "
-     "or clicked.",
-     "Move or remove the extra primitives in the SCADA.",
-     "Примитивы лежат друг на друге."},
-    0.7,
-    [](const RuleInput &in, std::vector<Finding> &out) { in.report.stackedPrimitives(out); },
+    .kind = FindingRule::StackedPrimitives,
+    .id = "stacked-primitives",
+    .level = FindingLevel::Warning,
+    .title = "Сдвоенные примитивы - ",
+    .advice = kFixInScadaAdvice,
+    .countsForExit = true,
+    .onByDefault = true,
+    .layout = SectionLayout::Groups,
+    .text = {
+        .name = "StackedPrimitives",
+        .shortDescription = "Primitives stand on top of each other.",
+        .fullDescription = "Two or more primitives of one view share position and transformation, so only the top one can be seen "
+            "or clicked.",
+        .help = "Move or remove the extra primitives in the SCADA.",
+        .russianTitle = "Примитивы лежат друг на друге.",
+    },
+    .progressAfter = 0.7,
+    .detect = [](const RuleInput &in, std::vector<Finding> &out) { in.report.stackedPrimitives(out); },
 };
 
 } // namespace mapanalyzer

@@ -11,21 +11,24 @@ inline void detectZeroSizePrimitives(const RuleInput &input, std::vector<Finding
 
 // A Rect of no width or height: the primitive is drawn as nothing and cannot be clicked.
 inline constexpr Rule kZeroSizePrimitiveRule{
-    FindingRule::ZeroSizePrimitive,
-    "zero-size-primitive",
-    FindingLevel::Warning,
-    "Примитивы нулевого размера - ",
-    kFixInScadaAdvice,
-    true,
-    false,
-    SectionLayout::Lines,
-    {"ZeroSizePrimitive", "A primitive has a width or height of zero or less.",
-     "A primitive's Rect gives a width or a height of zero or less, so the primitive is invisible on its view "
-     "and cannot be clicked.",
-     "Give the primitive its size in the SCADA, or remove it.",
-     "Примитив нулевого размера."},
-    0,
-    detectZeroSizePrimitives,
+    .kind = FindingRule::ZeroSizePrimitive,
+    .id = "zero-size-primitive",
+    .level = FindingLevel::Warning,
+    .title = "Примитивы нулевого размера - ",
+    .advice = kFixInScadaAdvice,
+    .countsForExit = true,
+    .onByDefault = false,
+    .layout = SectionLayout::Lines,
+    .text = {
+        .name = "ZeroSizePrimitive",
+        .shortDescription = "A primitive has a width or height of zero or less.",
+        .fullDescription = "A primitive's Rect gives a width or a height of zero or less, so the primitive is invisible on its view "
+            "and cannot be clicked.",
+        .help = "Give the primitive its size in the SCADA, or remove it.",
+        .russianTitle = "Примитив нулевого размера.",
+    },
+    .progressAfter = 0,
+    .detect = detectZeroSizePrimitives,
 };
 
 namespace detail {
