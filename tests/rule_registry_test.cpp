@@ -30,14 +30,7 @@ TEST(RuleRegistry, EveryRuleIsCompleteAndFoundByItsId)
 }
 
 // One finding of each rule that counts, and a faulty view reference.
-const std::string kEveryRuleMap = mapXml(
-    object({.tag = "DA.Shared", .x = 5, .y = 5, .id = "s1"})
-    + object({.type = kLamp, .tag = "DA.Shared", .x = 30, .y = 5, .id = "s2"})
-    + object({.tag = "DA.Stack1", .x = 70, .y = 70, .id = "k1"})
-    + object({.type = kLamp, .tag = "DA.Stack2", .x = 70, .y = 70, .id = "k2"})
-    + object({.tag = "DA.Id1", .x = 1, .y = 90, .id = "same"})
-    + object({.tag = "DA.Id2", .x = 2, .y = 90, .id = "same"})
-    + view("Pump", "p1", object({.x = 3, .y = 3, .id = "u1"})));
+const std::string kEveryRuleMap = mapXml(everyRuleBody());
 
 TEST(RuleRegistry, SectionsFollowTheRegistryWithTheirTitlesAndTotals)
 {

@@ -15,15 +15,7 @@ namespace {
 using namespace test;
 
 // Every section with something in it, and view titles differing only in letter case.
-const std::string kFindingsMap = mapXml(
-    object({.tag = "DA.Shared", .x = 5, .y = 5, .id = "s1"})
-    + object({.type = kLamp, .tag = "DA.Shared", .x = 30, .y = 5, .id = "s2"})
-    + object({.tag = "DA.Stack1", .x = 70, .y = 70, .id = "k1"})
-    + object({.type = kLamp, .tag = "DA.Stack2", .x = 70, .y = 70, .id = "k2"})
-    + object({.tag = "DA.Id1", .x = 1, .y = 90, .id = "same"})
-    + object({.tag = "DA.Id2", .x = 2, .y = 90, .id = "same"})
-    + view("Pump", "p1", object({.x = 3, .y = 3, .id = "u1"}))
-    + view("PUMP", "p2", object({.x = 4, .y = 4, .id = "u2"})));
+const std::string kFindingsMap = mapXml(everyRuleBody() + view("PUMP", "p2", object({.x = 4, .y = 4, .id = "u2"})));
 
 std::vector<std::string> idsUnder(const RunResult &result, const FindingNodes &nodes, ReportTree::NodeId node)
 {

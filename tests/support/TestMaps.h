@@ -45,6 +45,9 @@ std::string object(const Obj &o);
 std::string view(std::string_view title, std::string_view id, std::string_view body);
 // A Configuration whose root view is titled `rootTitle` and holds `body`.
 std::string mapXml(std::string_view body, std::string_view rootTitle = "Root", std::string_view rootId = "R");
+// A map body with findings of most rules on by default: a shared tag, unbound tags, stacked
+// primitives, a repeated object id and an unlinked view ("Pump", id "p1").
+std::string everyRuleBody();
 
 // One record for a registry built by hand; an absent id becomes a unique one.
 struct Rec {
