@@ -180,8 +180,8 @@ bool FindingsReport::findByTag(TextId tag, std::vector<Candidate> &found)
 
 bool FindingsReport::findStacked(RecIndex p, std::vector<Candidate> &found)
 {
-    const ObjectRecord &P = registry_.rec(p);
-    if (P.x == 0 && P.y == 0)
+    const ObjectRecord &record = registry_.rec(p);
+    if (record.x == 0 && record.y == 0)
         return false;
     found.clear();
     if (!built_)
@@ -193,15 +193,15 @@ bool FindingsReport::findStacked(RecIndex p, std::vector<Candidate> &found)
 
 bool FindingsReport::findById(RecIndex p, std::vector<Candidate> &found)
 {
-    const ObjectRecord &P = registry_.rec(p);
+    const ObjectRecord &record = registry_.rec(p);
     // Identifiers must be unique whatever the type or position: every group is searched,
     // records at the origin included.
     found.clear();
     if (!built_)
         buildIndexes();
-    if (!indexes_->byId.shared(P.id))
+    if (!indexes_->byId.shared(record.id))
         return false;
-    return indexes_->byId.takeUnmarked(marks_, P.id, [&](const Candidate &c) { found.push_back(c); });
+    return indexes_->byId.takeUnmarked(marks_, record.id, [&](const Candidate &c) { found.push_back(c); });
 }
 
 FindingLocation FindingsReport::primitive(RecIndex i, TextId tag) const
@@ -256,16 +256,16 @@ void FindingsReport::duplicateTags(std::vector<Finding> &out)
     std::uint32_t group = 0;
     for (const std::vector<RecIndex> &recs : order_) {
         for (RecIndex i : recs) {
-            for (TextId T : registry_.tags(registry_.rec(i))) {
-                if (marked(i) || T == TextPool::kEmpty)
+            for (TextId tagId : registry_.tags(registry_.rec(i))) {
+                if (marked(i) || tagId == TextPool::kEmpty)
                     continue;
-                if (findByTag(T, found) && found.size() > 1) {
+                if (findByTag(tagId, found) && found.size() > 1) {
                     ++group;
                     for (const Candidate &c : found)
                         out.push_back(warning(FindingRule::DuplicateTag,
                                               "Тип - " + groupName(c.group) + ". Вид - "
                                                   + std::string(registry_.text(registry_.rec(c.rec).view)),
-                                              std::string(registry_.text(T)), group, primitive(c.rec, T)));
+                                              std::string(registry_.text(tagId)), group, primitive(c.rec, tagId)));
                 } else {
                     // A tag used once is no finding, and must not hide its records from
                     // the searches for their other tags.
@@ -296,11 +296,11 @@ void FindingsReport::stackedPrimitives(std::vector<Finding> &out)
     std::uint32_t group = 0;
     for (const std::vector<RecIndex> &recs : order_) {
         for (RecIndex i : recs) {
-            const ObjectRecord &R = registry_.rec(i);
+            const ObjectRecord &record = registry_.rec(i);
             if (!findStacked(i, found) || found.size() <= 1)
                 continue;
-            const std::string spot = "(X:" + std::to_string(R.x) + ",Y:" + std::to_string(R.y) + ") "
-                + std::string(registry_.text(R.view));
+            const std::string spot = "(X:" + std::to_string(record.x) + ",Y:" + std::to_string(record.y) + ") "
+                + std::string(registry_.text(record.view));
             ++group;
             for (const Candidate &c : found) {
                 const ObjectRecord &r = registry_.rec(c.rec);
@@ -387,14 +387,14 @@ std::vector<std::pair<ViewList::Index, ViewList::Index>> FindingsReport::unlinke
     stack.push_back(frameOf(0));
     while (!stack.empty()) {
         Frame &top = stack.back();
-        const ViewRecord &V = views_.at(top.view);
-        if (top.next == V.subViews.size()) {
+        const ViewRecord &parent = views_.at(top.view);
+        if (top.next == parent.subViews.size()) {
             stack.pop_back();
             continue;
         }
-        const ViewList::Index c = V.subViews[top.next++];
-        const ViewRecord &C = views_.at(c);
-        if (top.links.count(C.id))
+        const ViewList::Index c = parent.subViews[top.next++];
+        const ViewRecord &child = views_.at(c);
+        if (top.links.count(child.id))
             stack.push_back(frameOf(c));
         else if (hasSignals[c])
             unlinked.emplace_back(top.view, c);

@@ -96,32 +96,32 @@ std::vector<InventoryEntry::SharedTag> InventoryReport::sharedTags(const std::ve
 {
     const RecordTests tests(registry_);
     std::vector<InventoryEntry::SharedTag> runs;
-    int N = 1;
+    int number = 1;
     bool runOpen = false;
-    for (std::size_t I = 0; I + 1 < recs.size(); ++I) {
-        const ObjectRecord &R = registry_.rec(recs[I]);
-        if (tests.tagsAllEmpty(R))
+    for (std::size_t k = 0; k + 1 < recs.size(); ++k) {
+        const ObjectRecord &record = registry_.rec(recs[k]);
+        if (tests.tagsAllEmpty(record))
             continue;
-        const ObjectRecord &next = registry_.rec(recs[I + 1]);
-        const std::string_view vid = registry_.text(R.view);
-        for (TextId S : registry_.tags(R)) {
-            if (S == TextPool::kEmpty)
+        const ObjectRecord &next = registry_.rec(recs[k + 1]);
+        const std::string_view vid = registry_.text(record.view);
+        for (TextId tagId : registry_.tags(record)) {
+            if (tagId == TextPool::kEmpty)
                 continue;
-            if (tests.hasTag(next, S)) {
+            if (tests.hasTag(next, tagId)) {
                 if (!runOpen)
-                    runs.push_back({std::string(registry_.text(S)), {}});
-                runs.back().views.emplace_back(N, vid);
-                ++N;
+                    runs.push_back({std::string(registry_.text(tagId)), {}});
+                runs.back().views.emplace_back(number, vid);
+                ++number;
                 runOpen = true;
             } else if (runOpen) {
-                runs.back().views.emplace_back(N, vid);
-                N = 1;
+                runs.back().views.emplace_back(number, vid);
+                number = 1;
                 runOpen = false;
             }
         }
     }
     if (runOpen)
-        runs.back().views.emplace_back(N, std::string(registry_.text(registry_.rec(recs.back()).view)));
+        runs.back().views.emplace_back(number, std::string(registry_.text(registry_.rec(recs.back()).view)));
     return runs;
 }
 

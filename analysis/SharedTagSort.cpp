@@ -37,27 +37,27 @@ public:
     {
         std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> ranges{{0, static_cast<std::ptrdiff_t>(local_.size()) - 1}};
         while (!ranges.empty()) {
-            auto [L, R] = ranges.back();
+            auto [low, high] = ranges.back();
             ranges.pop_back();
-            std::ptrdiff_t I;
+            std::ptrdiff_t up;
             do {
-                I = L;
-                std::ptrdiff_t J = R;
-                pivot_ = local_[static_cast<std::size_t>((L + R) / 2)];
-                pivotPos_ = (L + R) / 2;
+                up = low;
+                std::ptrdiff_t down = high;
+                pivot_ = local_[static_cast<std::size_t>((low + high) / 2)];
+                pivotPos_ = (low + high) / 2;
                 do {
-                    J = nearestSharingAtOrBelow(J);
-                    if (I <= J) {
-                        if (I != J)
-                            swapPositions(I, J);
-                        ++I;
-                        --J;
+                    down = nearestSharingAtOrBelow(down);
+                    if (up <= down) {
+                        if (up != down)
+                            swapPositions(up, down);
+                        ++up;
+                        --down;
                     }
-                } while (I <= J);
-                if (L < J)
-                    ranges.emplace_back(L, J);
-                L = I;
-            } while (I < R);
+                } while (up <= down);
+                if (low < down)
+                    ranges.emplace_back(low, down);
+                low = up;
+            } while (up < high);
         }
         for (std::size_t p = 0; p < local_.size(); ++p)
             recs_[p] = original_[local_[p]];
