@@ -5,13 +5,13 @@
 //
 // usage: diffbench [--mapcheck FILE] [--primitives N] [--repeats N] [--keep DIR]
 #include "bench/ChildProcess.h"
+#include "bench/PositiveNumber.h"
 #include "mapgen/MapGenerator.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,12 +40,7 @@ struct Options {
 
 int number(const std::string &option, const char *text)
 {
-    int value = 0;
-    const std::string_view view(text);
-    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
-    if (error != std::errc() || end != view.data() + view.size() || value < 1)
-        throw std::invalid_argument("diffbench: " + option + " needs a positive number");
-    return value;
+    return mapanalyzer::bench::positiveNumber("diffbench", option, text);
 }
 
 Options parse(int argc, char **argv)

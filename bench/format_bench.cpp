@@ -4,12 +4,12 @@
 //
 // usage: formatbench [--mapcheck FILE] [--primitives N] [--repeats N] [--long-text-mb N] [--keep DIR]
 #include "bench/ChildProcess.h"
+#include "bench/PositiveNumber.h"
 #include "mapgen/MapGenerator.h"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,12 +39,7 @@ using mapanalyzer::bench::runChild;
 
 int number(const std::string &option, const char *text)
 {
-    int value = 0;
-    const std::string_view view(text);
-    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
-    if (error != std::errc() || end != view.data() + view.size() || value < 1)
-        throw std::invalid_argument("formatbench: " + option + " needs a positive number");
-    return value;
+    return mapanalyzer::bench::positiveNumber("formatbench", option, text);
 }
 
 Options parse(int argc, char **argv)

@@ -21,7 +21,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 #include <cstdlib>
@@ -119,19 +118,11 @@ TEST_F(Comparison, TheTreeMenuOffersIt)
     placePair();
     runQuietly(newer);
     bool offered = false;
-    // The menu is a popup, not a modal dialog: read from a timer while it is open.
-    QTimer pick;
-    QObject::connect(&pick, &QTimer::timeout, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        pick.stop();
+    WithPopupMenu([&] { emit probe.reportView->customContextMenuRequested(QPoint(5, 5)); }, [&](QMenu *menu) {
         for (QAction *a : menu->actions())
             offered = offered || (a->text() == QStringLiteral("Сравнить с…") && a->isEnabled());
         menu->close();
     });
-    pick.start(5);
-    emit probe.reportView->customContextMenuRequested(QPoint(5, 5));
     EXPECT_TRUE(offered);
 }
 

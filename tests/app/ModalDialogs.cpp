@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -15,6 +16,21 @@ void WithModalDialogs(const std::function<void()> &action, const std::function<v
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()); dialog && dialog->isVisible())
             handle(dialog);
+    });
+    poll.start();
+    action();
+    poll.stop();
+}
+
+void WithPopupMenu(const std::function<void()> &action, const std::function<void(QMenu *)> &handle)
+{
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            poll.stop();
+            handle(menu);
+        }
     });
     poll.start();
     action();

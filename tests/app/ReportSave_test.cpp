@@ -2,7 +2,6 @@
 #include "ShownWindow.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QDate>
 #include <QFileDialog>
@@ -14,7 +13,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 #include <optional>
@@ -182,22 +180,17 @@ TEST_F(ReportSave, TheTreesContextMenuOffersIt)
     runQuietly(mapFrom("doors.conf"));
     const QString file = dir.filePath(QStringLiteral("from-menu.txt"));
     QStringList entries;
-    // The menu is a popup, not a modal dialog: picked from a timer while it is open.
-    QTimer pick;
-    QObject::connect(&pick, &QTimer::timeout, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        pick.stop();
+    const auto openMenu = [&] {
+        emit probe.reportView->customContextMenuRequested(
+            probe.reportView->visualRect(row({"Обнаруженные неточности"})).center());
+    };
+    WithPopupMenu([&] { saveAs(openMenu, file, QStringLiteral("Текст (*.txt)")); }, [&](QMenu *menu) {
         for (QAction *a : menu->actions())
             if (!a->isSeparator())
                 entries << a->text();
         menu->close();
         action("saveReport")->trigger();
     });
-    pick.start(5);
-    saveAs([&] { emit probe.reportView->customContextMenuRequested(probe.reportView->visualRect(row({"Обнаруженные неточности"})).center()); },
-           file, QStringLiteral("Текст (*.txt)"));
     EXPECT_TRUE(entries.contains(QStringLiteral("Сохранить отчёт как…"))) << entries.join(", ").toStdString();
     EXPECT_TRUE(entries.contains(QStringLiteral("Копировать")));
     EXPECT_TRUE(entries.contains(QStringLiteral("Анализ без записи в карту")));
