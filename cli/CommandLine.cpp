@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/OptionTable.h"
 #include "cli/Usage.h"
 #include "output/RuleText.h"
 
@@ -9,10 +10,6 @@
 namespace mapanalyzer {
 
 namespace {
-
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 OutputFormat formatNamed(const std::string &value)
 {
@@ -70,16 +67,8 @@ std::string needsFileName(const std::string &name, const std::string &value)
     return value;
 }
 
-// One entry per option: what it is called, what it takes, what --help says of it (lines as
-// shown) and what it does. Parsing and the help are both read from here.
-struct Option {
-    const char *name;
-    const char *value; // the value's name in the help; nullptr for an option without one
-    const char *help;
-    void (*apply)(CommandLine &options, const std::string &value);
-};
-
-constexpr Option kOptions[] = {
+// Parsing and --help both read this table.
+constexpr OptionEntry<CommandLine> kOptions[] = {
     {"--format", "FORMAT",
      "text (default): the report tree, one node per line, indented two\n"
      "blanks per level, then the two counters; several maps each headed\n"
@@ -139,16 +128,8 @@ constexpr Option kOptions[] = {
      [](CommandLine &o, const std::string &) { o.signalsWanted = true; }},
     {"--version", nullptr, "print mapcheck's version.", nullptr},
     {"--help", nullptr, "show this text.", nullptr},
+    {"-h", nullptr, nullptr, nullptr}, // --help, unlisted
 };
-
-const Option *optionNamed(const std::string &name)
-{
-    const std::string canonical = name == "-h" ? "--help" : name;
-    for (const Option &option : kOptions)
-        if (canonical == option.name)
-            return &option;
-    return nullptr;
-}
 
 // Words of `text` after `lead`, wrapped at the width of the help's other lines.
 void appendWrapped(std::string &out, const std::string &indent, std::string lead, const std::string &text)
@@ -176,15 +157,9 @@ std::string usageText()
     static constexpr std::size_t kHelpColumn = 22;
     const std::string indent(kHelpColumn, ' ');
     std::string text = kUsageIntro;
-    for (const Option &option : kOptions) {
-        std::string head = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
-        head.resize(std::max(head.size() + 2, kHelpColumn), ' ');
-        std::string_view help = option.help;
-        for (bool first = true; !help.empty(); first = false) {
-            const std::size_t newline = help.find('\n');
-            text += (first ? head : indent) + std::string(help.substr(0, newline)) + '\n';
-            help = newline == std::string_view::npos ? std::string_view() : help.substr(newline + 1);
-        }
+    for (const OptionEntry<CommandLine> &option : kOptions) {
+        if (option.help)
+            appendOptionHelp(text, option.name, option.value, option.help, kHelpColumn);
         if (std::string_view(option.name) == "--disable")
             appendWrapped(text, indent, indent + "Rules:", allRuleIds() + ".");
         if (std::string_view(option.name) == "--enable")
@@ -226,36 +201,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments, st
     ParsedCommandLine parsed;
     CommandLine options;
     try {
-        bool onlyFiles = false;
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            const std::string &arg = arguments[i];
-            if (onlyFiles || arg == "-" || !arg.starts_with("-")) {
-                options.files.push_back(arg);
-                continue;
-            }
-            if (arg == "--") {
-                onlyFiles = true;
-                continue;
-            }
-            const std::size_t equals = arg.find('=');
-            const std::string name = arg.substr(0, equals);
-            const Option *option = optionNamed(name);
-            if (!option)
-                throw UsageError("unknown option " + name);
-            if (!option->value && equals != std::string::npos)
-                throw UsageError(name + " takes no value");
-            if (!option->apply) {
-                parsed.output = name == "--version" ? "mapcheck " + std::string(toolVersion()) + "\n" : usageText();
-                return parsed;
-            }
-            std::string value;
-            if (option->value && equals != std::string::npos)
-                value = arg.substr(equals + 1);
-            else if (option->value && i + 1 < arguments.size())
-                value = arguments[++i];
-            else if (option->value)
-                throw UsageError(name + " needs a value");
-            option->apply(options, value);
+        const std::string printed = parseOptions<CommandLine>(kOptions, arguments, options, options.files);
+        if (!printed.empty()) {
+            parsed.output = printed == "--version" ? "mapcheck " + std::string(toolVersion()) + "\n" : usageText();
+            return parsed;
         }
         if (options.files.empty())
             options.files.emplace_back(defaultFile);

@@ -1,16 +1,12 @@
 #include "cli/DiffOptions.h"
 
-#include <stdexcept>
+#include "cli/OptionTable.h"
 
 namespace mapanalyzer {
 
 namespace {
 
-struct DiffUsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-constexpr const char *kDiffUsage = R"usage(Usage: mapcheck diff [OPTIONS] OLD NEW
+constexpr const char *kDiffUsageIntro = R"usage(Usage: mapcheck diff [OPTIONS] OLD NEW
        mapcheck diff [OPTIONS] --backup MAP
 
 Compares two maps: views added, removed, renamed or moved; primitives added, removed, moved,
@@ -19,15 +15,9 @@ fixed or unchanged. Both maps are only read, never repaired or written. Either f
 "-" (standard input, read once).
 
 Options (a value may also follow "="):
-  --format text|json|lines|html
-                            the report tree in Russian (default), one JSON object,
-                            NEW:LINE:COL: note: ... per change for editors, or one
-                            self-contained HTML page
-  --only views|primitives|findings
-                            show only that part
-  --backup                  compare MAP with its newest backup in the folder "backup" beside it
-  --help                    this text
+)usage";
 
+constexpr const char *kDiffUsageNotes = R"usage(
 Exit status: 0 the new map has no new findings, 1 it has, 2 an error (the message goes to
 standard error; a missing file gives "Файл карты не найден").
 )usage";
@@ -42,7 +32,7 @@ DiffOptions::Format formatNamed(const std::string &value)
         return DiffOptions::Format::Lines;
     if (value == "html")
         return DiffOptions::Format::Html;
-    throw DiffUsageError("--format takes text, json, lines or html, not \"" + value + "\"");
+    throw UsageError("--format takes text, json, lines or html, not \"" + value + "\"");
 }
 
 DiffSections sectionNamed(const std::string &value)
@@ -53,42 +43,38 @@ DiffSections sectionNamed(const std::string &value)
         return {false, true, false};
     if (value == "findings")
         return {false, false, true};
-    throw DiffUsageError("--only takes views, primitives or findings, not \"" + value + "\"");
+    throw UsageError("--only takes views, primitives or findings, not \"" + value + "\"");
 }
 
-// The value of an option: after "=", or the next argument.
-std::string valueOf(const std::string &name, const std::string &arg, const std::vector<std::string> &arguments,
-                    std::size_t &i)
-{
-    if (const std::size_t equals = arg.find('='); equals != std::string::npos)
-        return arg.substr(equals + 1);
-    if (i + 1 >= arguments.size())
-        throw DiffUsageError(name + " needs a value");
-    return arguments[++i];
-}
+// Parsing and --help both read this table.
+constexpr OptionEntry<DiffOptions> kDiffOptions[] = {
+    {"--format", "text|json|lines|html",
+     "the report tree in Russian (default), one JSON object,\n"
+     "NEW:LINE:COL: note: ... per change for editors, or one\n"
+     "self-contained HTML page",
+     [](DiffOptions &o, const std::string &v) { o.format = formatNamed(v); }},
+    {"--only", "views|primitives|findings", "show only that part",
+     [](DiffOptions &o, const std::string &v) { o.sections = sectionNamed(v); }},
+    {"--backup", nullptr, "compare MAP with its newest backup in the folder \"backup\" beside it",
+     [](DiffOptions &o, const std::string &) { o.backup = true; }},
+    {"--help", nullptr, "this text", nullptr},
+};
 
-void applyOption(DiffOptions &options, const std::string &arg, const std::vector<std::string> &arguments,
-                 std::size_t &i)
+std::string diffUsage()
 {
-    const std::string name = arg.substr(0, arg.find('='));
-    if (name == "--format")
-        options.format = formatNamed(valueOf(name, arg, arguments, i));
-    else if (name == "--only")
-        options.sections = sectionNamed(valueOf(name, arg, arguments, i));
-    else if (name == "--backup" && name == arg)
-        options.backup = true;
-    else if (name == "--backup")
-        throw DiffUsageError("--backup takes no value");
-    else
-        throw DiffUsageError("unknown option " + name);
+    constexpr std::size_t kHelpColumn = 28;
+    std::string text = kDiffUsageIntro;
+    for (const OptionEntry<DiffOptions> &option : kDiffOptions)
+        appendOptionHelp(text, option.name, option.value, option.help, kHelpColumn);
+    return text + kDiffUsageNotes;
 }
 
 void checkFiles(const DiffOptions &options)
 {
     if (options.backup && options.files.size() != 1)
-        throw DiffUsageError("--backup takes one map");
+        throw UsageError("--backup takes one map");
     if (!options.backup && options.files.size() != 2)
-        throw DiffUsageError("diff takes two maps, OLD and NEW");
+        throw UsageError("diff takes two maps, OLD and NEW");
 }
 
 } // namespace
@@ -98,21 +84,12 @@ ParsedDiffOptions parseDiffOptions(const std::vector<std::string> &arguments)
     ParsedDiffOptions parsed;
     DiffOptions options;
     try {
-        bool onlyFiles = false;
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            const std::string &arg = arguments[i];
-            if (onlyFiles || arg == "-" || !arg.starts_with("-"))
-                options.files.push_back(arg);
-            else if (arg == "--")
-                onlyFiles = true;
-            else if (arg == "--help") {
-                parsed.output = kDiffUsage;
-                return parsed;
-            } else
-                applyOption(options, arg, arguments, i);
+        if (!parseOptions<DiffOptions>(kDiffOptions, arguments, options, options.files).empty()) {
+            parsed.output = diffUsage();
+            return parsed;
         }
         checkFiles(options);
-    } catch (const DiffUsageError &e) {
+    } catch (const UsageError &e) {
         parsed.error = "mapcheck diff: " + std::string(e.what()) + " (see mapcheck diff --help)\n";
         parsed.exitCode = 2;
         return parsed;
