@@ -22,7 +22,6 @@
 #include "analysis/MapSnapshot.h"
 #include "analysis/SignalSearch.h"
 #include "repair/MapCleanup.h"
-#include "repair/ObjectIdRepair.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,13 +112,12 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), anchors_(kDesignClien
     mapPathEdit_->setFocus();
 }
 
-// The task waits for running work before the session goes; nothing else needs releasing by hand.
-// The work writes the action's fields, declared after the task and so gone before the task's
-// own destructor would wait for it: it is waited for first.
-// A search under way reads the tree model, which goes before the tree view: it is ended first.
+// A save under way reads the shown report, which goes before the actions: it is waited for
+// first. A search under way reads the tree model, which goes before the tree view: it is
+// ended first.
 MainWindow::~MainWindow()
 {
-    task_.stopAndWait();
+    actions_.stopAndWait();
     reportView_->endSearch();
 }
 
@@ -188,8 +186,9 @@ void MainWindow::createControls()
 
     progress_ = new RunProgressBar(this);
     connect(progress_, &RunProgressBar::cancelRequested, this, &MainWindow::cancelAction);
-    connect(&task_, &BackgroundTask::finished, this, &MainWindow::actionEnded);
-    connect(&task_, &BackgroundTask::progressed, progress_, [this](int phase, double fraction) {
+    connect(&actions_, &ActionController::finished, this, &MainWindow::actionEnded);
+    connect(&actions_, &ActionController::repairEnded, this, &MainWindow::startRun, Qt::QueuedConnection);
+    connect(&actions_, &ActionController::progressed, progress_, [this](int phase, double fraction) {
         const auto runPhase = static_cast<mapanalyzer::RunPhase>(phase);
         progress_->showPhase(runPhase, fraction);
         if (runPhase == mapanalyzer::RunPhase::Writing)
@@ -248,9 +247,9 @@ void MainWindow::createActions()
     extraChecks_->setCheckable(true);
     connect(extraChecks_, &QAction::toggled, this, [this](bool on) {
         ExtraChecks::remember(on);
-        RunOptions options = session_.options();
+        RunOptions options = actions_.session().options();
         options.rules = ExtraChecks::rules(on);
-        session_.setOptions(options);
+        actions_.session().setOptions(options);
     });
     extraChecks_->setChecked(ExtraChecks::remembered());
     compare_ = addAction("compareWith", QStringLiteral("Сравнить с…"), QKeySequence(Qt::CTRL | Qt::Key_K), this);
@@ -381,7 +380,6 @@ void MainWindow::startAction(Action action)
     if (busy())
         return; // one action at a time: the session serves one caller
     closeFind();
-    action_ = action;
     // A run and a comparison take the path typed; the others work on the shown report's map,
     // whatever was typed since.
     const bool typedPath = action == Action::Run || action == Action::Compare || shownFile_.isEmpty();
@@ -390,62 +388,18 @@ void MainWindow::startAction(Action action)
         mapPathEdit_->setText(actionPath_); // its report will stand under this path
     if (action != Action::Compare) // a comparison leaves the report and what is said of it alone
         runState_->hide();
-    actionResult_.reset();
-    comparison_.reset();
-    actionError_ = nullptr;
-    indexCancelled_ = false;
-    saveCancelled_ = false;
     saveMapName_ = shownFileAsNamed_.toStdString();
     busyCursor_.reset(new CursorHelper(CursorHelper::hourglass(runButton_)));
     signalsButton_->setEnabled(false);
     if (action == Action::Run)
         startRun();
     progress_->begin(action == Action::SaveReport ? QStringLiteral("Сохранение отчёта…") : QString());
-    task_.start([this, action, path = actionPath_.toStdString(), write = !dryRun_->isChecked()](std::stop_token stop) {
-        runAction(action, path, write, stop);
-    });
+    actions_.start({.action = action,
+                    .mapPath = actionPath_.toStdString(),
+                    .writeRepairs = !dryRun_->isChecked(),
+                    .olderPath = compareOlder_.toStdString(),
+                    .save = [this](std::stop_token stop) { return saveShownReport(stop); }});
     updateActions();
-}
-
-// On the task's thread: only the session and the fields read after the end are touched here.
-void MainWindow::runAction(Action action, const std::string &mapPath, bool writeRepairs, std::stop_token stop)
-{
-    mapanalyzer::RunOptions options = session_.options();
-    options.writeRepairs = writeRepairs;
-    options.stop = stop;
-    options.progress = [this](mapanalyzer::RunPhase phase, double fraction) {
-        task_.report(static_cast<int>(phase), fraction);
-    };
-    session_.setOptions(options);
-    try {
-        switch (action) {
-        case Action::Run:
-            actionResult_ = session_.run(mapPath);
-            break;
-        case Action::FixObjectIds:
-            actionResult_ = session_.fixObjectIdsThenRun(mapPath, [this](const mapanalyzer::ObjectIdRepairResult &) {
-                QMetaObject::invokeMethod(this, &MainWindow::startRun, Qt::QueuedConnection);
-            });
-            break;
-        case Action::SignalIndex:
-            indexCancelled_ = !session_.rebuildSignalIndex(mapPath);
-            break;
-        case Action::SaveReport:
-            saveReport(stop);
-            break;
-        case Action::Compare:
-            comparison_ = mapanalyzer::compareMapFiles(compareOlder_.toStdString(), mapPath, options);
-            break;
-        }
-    } catch (...) {
-        actionError_ = std::current_exception();
-    }
-}
-
-bool MainWindow::cancelled() const
-{
-    return indexCancelled_ || saveCancelled_ || (actionResult_ && actionResult_->outcome == RunResult::Outcome::Cancelled)
-        || (comparison_ && comparison_->outcome == mapanalyzer::MapFileComparison::Outcome::Cancelled);
 }
 
 void MainWindow::actionEnded()
@@ -453,9 +407,12 @@ void MainWindow::actionEnded()
     progress_->hide();
     appendNewLogLines();
     std::optional<QString> failure;
-    const bool cancelledNow = cancelled();
-    const bool comparing = action_ == Action::Compare;
-    if ((cancelledNow || actionError_) && !comparing) {
+    const bool cancelledNow = actions_.cancelled();
+    const Action action = actions_.action();
+    const std::exception_ptr error = actions_.error();
+    std::optional<RunResult> &result = actions_.runResult();
+    const bool comparing = action == Action::Compare;
+    if ((cancelledNow || error) && !comparing) {
         restoreShownReport();
         showReportPath();
     }
@@ -464,28 +421,27 @@ void MainWindow::actionEnded()
     } else if (cancelledNow) {
         runState_->setCaption(QStringLiteral("Отменено"));
         runState_->show();
-    } else if (actionError_) {
-        failure = errorText(actionError_);
-        if (action_ == Action::FixObjectIds)
+    } else if (error) {
+        failure = errorText(error);
+        if (action == Action::FixObjectIds)
             reportAllowsFix_ = false; // a repair that failed would fail again on the same map
     } else if (comparing) {
         failure = comparisonEnded();
-    } else if (action_ == Action::SignalIndex) {
+    } else if (action == Action::SignalIndex) {
         signalIndexFile_ = absolutePath(actionPath_);
-    } else if (actionResult_) {
-        showRunResult(*actionResult_);
-        if (actionResult_->outcome == RunResult::Outcome::MapNotFound)
+    } else if (result) {
+        showRunResult(*result);
+        if (result->outcome == RunResult::Outcome::MapNotFound)
             failure = QStringLiteral("Файл карты не найден");
-        else if (actionResult_->outcome == RunResult::Outcome::Failed)
-            failure = actionResult_->failure ? actionPath_ + QStringLiteral(": ") + errorText(*actionResult_->failure)
-                                             : QString::fromStdString(actionResult_->error);
-        else if (actionResult_->mapReadOnly) // the report is shown all the same, as if nothing were to be written
+        else if (result->outcome == RunResult::Outcome::Failed)
+            failure = result->failure ? actionPath_ + QStringLiteral(": ") + errorText(*result->failure)
+                                      : QString::fromStdString(result->error);
+        else if (result->mapReadOnly) // the report is shown all the same, as if nothing were to be written
             failure = QStringLiteral("Карта только для чтения; ничего не изменено");
     }
-    const bool reportReplaced = action_ != Action::SaveReport;
+    const bool reportReplaced = action != Action::SaveReport;
     beforeRun_.reset();
-    actionResult_.reset();
-    comparison_.reset();
+    actions_.clear();
     expandedBeforeRun_.clear();
     if (reportReplaced)
         returnFreedMemory(); // the report replaced, or the one kept aside for a cancel, is gone now
@@ -504,16 +460,17 @@ void MainWindow::actionEnded()
 std::optional<QString> MainWindow::comparisonEnded()
 {
     using Outcome = mapanalyzer::MapFileComparison::Outcome;
-    if (!comparison_)
+    std::optional<mapanalyzer::MapFileComparison> &comparison = actions_.comparison();
+    if (!comparison)
         return std::nullopt;
-    const QString failed = QDir::toNativeSeparators(QString::fromStdString(comparison_->failedPath));
-    if (comparison_->outcome == Outcome::MapNotFound)
+    const QString failed = QDir::toNativeSeparators(QString::fromStdString(comparison->failedPath));
+    if (comparison->outcome == Outcome::MapNotFound)
         return QStringLiteral("Файл карты не найден: ") + failed;
-    if (comparison_->outcome == Outcome::Failed)
-        return comparison_->failure ? failed + QStringLiteral(": ") + errorText(*comparison_->failure)
-                                    : QString::fromStdString(comparison_->error);
-    auto *window = new ComparisonWindow(std::make_shared<const mapanalyzer::MapComparison>(std::move(comparison_->comparison)),
-                                        std::move(comparison_->newerSnapshot), QDir::toNativeSeparators(compareOlder_),
+    if (comparison->outcome == Outcome::Failed)
+        return comparison->failure ? failed + QStringLiteral(": ") + errorText(*comparison->failure)
+                                    : QString::fromStdString(comparison->error);
+    auto *window = new ComparisonWindow(std::make_shared<const mapanalyzer::MapComparison>(std::move(comparison->comparison)),
+                                        std::move(comparison->newerSnapshot), QDir::toNativeSeparators(compareOlder_),
                                         actionPath_, this);
     window->show();
     return std::nullopt;
@@ -619,16 +576,16 @@ void MainWindow::closeStaleViews()
 void MainWindow::forgetSignalIndex()
 {
     // The index names another map's primitives: built again for this one when a search needs it.
-    if (!session_.signalIndex())
+    if (!actions_.session().signalIndex())
         return;
-    session_.releaseSignalIndex();
+    actions_.session().releaseSignalIndex();
     if (whereUsed_ && whereUsed_->isVisible())
         QTimer::singleShot(0, whereUsed_, &WhereUsedWindow::searchAgain);
 }
 
 void MainWindow::appendNewLogLines()
 {
-    const auto &lines = session_.log().lines();
+    const auto &lines = actions_.session().log().lines();
     if (shownLogLines_ >= lines.size())
         return;
     QStringList added;
@@ -641,9 +598,9 @@ void MainWindow::appendNewLogLines()
 
 void MainWindow::cancelAction()
 {
-    if (!busy() || task_.stopRequested() || progress_->writing())
+    if (!busy() || actions_.stopRequested() || progress_->writing())
         return;
-    task_.requestStop();
+    actions_.requestStop();
     progress_->showCancelling();
 }
 
@@ -719,13 +676,13 @@ void MainWindow::saveReportAs()
 
 // On the task's thread. The report is not changed meanwhile: whatever would change it waits
 // while an action runs, so it is only read here, as the window reads it to paint.
-void MainWindow::saveReport(std::stop_token stop)
+bool MainWindow::saveShownReport(std::stop_token stop)
 {
     mapanalyzer::MapReport report;
     report.file = saveMapName_;
     report.result = *shownResult_;
     report.result.tree = treeModel_->tree();
-    saveCancelled_ = !saveReportFile(saveFile_, std::move(report), saveFormat_, stop);
+    return saveReportFile(saveFile_, std::move(report), saveFormat_, stop);
 }
 
 void MainWindow::showTreeMenu(const QPoint &at)
@@ -836,13 +793,13 @@ const mapanalyzer::OpcSignalIndex *MainWindow::signalIndexForSearch()
 {
     // The session serves one action at a time, and the index is built as the hidden button
     // builds it, off this thread; the search is repeated when the action has ended.
-    if (!busy() && !session_.signalIndex())
+    if (!busy() && !actions_.session().signalIndex())
         startAction(Action::SignalIndex);
     if (busy()) {
         whereUsedWaiting_ = true;
         return nullptr;
     }
-    return session_.signalIndex();
+    return actions_.session().signalIndex();
 }
 
 } // namespace mapanalyzer

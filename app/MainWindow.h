@@ -1,10 +1,9 @@
 #pragma once
 #include "Anchors.h"
-#include "BackgroundTask.h"
+#include "ActionController.h"
 #include "ReportFile.h"
 #include "ReportTreeModel.h"
 #include "session/AnalysisSession.h"
-#include "session/MapFileComparison.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -48,11 +47,11 @@ public:
 
     // The engine state kept across runs: the hidden log and, once built, the signal index.
     // Only to be read while no action runs.
-    const mapanalyzer::AnalysisSession &session() const { return session_; }
+    const mapanalyzer::AnalysisSession &session() const { return actions_.session(); }
     // The map data of the report shown, for its view windows; null without one.
     std::shared_ptr<const mapanalyzer::MapSnapshot> shownSnapshot() const { return snapshot_; }
     // An action ("Выполнить", FixObjID, the signal index, a report's save) is running.
-    bool busy() const { return task_.busy(); }
+    bool busy() const { return actions_.busy(); }
 
 public slots:
     // "Выполнить": one run of the analysis on the file named in mapPathEdit_.
@@ -95,7 +94,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    enum class Action { Run, FixObjectIds, SignalIndex, SaveReport, Compare };
+    using Action = ActionController::Action;
 
     // What the tree and the counters showed before a run cleared them, to put back on a cancel.
     struct ShownReport {
@@ -119,12 +118,11 @@ private:
 
     // Runs the action off the GUI thread, with the busy cursor and the progress strip.
     void startAction(Action action);
-    void runAction(Action action, const std::string &mapPath, bool writeRepairs, std::stop_token stop);
-    void saveReport(std::stop_token stop);
+    // On the action's thread: writes the shown report; false when cancelled.
+    bool saveShownReport(std::stop_token stop);
     void actionEnded();
     // What the comparison's end shows: its window, or why it failed.
     std::optional<QString> comparisonEnded();
-    bool cancelled() const;
     // Clears what the previous run showed, keeping it aside for a cancel.
     void startRun();
     void restoreShownReport();
@@ -150,9 +148,8 @@ private:
     // the action this starts when there is none yet.
     const mapanalyzer::OpcSignalIndex *signalIndexForSearch();
 
-    mapanalyzer::AnalysisSession session_;
-    // Declared after the session: on destruction it waits for running work, which uses the session.
-    BackgroundTask task_;
+    // The engine and the action under way; the action may read the shown report (a save).
+    ActionController actions_;
     Anchors anchors_;
     ReportTreeModel *treeModel_ = nullptr;
     std::size_t shownLogLines_ = 0;
@@ -162,21 +159,14 @@ private:
     QPointer<WhereUsedWindow> whereUsed_;
     bool whereUsedWaiting_ = false; // its search waits for the action under way
 
-    // The action under way and what it has left for the GUI thread; read after it ended.
-    Action action_ = Action::Run;
+    // What the action under way was started with.
     QString actionPath_; // the path box's text when the action started
     std::unique_ptr<CursorHelper> busyCursor_;
-    std::optional<mapanalyzer::RunResult> actionResult_;
-    std::exception_ptr actionError_;
-    bool indexCancelled_ = false;
     // The report's save: where, how, and the map it names.
     QString saveFile_;
     ReportFileFormat saveFormat_ = ReportFileFormat::Text;
     std::string saveMapName_;
-    bool saveCancelled_ = false;
-    // The comparison: the older map chosen, and what the action gave.
-    QString compareOlder_;
-    std::optional<mapanalyzer::MapFileComparison> comparison_;
+    QString compareOlder_; // the comparison's older map
     std::optional<ShownReport> beforeRun_;
 
     // The run whose report is shown: its file (absolute) and its results without the tree.
