@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <future>
+#include <optional>
 #include <utility>
 
 namespace mapanalyzer {
@@ -48,7 +49,10 @@ MapFileComparison compareMapFiles(const std::string &olderPath, const std::strin
     if (!sameFile)
         olderRun = std::async(std::launch::async, [&] { return analyse(olderPath, control, {}); });
     RunResult newer = analyse(newerPath, control, control.progress);
-    RunResult older = sameFile ? newer : olderRun.get();
+    std::optional<RunResult> olderResult;
+    if (!sameFile)
+        olderResult = olderRun.get();
+    RunResult &older = olderResult ? *olderResult : newer; // a file given twice is compared with itself
     // When both fail, the older map's failure is told.
     if (!completed(older, olderPath, result) || !completed(newer, newerPath, result))
         return result;
