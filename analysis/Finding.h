@@ -7,26 +7,13 @@
 
 namespace mapanalyzer {
 
-// The kinds of inconsistency a run reports, one per section of "Обнаруженные неточности";
-// rules/RuleRegistry.h holds each one's definition, in this order.
-enum class FindingRule : std::uint8_t {
-    DuplicateTag,
-    UnboundTag,
-    StackedPrimitives,
-    DuplicateObjectId,
-    RepairedViewReference,
-    UnlinkedView,
-    DuplicateViewId,
-    EmptyView,
-    ZeroSizePrimitive,
-    DanglingViewLink,
-};
-inline constexpr std::size_t kFindingRuleCount = 10;
+// What a finding was found by: its entry in a rule registry (analysis/rules/).
+struct Rule;
 
 enum class FindingLevel : std::uint8_t { Note, Warning, Error };
 
-// The rule's stable id, from its registry entry: code that only holds findings needs no more.
-std::string_view ruleId(FindingRule rule);
+// The rule's stable id: code that only holds findings needs no more.
+std::string_view ruleId(const Rule *rule);
 
 constexpr std::string_view levelName(FindingLevel level)
 {
@@ -65,7 +52,7 @@ struct FindingLocation {
 // A run gives one finding per item its section counts (a section's total is the number of
 // its findings); the primitive or view the line names is the first location.
 struct Finding {
-    FindingRule rule = FindingRule::DuplicateTag;
+    const Rule *rule = nullptr;
     FindingLevel level = FindingLevel::Warning;
     std::string message; // the report tree's text for it, unchanged
     std::vector<FindingLocation> locations;

@@ -20,7 +20,7 @@ void appendField(std::string &out, std::string_view text)
 
 namespace {
 
-std::string entry(FindingRule rule, std::string_view view, std::string_view id, std::string_view tag)
+std::string entry(const Rule *rule, std::string_view view, std::string_view id, std::string_view tag)
 {
     std::string text(ruleId(rule));
     text.reserve(text.size() + view.size() + id.size() + tag.size() + 3);

@@ -1,6 +1,11 @@
 #include "analysis/FindingsReport.h"
 
-#include "analysis/rules/RuleRegistry.h"
+#include "analysis/rules/DuplicateObjectIdRule.h"
+#include "analysis/rules/DuplicateTagRule.h"
+#include "analysis/rules/RepairedViewReferenceRule.h"
+#include "analysis/rules/StackedPrimitivesRule.h"
+#include "analysis/rules/UnboundTagRule.h"
+#include "analysis/rules/UnlinkedViewRule.h"
 
 #include "analysis/PrimCatalogue.h"
 #include "analysis/PrimitiveLocation.h"
@@ -234,17 +239,10 @@ TextId firstTagId(const ObjectRegistry &registry, const ObjectRecord &r)
     return tags.empty() ? TextPool::kEmpty : tags.front();
 }
 
-Finding warning(FindingRule rule, std::string message, std::string context, std::uint32_t group,
+Finding warning(const Rule &rule, std::string message, std::string context, std::uint32_t group,
                 FindingLocation location)
 {
-    Finding f;
-    f.rule = rule;
-    f.level = ruleOf(rule).level;
-    f.message = std::move(message);
-    f.context = std::move(context);
-    f.group = group;
-    f.locations.push_back(std::move(location));
-    return f;
+    return rule.finding(std::move(message), std::move(location), std::move(context), group);
 }
 
 } // namespace
@@ -262,7 +260,7 @@ void FindingsReport::duplicateTags(std::vector<Finding> &out)
                 if (findByTag(tagId, found) && found.size() > 1) {
                     ++group;
                     for (const Candidate &c : found)
-                        out.push_back(warning(FindingRule::DuplicateTag,
+                        out.push_back(warning(kDuplicateTagRule,
                                               "Тип - " + groupName(c.group) + ". Вид - "
                                                   + std::string(registry_.text(registry_.rec(c.rec).view)),
                                               std::string(registry_.text(tagId)), group, primitive(c.rec, tagId)));
@@ -284,7 +282,7 @@ void FindingsReport::unboundTags(std::vector<Finding> &out)
     findByTag(TextPool::kEmpty, found);
     for (const Candidate &c : found) {
         const ObjectRecord &r = registry_.rec(c.rec);
-        out.push_back(warning(FindingRule::UnboundTag, groupName(c.group), std::string(registry_.text(r.view)), 0,
+        out.push_back(warning(kUnboundTagRule, groupName(c.group), std::string(registry_.text(r.view)), 0,
                               primitive(c.rec, firstTagId(registry_, r))));
     }
 }
@@ -304,7 +302,7 @@ void FindingsReport::stackedPrimitives(std::vector<Finding> &out)
             ++group;
             for (const Candidate &c : found) {
                 const ObjectRecord &r = registry_.rec(c.rec);
-                out.push_back(warning(FindingRule::StackedPrimitives,
+                out.push_back(warning(kStackedPrimitivesRule,
                                       "Тип - " + groupName(c.group) + ". Тег - " + std::string(registry_.firstTag(r)), spot,
                                       group, primitive(c.rec, firstTagId(registry_, r))));
             }
@@ -326,7 +324,7 @@ void FindingsReport::duplicateObjectIds(std::vector<Finding> &out)
             ++group;
             for (const Candidate &c : found) {
                 const ObjectRecord &r = registry_.rec(c.rec);
-                out.push_back(warning(FindingRule::DuplicateObjectId,
+                out.push_back(warning(kDuplicateObjectIdRule,
                                       std::string(registry_.text(r.view)) + ". " + std::string(registry_.firstTag(r)), typeAndId, group,
                                       primitive(c.rec, firstTagId(registry_, r))));
             }
@@ -348,7 +346,7 @@ void FindingsReport::repairedReferences(std::span<const RecIndex> repaired, bool
     // Saved, the repair is done and only worth a note; unsaved, the map still holds them.
     const std::string line = repairedReferencesLine(repaired.size(), repairsWritten);
     for (RecIndex i : repaired) {
-        Finding f = warning(FindingRule::RepairedViewReference, line, "", 0,
+        Finding f = warning(kRepairedViewReferenceRule, line, "", 0,
                             primitive(i, firstTagId(registry_, registry_.rec(i))));
         if (repairsWritten)
             f.level = FindingLevel::Note;
@@ -405,7 +403,7 @@ std::vector<std::pair<ViewList::Index, ViewList::Index>> FindingsReport::unlinke
 void FindingsReport::unlinkedViews(std::vector<Finding> &out) const
 {
     for (const auto &[v, c] : unlinkedViewPairs()) {
-        Finding f = warning(FindingRule::UnlinkedView, views_.at(v).fullName + " с подвидом " + views_.at(c).name,
+        Finding f = warning(kUnlinkedViewRule, views_.at(v).fullName + " с подвидом " + views_.at(c).name,
                             "", 0, view(v));
         f.locations.push_back(view(c));
         out.push_back(std::move(f));
@@ -413,7 +411,7 @@ void FindingsReport::unlinkedViews(std::vector<Finding> &out) const
 }
 
 FindingsReport::Outcome FindingsReport::analyse(std::span<const RecIndex> repaired, bool repairsWritten,
-                                                StepMonitor *monitor, const RuleSet &rules)
+                                                StepMonitor *monitor, const RuleRegistry &registry, const RuleSet &rules)
 {
     StepMonitor silent;
     StepMonitor &progress = monitor ? *monitor : silent;
@@ -421,17 +419,17 @@ FindingsReport::Outcome FindingsReport::analyse(std::span<const RecIndex> repair
     buildIndexes();
     progress.advance(0.2);
     const RuleInput input{*this, repaired, repairsWritten};
-    for (const Rule *rule : kRules) {
-        if (rules.test(ruleIndex(rule->kind)))
+    for (const Rule *rule : registry) {
+        if (rules.contains(rule))
             rule->detect(input, out.findings);
         if (rule->progressAfter > 0)
             progress.advance(rule->progressAfter);
     }
 
     for (const Finding &f : out.findings)
-        ++out.totals[static_cast<std::size_t>(f.rule)];
-    out.nilTagCaption = std::to_string(out.totals[ruleIndex(FindingRule::UnboundTag)]);
-    out.fixObjIdEnabled = out.totals[ruleIndex(FindingRule::DuplicateObjectId)] > 0;
+        out.totals.add(f.rule);
+    out.nilTagCaption = std::to_string(out.totals[&kUnboundTagRule]);
+    out.fixObjIdEnabled = out.totals[&kDuplicateObjectIdRule] > 0;
     return out;
 }
 

@@ -4,7 +4,8 @@
 #include "analysis/ObjectRegistry.h"
 #include "analysis/StepMonitor.h"
 #include "analysis/ViewList.h"
-#include "analysis/rules/RuleSet.h"
+#include "analysis/rules/RuleRegistry.h"
+#include "analysis/rules/RuleTotals.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
     };
 
     struct Outcome {
-        std::array<std::int64_t, kFindingRuleCount> totals{};
+        RuleTotals totals;
         bool fixObjIdEnabled = false;
         std::string nilTagCaption;
         std::vector<Finding> findings; // in report order; the sections are written from them
@@ -39,9 +40,10 @@ public:
     // Finds what the rules' sections list, section by section in the registry's order.
     // `repaired`: the records whose faulty view references the walk removed; `repairsWritten`
     // false: they were not saved, so the repaired-references line claims no repair.
-    // `monitor` hears how far the sections are and may stop them. Only the rules of `rules` run.
+    // `monitor` hears how far the sections are and may stop them. Only the rules of `rules`
+    // run, in the order of `registry`.
     Outcome analyse(std::span<const RecIndex> repaired, bool repairsWritten = true, StepMonitor *monitor = nullptr,
-                    const RuleSet &rules = defaultRules());
+                    const RuleRegistry &registry = RuleRegistry::builtIn(), const RuleSet &rules = defaultRules());
 
     // The three searches: each marks and lists every unmarked record it matches, in report
     // order, and says whether it listed any. The marks are this report's own; each section

@@ -75,24 +75,24 @@ void ReportBuilder::addLine(ReportTree::NodeId parent, const std::string &text)
 }
 
 ReportTree::NodeId ReportBuilder::addFindings(std::span<const Finding> findings, bool repairsWritten,
-                                              const RuleSet &rules)
+                                              const RuleRegistry &registry, const RuleSet &rules)
 {
     links_.lines.assign(findings.size(), ReportTree::kNone);
-    links_.sections.fill(ReportTree::kNone);
+    links_.sections.clear();
     links_.root = tree_.appendChild(ReportTree::kNone, std::string(kFindingsTitle));
     std::size_t next = 0; // findings come rule by rule, in registry order
-    for (const Rule *rule : kRules) {
-        if (!rules.test(ruleIndex(rule->kind)))
+    for (const Rule *rule : registry) {
+        if (!rules.contains(rule))
             continue;
         const std::size_t first = next;
-        while (next < findings.size() && findings[next].rule == rule->kind)
+        while (next < findings.size() && findings[next].rule == rule)
             ++next;
         const std::span<const Finding> listed = findings.subspan(first, next - first);
         const std::string line = rule->layout == SectionLayout::Repairs
             ? repairedReferencesLine(listed.size(), repairsWritten)
             : sectionText(rule->title, static_cast<std::int64_t>(listed.size()), rule->advice);
         const ReportTree::NodeId node = tree_.appendChild(links_.root, line);
-        links_.sections[ruleIndex(rule->kind)] = node;
+        links_.sections.emplace_back(rule, node);
         appendSection(node, rule->layout, listed, first);
     }
     tree_.setExpanded(links_.root, true);

@@ -7,7 +7,7 @@
 #include "analysis/ScriptUsageReport.h"
 
 #include "analysis/rules/Rule.h"
-#include "analysis/rules/RuleSet.h"
+#include "analysis/rules/RuleRegistry.h"
 
 #include <span>
 #include <string>
@@ -30,9 +30,10 @@ public:
     // "Примитивы на карте" with its seven groups, expanded; its duplicate-tag headings go into links().
     void addInventory(const Inventory &inventory);
     // "Обнаруженные неточности" with one section per rule, expanded; `findings` come section by
-    // section in the registry's order. Only the rules of `rules` get a section. Gives the node;
+    // section in the order of `registry`. Only the rules of `rules` get a section. Gives the node;
     // links() then ties each finding to its line.
     ReportTree::NodeId addFindings(std::span<const Finding> findings, bool repairsWritten,
+                                   const RuleRegistry &registry = RuleRegistry::builtIn(),
                                    const RuleSet &rules = defaultRules());
     // Where the findings and the tag headings stand in the tree written so far.
     const FindingLinks &links() const { return links_; }

@@ -1,5 +1,5 @@
 #pragma once
-#include "analysis/rules/RuleSet.h"
+#include "analysis/rules/RuleRegistry.h"
 
 namespace mapanalyzer {
 

@@ -23,37 +23,37 @@ OutputFormat formatNamed(const std::string &value)
     throw UsageError("--format takes text, json, sarif, lines or html, not \"" + value + "\"");
 }
 
-std::string allRuleIds()
+std::string allRuleIds(const RuleRegistry &registry)
 {
     std::string list;
-    for (FindingRule rule : kAllRules)
-        list += (list.empty() ? "" : ", ") + std::string(ruleId(rule));
+    for (const Rule *rule : registry)
+        list += (list.empty() ? "" : ", ") + std::string(rule->id);
     return list;
 }
 
-std::string offByDefaultIds()
+std::string offByDefaultIds(const RuleRegistry &registry)
 {
     std::string list;
-    for (const Rule *rule : kRules)
+    for (const Rule *rule : registry)
         if (!rule->onByDefault)
             list += (list.empty() ? "" : ", ") + std::string(rule->id);
     return list;
 }
 
-RuleSet rulesNamed(const std::string &option, const std::string &value)
+RuleSet rulesNamed(const RuleRegistry &registry, const std::string &option, const std::string &value)
 {
     RuleSet rules;
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = value.find(',', start);
         const std::string id = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        const std::optional<FindingRule> rule = ruleFromId(id);
+        const Rule *rule = registry.find(id);
         if (id == "all" && option == "--enable")
-            rules.set();
+            rules |= registry.all();
         else if (!rule)
-            throw UsageError(option + ": unknown rule \"" + id + "\" (the rules: " + allRuleIds() + ")");
+            throw UsageError(option + ": unknown rule \"" + id + "\" (the rules: " + allRuleIds(registry) + ")");
         else
-            rules.set(static_cast<std::size_t>(*rule));
+            rules.add(rule);
         if (comma == std::string::npos)
             return rules;
         start = comma + 1;
@@ -91,11 +91,11 @@ constexpr OptionEntry<CommandLine> kOptions[] = {
     {"--log", nullptr, "with --format json: add \"log\", the hidden log (the first line is \"mmo1\").",
      [](CommandLine &o, const std::string &) { o.log = true; }},
     {"--disable", "RULES", "leave out these rules (comma-separated): they neither print nor count.",
-     [](CommandLine &o, const std::string &v) { o.disabled |= rulesNamed("--disable", v); }},
+     [](CommandLine &o, const std::string &v) { o.disabled |= rulesNamed(o.registry, "--disable", v); }},
     {"--enable", "RULES",
      "also check these rules, off by default (comma-separated; \"all\" for\n"
      "every rule): their sections follow the others in the report.",
-     [](CommandLine &o, const std::string &v) { o.enabled |= rulesNamed("--enable", v); }},
+     [](CommandLine &o, const std::string &v) { o.enabled |= rulesNamed(o.registry, "--enable", v); }},
     {"--write-baseline", "F",
      "record the findings shown in F (by map, rule, view, object id and tag,\n"
      "and how often, not by line, so edits elsewhere keep it valid); maps\n"
@@ -152,7 +152,9 @@ void appendWrapped(std::string &out, const std::string &indent, std::string lead
     out += line + '\n';
 }
 
-std::string usageText()
+} // namespace
+
+std::string usageText(const RuleRegistry &registry)
 {
     static constexpr std::size_t kHelpColumn = 22;
     const std::string indent(kHelpColumn, ' ');
@@ -161,12 +163,14 @@ std::string usageText()
         if (option.help)
             appendOptionHelp(text, option.name, option.value, option.help, kHelpColumn);
         if (std::string_view(option.name) == "--disable")
-            appendWrapped(text, indent, indent + "Rules:", allRuleIds() + ".");
+            appendWrapped(text, indent, indent + "Rules:", allRuleIds(registry) + ".");
         if (std::string_view(option.name) == "--enable")
-            appendWrapped(text, indent, indent + "Off by default:", offByDefaultIds() + ".");
+            appendWrapped(text, indent, indent + "Off by default:", offByDefaultIds(registry) + ".");
     }
     return text + kUsageNotes;
 }
+
+namespace {
 
 // Combinations that cannot mean anything are refused rather than half-honoured.
 void checkCombination(const CommandLine &o)
@@ -187,7 +191,7 @@ void checkCombination(const CommandLine &o)
             throw UsageError("--signals prints CSV or JSON; use it with --format text or json");
         if (o.files.size() > 1)
             throw UsageError("--signals takes one map file");
-        if (o.summary || o.log || o.baseline || o.writeBaseline || o.disabled.any() || o.enabled.any()
+        if (o.summary || o.log || o.baseline || o.writeBaseline || !o.disabled.empty() || !o.enabled.empty()
             || o.fixIds)
             throw UsageError("--signals prints the signal index only; it does not go with --summary, --log, "
                              "--baseline, --write-baseline, --disable, --enable or --fix-ids");
@@ -196,14 +200,16 @@ void checkCombination(const CommandLine &o)
 
 } // namespace
 
-ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments, std::string_view defaultFile)
+ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments, std::string_view defaultFile,
+                                   const RuleRegistry &registry)
 {
     ParsedCommandLine parsed;
     CommandLine options;
+    options.registry = registry;
     try {
         const std::string printed = parseOptions<CommandLine>(kOptions, arguments, options, options.files);
         if (!printed.empty()) {
-            parsed.output = printed == "--version" ? "mapcheck " + std::string(toolVersion()) + "\n" : usageText();
+            parsed.output = printed == "--version" ? "mapcheck " + std::string(toolVersion()) + "\n" : usageText(registry);
             return parsed;
         }
         if (options.files.empty())

@@ -17,6 +17,7 @@ struct CommandLine {
     bool dryRun = false;
     bool fixIds = false;
     bool signalsWanted = false;
+    RuleRegistry registry = RuleRegistry::builtIn(); // the rules the options name
     RuleSet disabled;
     RuleSet enabled; // rules off by default that were asked for
     std::optional<std::string> baseline;
@@ -24,7 +25,7 @@ struct CommandLine {
     std::vector<std::string> files; // "-" stands for standard input
 
     // The rules each run checks.
-    RuleSet rules() const { return defaultRules() | enabled; }
+    RuleSet rules() const { return registry.defaults() | enabled; }
 };
 
 // The name mapcheck shows for the map read from standard input.
@@ -40,6 +41,11 @@ struct ParsedCommandLine {
     int exitCode = 0;
 };
 
-ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments, std::string_view defaultFile);
+// `registry`: the rules --disable and --enable know and --help lists.
+ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments, std::string_view defaultFile,
+                                   const RuleRegistry &registry = RuleRegistry::builtIn());
+
+// What --help prints, the rules as `registry` lists them.
+std::string usageText(const RuleRegistry &registry);
 
 } // namespace mapanalyzer

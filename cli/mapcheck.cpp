@@ -77,6 +77,7 @@ MapJob skippedMap(std::size_t i, const CommandLine &options, const MapInputs &in
     job.report.file = inputs.shownName(i);
     job.report.sameAs = inputs.shownName(*inputs.firstOfFile(i));
     job.report.disabled = options.disabled;
+    job.report.result.registry = options.registry;
     job.report.result.rules = options.rules();
     job.messages = "mapcheck: " + job.report.file + ": " + job.report.skipNote() + '\n';
     return job;
@@ -87,6 +88,7 @@ MapJob failedMap(const std::string &file, const CommandLine &options, const std:
     MapJob job;
     job.report.file = file;
     job.report.disabled = options.disabled;
+    job.report.result.registry = options.registry;
     job.report.result.rules = options.rules();
     job.report.result.error = file + ": " + cause;
     job.report.result.failure = MapError(cause);
@@ -114,12 +116,14 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
     MapReport &report = job.report;
     report.file = inputs.shownName(i);
     report.disabled = options.disabled;
+    report.result.registry = options.registry;
     report.result.rules = options.rules();
     const std::string &path = inputs.pathOf(i);
     std::ostringstream err;
 
     RunOptions runOptions;
     runOptions.writeRepairs = !options.dryRun && !inputs.isStream(i);
+    runOptions.registry = options.registry;
     runOptions.rules = options.rules();
     runOptions.progress = progress.reporter(report.file);
     AnalysisSession session(runOptions);

@@ -46,7 +46,7 @@ void checkFields(std::string_view line, std::size_t number, std::size_t tabs, st
     for (std::size_t i = 0; i < ruleField; ++i)
         start = line.find('\t', start) + 1;
     const std::string rule(line.substr(start, line.find('\t', start) - start));
-    if (!ruleFromId(rule))
+    if (!RuleRegistry::builtIn().find(rule))
         failLine(number, "unknown rule \"" + rule + "\"");
     checkEscapes(line, number);
 }

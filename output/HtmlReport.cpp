@@ -68,10 +68,10 @@ void writeCounts(std::ostream &out, const MapReport &report)
 {
     out << "<table class=\"counts\"><tr><th>правило</th><th>число</th>"
         << (report.baselineApplied ? "<th>новых</th>" : "") << "<th>описание</th></tr>\n";
-    for (FindingRule rule : kAllRules) {
+    for (const Rule *rule : report.registry()) {
         if (!report.shows(rule))
             continue;
-        out << "<tr><td>" << ruleId(rule) << "</td><td class=\"num\">" << report.count(rule) << "</td>";
+        out << "<tr><td>" << rule->id << "</td><td class=\"num\">" << report.count(rule) << "</td>";
         if (report.baselineApplied)
             out << "<td class=\"num\">" << report.newCount(rule) << "</td>";
         out << "<td>" << htmlEscape(ruleText(rule).russianTitle) << "</td></tr>\n";
@@ -99,9 +99,9 @@ void writeFindingsFrame(std::ostream &out, const MapReport &report)
 {
     out << "<h3>Находки</h3>\n<div class=\"controls\"><label>правило: <select class=\"rule\">"
            "<option value=\"\">все</option>";
-    for (FindingRule rule : kAllRules)
+    for (const Rule *rule : report.registry())
         if (report.shows(rule))
-            out << "<option>" << ruleId(rule) << "</option>";
+            out << "<option>" << rule->id << "</option>";
     out << "</select></label> <label>вид: <input class=\"view\" type=\"search\" placeholder=\"часть имени вида\">"
            "</label> <label>поиск: <input class=\"q\" type=\"search\" placeholder=\"текст в любом столбце\"></label> "
            "<button type=\"button\" class=\"reset\">сбросить</button></div>\n"
@@ -152,7 +152,7 @@ void writeFindings(std::ostream &out, const MapReport &report, SharedTexts &text
         if (!report.shows(findings[i].rule))
             continue;
         const int state = report.baselineApplied ? (report.state(i) == BaselineState::New ? 0 : 1) : -1;
-        out << (first ? "[" : ",\n[") << static_cast<int>(findings[i].rule) << ','
+        out << (first ? "[" : ",\n[") << report.registry().indexOf(findings[i].rule) << ','
             << static_cast<int>(findings[i].level) << ',' << state << ',' << texts.indexOf(findings[i].message) << ']';
         first = false;
     }
@@ -221,12 +221,13 @@ void writeData(std::ostream &out, const MapReport &report)
     out << "<script type=\"application/json\" class=\"data\">{\"rules\":[";
     // Findings name their rule by its place here: every rule up to the last one on by default
     // or shown, so that a page lists the same rules as long as no further rule was asked for.
+    const RuleRegistry &registry = report.registry();
     std::size_t listed = 0;
-    for (std::size_t r = 0; r < kRules.size(); ++r)
-        if (kRules[r]->onByDefault || report.shows(kRules[r]->kind))
+    for (std::size_t r = 0; r < registry.size(); ++r)
+        if (registry[r]->onByDefault || report.shows(registry[r]))
             listed = r + 1;
     for (std::size_t r = 0; r < listed; ++r)
-        out << (r == 0 ? "\"" : ",\"") << kRules[r]->id << '"';
+        out << (r == 0 ? "\"" : ",\"") << registry[r]->id << '"';
     out << "],\n\"texts\":";
     SharedTexts texts = sharedTexts(report);
     texts.write(out);

@@ -108,9 +108,9 @@ void writeCounts(std::ostream &out, const MapReport &report, bool onlyNew)
 {
     out << "{";
     bool first = true;
-    for (FindingRule rule : kAllRules)
+    for (const Rule *rule : report.registry())
         if (report.shows(rule)) {
-            out << (first ? "" : ", ") << '"' << ruleId(rule) << "\": " << (onlyNew ? report.newCount(rule) : report.count(rule));
+            out << (first ? "" : ", ") << '"' << rule->id << "\": " << (onlyNew ? report.newCount(rule) : report.count(rule));
             first = false;
         }
     out << "}";

@@ -7,12 +7,12 @@ BaselineState MapReport::state(std::size_t finding) const
     return finding < states.size() ? states[finding] : BaselineState::New;
 }
 
-std::int64_t MapReport::count(FindingRule rule) const
+std::int64_t MapReport::count(const Rule *rule) const
 {
-    return shows(rule) ? result.findingTotals[static_cast<std::size_t>(rule)] : 0;
+    return shows(rule) ? result.findingTotals[rule] : 0;
 }
 
-std::int64_t MapReport::newCount(FindingRule rule) const
+std::int64_t MapReport::newCount(const Rule *rule) const
 {
     std::int64_t n = 0;
     for (std::size_t i = 0; i < result.findings.size(); ++i)
@@ -26,10 +26,10 @@ int MapReport::exitStatus() const
         return 0;
     if (!result.completed())
         return 2;
-    for (const Rule *rule : kRules) {
+    for (const Rule *rule : registry()) {
         if (!rule->countsForExit)
             continue;
-        if (baselineApplied ? newCount(rule->kind) > 0 : count(rule->kind) > 0)
+        if (baselineApplied ? newCount(rule) > 0 : count(rule) > 0)
             return 1;
     }
     return 0;
@@ -39,11 +39,10 @@ std::vector<bool> MapReport::hiddenNodes() const
 {
     const ReportTree &tree = result.tree;
     std::vector<bool> hidden(tree.size() + 1, false);
-    if (disabled.none())
+    if (disabled.empty())
         return hidden;
-    for (FindingRule rule : kAllRules)
-        if (const ReportTree::NodeId node = result.findingLinks.section(rule); node != ReportTree::kNone)
-            hidden[node] = disabled.test(ruleIndex(rule));
+    for (const auto &[rule, node] : result.findingLinks.sections)
+        hidden[node] = disabled.contains(rule);
     for (ReportTree::NodeId node : tree.preorder()) {
         const ReportTree::NodeId parent = tree.parent(node);
         if (parent != ReportTree::kNone && hidden[parent])

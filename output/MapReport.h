@@ -25,8 +25,9 @@ struct MapReport {
     bool baselineApplied = false;
     std::vector<BaselineState> states;           // one per result.findings entry once a baseline was applied
 
-    bool shows(FindingRule rule) const { return shownRules().test(static_cast<std::size_t>(rule)); }
-    RuleSet shownRules() const { return result.rules & ~disabled; }
+    const RuleRegistry &registry() const { return result.registry; }
+    bool shows(const Rule *rule) const { return result.rules.contains(rule) && !disabled.contains(rule); }
+    RuleSet shownRules() const { return result.rules.without(disabled); }
     bool skipped() const { return !sameAs.empty(); }
     // Why a skipped map has no report: "the same file as FIRST; skipped".
     std::string skipNote() const { return "the same file as " + sameAs + "; skipped"; }
@@ -34,9 +35,9 @@ struct MapReport {
     std::string failureText() const { return result.failure ? result.failure->what() : result.error; }
     BaselineState state(std::size_t finding) const;
     // The report's own count for the rule; 0 for a rule left out.
-    std::int64_t count(FindingRule rule) const;
+    std::int64_t count(const Rule *rule) const;
     // The rule's findings not in the baseline.
-    std::int64_t newCount(FindingRule rule) const;
+    std::int64_t newCount(const Rule *rule) const;
     // 0 nothing to report, 1 findings (without a baseline the report's counts of every rule that
     // counts for the exit status (a repair does not); with one only new findings count), 2 the run could not complete. A skipped map counts as 0: its file's run counts.
     int exitStatus() const;

@@ -4,7 +4,7 @@
 
 namespace mapanalyzer {
 
-const RuleText &ruleText(FindingRule rule) { return ruleOf(rule).text; }
+const RuleText &ruleText(const Rule *rule) { return rule->text; }
 
 std::string_view toolVersion() { return MAPANALYZER_VERSION; }
 

@@ -26,12 +26,12 @@ void message(IndentedJsonWriter &json, std::string_view name, std::string_view t
     json.endObject();
 }
 
-void rules(IndentedJsonWriter &json, RuleSet shown)
+void rules(IndentedJsonWriter &json, const RuleRegistry &registry, const RuleSet &shown)
 {
     json.key("rules");
     json.beginArray();
-    for (FindingRule rule : kAllRules) {
-        if (!shown.test(static_cast<std::size_t>(rule)))
+    for (const Rule *rule : registry) {
+        if (!shown.contains(rule))
             continue;
         const RuleText &text = ruleText(rule);
         json.beginObject();
@@ -161,12 +161,19 @@ void invocations(IndentedJsonWriter &json, const std::vector<MapReport> &reports
 }
 
 void results(IndentedJsonWriter &json, const std::vector<MapReport> &reports, const std::vector<std::string> &uris,
-             RuleSet shown)
+             const RuleRegistry &registry, const RuleSet &shown)
 {
     // Rule indexes follow the listed order.
-    std::array<int, kFindingRuleCount> ruleIndex{};
-    for (std::size_t r = 0, next = 0; r < kFindingRuleCount; ++r)
-        ruleIndex[r] = shown.test(r) ? static_cast<int>(next++) : -1;
+    std::vector<std::pair<const Rule *, int>> ruleIndex;
+    for (const Rule *rule : registry)
+        if (shown.contains(rule))
+            ruleIndex.emplace_back(rule, static_cast<int>(ruleIndex.size()));
+    const auto indexOf = [&ruleIndex](const Rule *rule) {
+        for (const auto &[listed, index] : ruleIndex)
+            if (listed == rule)
+                return index;
+        return -1;
+    };
     json.key("results");
     json.beginArray();
     for (std::size_t m = 0; m < reports.size(); ++m) {
@@ -177,7 +184,7 @@ void results(IndentedJsonWriter &json, const std::vector<MapReport> &reports, co
         const std::vector<std::string> fingerprints = findingFingerprints(findings);
         for (std::size_t i = 0; i < findings.size(); ++i)
             if (report.shows(findings[i].rule))
-                result(json, report, i, fingerprints[i], ruleIndex[static_cast<std::size_t>(findings[i].rule)],
+                result(json, report, i, fingerprints[i], indexOf(findings[i].rule),
                        static_cast<int>(m), uris[m]);
     }
     json.endArray();
@@ -186,6 +193,8 @@ void results(IndentedJsonWriter &json, const std::vector<MapReport> &reports, co
 void run(IndentedJsonWriter &json, const std::vector<MapReport> &reports)
 {
     // Rules left out by every report are not listed.
+    // Every map of a call runs with the same registry.
+    const RuleRegistry &registry = reports.empty() ? RuleRegistry::builtIn() : reports.front().registry();
     RuleSet shown;
     for (const MapReport &report : reports)
         shown |= report.shownRules();
@@ -207,13 +216,13 @@ void run(IndentedJsonWriter &json, const std::vector<MapReport> &reports)
     json.endArray();
     json.member("columnKind", "unicodeCodePoints"); // columns count characters, as editors do
     invocations(json, reports, uris);
-    results(json, reports, uris, shown);
+    results(json, reports, uris, registry, shown);
     json.key("tool");
     json.beginObject();
     json.key("driver");
     json.beginObject();
     json.member("name", "mapcheck");
-    rules(json, shown);
+    rules(json, registry, shown);
     json.member("version", toolVersion());
     json.endObject();
     json.endObject();

@@ -76,10 +76,10 @@ void writeTextReports(std::ostream &out, const std::vector<MapReport> &reports)
 void writeTextSummary(std::ostream &out, const std::vector<MapReport> &reports)
 {
     eachHeaded(out, reports, [&out](const MapReport &report) {
-        for (FindingRule rule : kAllRules) {
+        for (const Rule *rule : report.registry()) {
             if (!report.shows(rule))
                 continue;
-            out << ruleId(rule) << ": " << report.count(rule);
+            out << rule->id << ": " << report.count(rule);
             if (report.baselineApplied)
                 out << ", new: " << report.newCount(rule);
             out << '\n';

@@ -5,6 +5,7 @@
 #include "analysis/MapSnapshot.h"
 #include "analysis/MapWalker.h"
 #include "analysis/ReportBuilder.h"
+#include "analysis/rules/RepairedViewReferenceRule.h"
 #include "analysis/ScriptUsageReport.h"
 #include "map/AtomicFile.h"
 #include "map/LocaleCollator.h"
@@ -26,8 +27,8 @@ namespace mapanalyzer {
 
 bool RunResult::clean() const
 {
-    for (const Rule *rule : kRules)
-        if (rule->countsForExit && findingTotals[ruleIndex(rule->kind)] != 0)
+    for (const Rule *rule : registry)
+        if (rule->countsForExit && findingTotals[rule] != 0)
             return false;
     return true;
 }
@@ -167,13 +168,13 @@ private:
         const std::int32_t counter = inventory.counted;
         FindingsReport::Outcome outcome =
             FindingsReport(registry, inventory.order, views)
-                .analyse(repaired, result_.repairsWritten, &findingsMonitor, options_.rules);
+                .analyse(repaired, result_.repairsWritten, &findingsMonitor, options_.registry, options_.rules);
         if (options_.buildReport) {
             ReportBuilder builder(tree, log_, collator_);
             builder.addInventory(inventory);
-            builder.addFindings(outcome.findings, result_.repairsWritten, options_.rules);
+            builder.addFindings(outcome.findings, result_.repairsWritten, options_.registry, options_.rules);
             result_.findingLinks = builder.links();
-            describeSave(tree, result_.findingLinks.section(FindingRule::RepairedViewReference));
+            describeSave(tree, result_.findingLinks.section(&kRepairedViewReferenceRule));
         }
         result_.nilTagCaption = outcome.nilTagCaption;
         result_.findingTotals = outcome.totals;
@@ -215,6 +216,7 @@ RunResult AnalysisSession::run(const std::string &mapPath)
     result.startedAt = options_.clock ? options_.clock() : QDateTime::currentDateTime();
     result.nilTagCaption = nilTagCaption_;
     result.firstLogLine = log_.size();
+    result.registry = options_.registry;
     result.rules = options_.rules;
     if (!mapFileExists(mapPath)) {
         result.outcome = RunResult::Outcome::MapNotFound;

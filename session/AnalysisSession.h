@@ -4,6 +4,7 @@
 #include "analysis/HiddenLog.h"
 #include "analysis/ReportTree.h"
 #include "analysis/rules/RuleRegistry.h"
+#include "analysis/rules/RuleTotals.h"
 #include "map/MapError.h"
 
 #include <QDateTime>
@@ -45,8 +46,10 @@ struct RunOptions {
     // A stop requested here ends the action as Cancelled with nothing written, unless a
     // write has begun: a write is never interrupted, and the action then completes.
     std::stop_token stop{};
-    // The rules the run checks; those left out get no section in the report.
-    RuleSet rules = defaultRules();
+    // The rules the run knows, in report order, and those it checks; those left out get no
+    // section in the report.
+    RuleRegistry registry = RuleRegistry::builtIn();
+    RuleSet rules = registry.defaults();
 };
 
 // Everything one run shows: the report tree, the two counters, FixObjID's state.
@@ -65,8 +68,9 @@ struct RunResult {
     bool mapReadOnly = false;          // a repair was due but the map is read-only: nothing was written
     std::string backupPath;            // where the clean-up copied the map before saving
     std::string savedMapPath;          // the map file the clean-up saved, as an absolute path
-    std::array<std::int64_t, kFindingRuleCount> findingTotals{}; // each rule's count, by FindingRule
-    RuleSet rules = defaultRules();    // the rules the run checked
+    RuleTotals findingTotals;          // each rule's count
+    RuleRegistry registry = RuleRegistry::builtIn(); // the rules the run knew, in report order
+    RuleSet rules = registry.defaults(); // the rules the run checked
     std::size_t firstLogLine = 0;      // the log lines this run appended start here
     std::vector<Finding> findings;     // every finding of the run as data, in report order
     FindingLinks findingLinks;         // where the findings stand in the tree

@@ -117,7 +117,9 @@ TEST(AnalysisSession, ResultCarriesTheFindingTotals)
     ASSERT_TRUE(out.result.completed()) << out.result.error;
     // duplicate tag DA.A (2), the lamp unbound (1), door and lamp stacked (2), no id, no repair,
     // and the root does not link to the view holding a door
-    EXPECT_EQ(out.result.findingTotals, (std::array<std::int64_t, kFindingRuleCount>{2, 1, 2, 0, 0, 1}));
+    const std::vector<std::int64_t> expected{2, 1, 2, 0, 0, 1};
+    for (std::size_t r = 0; r < expected.size(); ++r)
+        EXPECT_EQ(out.result.findingTotals[RuleRegistry::builtIn()[r]], expected[r]) << RuleRegistry::builtIn()[r]->id;
     EXPECT_FALSE(out.result.clean());
     EXPECT_EQ(out.log.back(), "Общее число объектов карты: 3");
     EXPECT_EQ(out.log.front(), "    Root");

@@ -5,6 +5,8 @@
 #include "map/MapDocument.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
+#include "analysis/rules/DuplicateTagRule.h"
+#include "analysis/rules/StackedPrimitivesRule.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -50,9 +52,9 @@ void expectLocationsHoldTheirTags(const std::string &path, const RunResult &resu
 {
     ASSERT_TRUE(result.completed()) << result.error;
     const std::vector<std::string> lines = decodedLines(path);
-    std::array<std::int64_t, kFindingRuleCount> counts{};
+    RuleTotals counts;
     for (const Finding &finding : result.findings) {
-        ++counts[static_cast<std::size_t>(finding.rule)];
+        counts.add(finding.rule);
         ASSERT_FALSE(finding.locations.empty()) << finding.message;
         for (const FindingLocation &at : finding.locations) {
             ASSERT_TRUE(at.place.known()) << ruleId(finding.rule) << ": " << finding.message;
@@ -69,7 +71,8 @@ void expectLocationsHoldTheirTags(const std::string &path, const RunResult &resu
                                  << tag;
         }
     }
-    EXPECT_EQ(counts, result.findingTotals);
+    for (const Rule *rule : result.registry)
+        EXPECT_EQ(counts[rule], result.findingTotals[rule]) << rule->id;
 }
 
 TEST(FindingLocations, SampleMap)
@@ -172,7 +175,7 @@ TEST_P(FindingLocationsEncoded, LineAndColumnOfTheFileAsRead)
     ASSERT_TRUE(result.completed()) << result.error;
     ASSERT_EQ(result.findings.size(), 2u);
     for (const Finding &f : result.findings) {
-        EXPECT_EQ(f.rule, FindingRule::DuplicateTag);
+        EXPECT_EQ(f.rule, &kDuplicateTagRule);
         EXPECT_EQ(f.context, "Жук&Ко");
         EXPECT_EQ(f.group, 1u);
     }
@@ -205,7 +208,7 @@ TEST(FindingLocations, PrimitiveDetails)
     ASSERT_EQ(out.result.findings.size(), 2u);
     const FindingLocation &door = out.result.findings[0].locations[0];
     const FindingLocation &other = out.result.findings[1].locations[0];
-    EXPECT_EQ(out.result.findings[0].rule, FindingRule::StackedPrimitives);
+    EXPECT_EQ(out.result.findings[0].rule, &kStackedPrimitivesRule);
     EXPECT_EQ(out.result.findings[0].context, "(X:5,Y:6) Root");
     EXPECT_EQ(out.result.findings[0].message, "Тип - Дверь. Тег - T");
     EXPECT_EQ(door.viewPath, "Root");

@@ -1,6 +1,11 @@
 #include "analysis/FindingsReport.h"
 #include "analysis/ReportBuilder.h"
 #include "map/LocaleCollator.h"
+#include "analysis/rules/DuplicateTagRule.h"
+#include "analysis/rules/UnboundTagRule.h"
+#include "analysis/rules/StackedPrimitivesRule.h"
+#include "analysis/rules/DuplicateObjectIdRule.h"
+#include "analysis/rules/RepairedViewReferenceRule.h"
 #include "support/TestMaps.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +131,7 @@ TEST_P(DuplicateTags, Section1)
 {
     const auto f = findings(GetParam().recs);
     EXPECT_EQ(f->section(0), GetParam().expected);
-    EXPECT_EQ(f->outcome.totals[0], countIn(GetParam().expected[0]));
+    EXPECT_EQ(f->outcome.totals[&kDuplicateTagRule], countIn(GetParam().expected[0]));
 }
 INSTANTIATE_TEST_SUITE_P(Cases, DuplicateTags, testing::ValuesIn(kDuplicateTagCases),
                          [](const auto &info) { return test::caseName(info.param.name); });
@@ -157,8 +162,8 @@ TEST_P(UnboundTags, Section2AndLabel)
 {
     const auto f = findings(GetParam().recs);
     EXPECT_EQ(f->section(1), GetParam().expected);
-    EXPECT_EQ(f->outcome.totals[1], countIn(GetParam().expected[0]));
-    EXPECT_EQ(f->outcome.nilTagCaption, std::to_string(f->outcome.totals[1]));
+    EXPECT_EQ(f->outcome.totals[&kUnboundTagRule], countIn(GetParam().expected[0]));
+    EXPECT_EQ(f->outcome.nilTagCaption, std::to_string(f->outcome.totals[&kUnboundTagRule]));
 }
 INSTANTIATE_TEST_SUITE_P(Cases, UnboundTags, testing::ValuesIn(kUnboundCases),
                          [](const auto &info) { return test::caseName(info.param.name); });
@@ -196,7 +201,7 @@ TEST_P(StackedPrimitives, Section3)
 {
     const auto f = findings(GetParam().recs);
     EXPECT_EQ(f->section(2), GetParam().expected);
-    EXPECT_EQ(f->outcome.totals[2], countIn(GetParam().expected[0]));
+    EXPECT_EQ(f->outcome.totals[&kStackedPrimitivesRule], countIn(GetParam().expected[0]));
 }
 INSTANTIATE_TEST_SUITE_P(Cases, StackedPrimitives, testing::ValuesIn(kStackedCases),
                          [](const auto &info) { return test::caseName(info.param.name); });
@@ -233,7 +238,7 @@ TEST_P(DuplicateObjectIds, Section4AndFixObjId)
 {
     const auto f = findings(GetParam().recs);
     EXPECT_EQ(f->section(3), GetParam().expected);
-    EXPECT_EQ(f->outcome.totals[3], countIn(GetParam().expected[0]));
+    EXPECT_EQ(f->outcome.totals[&kDuplicateObjectIdRule], countIn(GetParam().expected[0]));
     EXPECT_EQ(f->outcome.fixObjIdEnabled, GetParam().expected.size() > 1);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, DuplicateObjectIds, testing::ValuesIn(kDuplicateIdCases),
@@ -245,7 +250,7 @@ TEST(FindingsReport, RepairedViewReferences)
     EXPECT_EQ(findings(three, {})->section(4), (Strings{"AttachedView - 0"}));
     EXPECT_EQ(findings(three, {0, 1, 2})->section(4), (Strings{"AttachedView - 3 (исправлено)"}));
     EXPECT_EQ(findings(three, {0, 1, 2}, false)->section(4), (Strings{"AttachedView - 3"})) << "nothing was saved";
-    EXPECT_EQ(findings(three, {0, 1, 2})->outcome.totals[4], 3);
+    EXPECT_EQ(findings(three, {0, 1, 2})->outcome.totals[&kRepairedViewReferenceRule], 3);
 }
 
 TEST(FindingsReport, EmptyRegistry)
@@ -256,7 +261,8 @@ TEST(FindingsReport, EmptyRegistry)
                        "Дублирование ObjectID - 0", "AttachedView - 0", "Отстутвие связей между Видами - 0"}));
     EXPECT_EQ(f->outcome.nilTagCaption, "0");
     EXPECT_FALSE(f->outcome.fixObjIdEnabled);
-    EXPECT_EQ(f->outcome.totals, (std::array<std::int64_t, kFindingRuleCount>{}));
+    for (const Rule *rule : RuleRegistry::builtIn())
+        EXPECT_EQ(f->outcome.totals[rule], 0) << rule->id;
 }
 
 // Section 6 needs the view tree: whole runs on small maps.

@@ -3,6 +3,8 @@
 // Chromium is not installed.
 #include "output/HtmlReport.h"
 #include "support/TextMatches.h"
+#include "analysis/rules/DuplicateTagRule.h"
+#include "analysis/rules/UnboundTagRule.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -49,11 +51,12 @@ MapReport bigReport()
         place.x = i;
         place.y = -i;
         place.place = {static_cast<std::uint32_t>(i + 1), 3};
-        result.findings.push_back({unbound ? FindingRule::UnboundTag : FindingRule::DuplicateTag,
+        result.findings.push_back({unbound ? &kUnboundTagRule : &kDuplicateTagRule,
                                    unbound ? FindingLevel::Error : FindingLevel::Warning, numbered("DA", i), {place}});
         result.tree.appendChild(root, numbered("DA", i));
     }
-    result.findingTotals = {200, 50, 0, 0, 0, 0};
+    result.findingTotals.add(&kDuplicateTagRule, 200);
+    result.findingTotals.add(&kUnboundTagRule, 50);
     return report;
 }
 

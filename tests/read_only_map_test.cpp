@@ -1,5 +1,6 @@
 // A read-only map is never written: both repairs are refused before the backup, through the
 // session and through mapcheck, and the report is the one an analysis that writes nothing gives.
+#include "analysis/rules/DuplicateObjectIdRule.h"
 #include "session/AnalysisSession.h"
 #include "repair/ObjectIdRepair.h"
 #include "support/RepairFixtures.h"
@@ -132,7 +133,7 @@ TEST_P(ReadOnlyMap, RefusedBeforeAnyBackupAndTheReportStillShown)
         EXPECT_TRUE(result.mapReadOnly);
         EXPECT_FALSE(result.repairsWritten);
         EXPECT_EQ(result.faultyReferenceCount, 1u);
-        EXPECT_EQ(result.findingTotals[3], 2) << "the repeated identifier is still reported";
+        EXPECT_EQ(result.findingTotals[&kDuplicateObjectIdRule], 2) << "the repeated identifier is still reported";
         EXPECT_NE(findNode(result.tree, "AttachedView - 1"), ReportTree::kNone) << "reported as not repaired";
     } else {
         QStringList args{inst_.mapFile()};

@@ -1,4 +1,5 @@
 // The repairs as mapcheck performs them, and FixObjID followed by a run as the window does it.
+#include "analysis/rules/DuplicateObjectIdRule.h"
 #include "session/AnalysisSession.h"
 #include "map/LocaleCollator.h"
 #include "repair/ObjectIdRepair.h"
@@ -232,7 +233,7 @@ TEST(RepairFixIdsSession, MapSavedByTheCleanUpIsReadyForFixObjId)
     const RunResult second = session.run(map);
     ASSERT_TRUE(second.completed()) << second.error;
     EXPECT_FALSE(second.fixObjIdEnabled);
-    EXPECT_EQ(second.findingTotals[3], 0);
+    EXPECT_EQ(second.findingTotals[&kDuplicateObjectIdRule], 0);
     EXPECT_EQ(second.countCaption, first.countCaption);
     EXPECT_TRUE(allDistinct(objectIds(fileBytes(inst.mapFile()))));
 }

@@ -7,6 +7,10 @@
 #include "output/TextEscape.h"
 #include "output/TextReport.h"
 #include "support/TextMatches.h"
+#include "analysis/rules/DuplicateTagRule.h"
+#include "analysis/rules/StackedPrimitivesRule.h"
+#include "analysis/rules/UnboundTagRule.h"
+#include "analysis/rules/UnlinkedViewRule.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,20 +59,22 @@ MapReport report(std::vector<Finding> findings, std::string file = "map.conf")
     links.root = tree.appendChild(ReportTree::kNone, "Обнаруженные неточности");
     const ReportTree::NodeId dup = tree.appendChild(links.root, "Дублирование тегов - 2 (следует уточнить в SCADA)");
     tree.appendChild(tree.appendChild(dup, "DA.A"), "Тип - Дверь. Вид - Root");
-    links.sections[0] = dup;
-    links.sections[1] = tree.appendChild(links.root, "Непривязанные теги - 1 (следует исправить в SCADA)");
+    const RuleRegistry &rules = RuleRegistry::builtIn();
+    links.sections.emplace_back(rules[0], dup);
+    links.sections.emplace_back(rules[1], tree.appendChild(links.root, "Непривязанные теги - 1 (следует исправить в SCADA)"));
     std::size_t section = 2;
     for (const char *text : {"Сдвоенные примитивы - 0", "Дублирование ObjectID - 0", "AttachedView - 0",
                              "Отстутвие связей между Видами - 0"})
-        links.sections[section++] = tree.appendChild(links.root, text);
-    result.findingTotals = {2, 1, 0, 0, 0, 0};
+        links.sections.emplace_back(rules[section++], tree.appendChild(links.root, text));
+    result.findingTotals.add(&kDuplicateTagRule, 2);
+    result.findingTotals.add(&kUnboundTagRule, 1);
     result.findings = std::move(findings);
     return r;
 }
 
-const Finding kDuplicate{FindingRule::DuplicateTag, FindingLevel::Warning, "DA.A",
+const Finding kDuplicate{&kDuplicateTagRule, FindingLevel::Warning, "DA.A",
                          {primitive("Root", "id-1", "DA.A", 3), primitive("Root : Этаж 1", "id-2", "DA.A", 7, 9)}};
-const Finding kUnbound{FindingRule::UnboundTag, FindingLevel::Error, "Дверь", {primitive("Root", "id-3", "", 0, 0)}};
+const Finding kUnbound{&kUnboundTagRule, FindingLevel::Error, "Дверь", {primitive("Root", "id-3", "", 0, 0)}};
 
 MapReport twoFindings() { return report({kDuplicate, kUnbound}); }
 
@@ -99,8 +105,8 @@ QJsonDocument parsed(const std::string &text)
 
 TEST(LinesWriter, OneMatcherLinePerPlace)
 {
-    MapReport odd = report({{FindingRule::UnlinkedView, FindingLevel::Note, "", {}},
-                            {FindingRule::StackedPrimitives, FindingLevel::Warning, "two\nlines\t[x]",
+    MapReport odd = report({{&kUnlinkedViewRule, FindingLevel::Note, "", {}},
+                            {&kStackedPrimitivesRule, FindingLevel::Warning, "two\nlines\t[x]",
                              {primitive("V\r", "id\n9", "T", 12, 0)}}},
                            "dir with blanks/карта:1.conf");
     const Strings lines = splitLines(written(writeLines, {twoFindings(), odd}));
@@ -150,7 +156,7 @@ TEST(TextEscape, ControlCharactersBecomeEscapes)
 TEST(LinesWriter, BaselineWordAndLeftOutRules)
 {
     MapReport r = twoFindings();
-    r.disabled.set(static_cast<std::size_t>(FindingRule::UnboundTag));
+    r.disabled.add(&kUnboundTagRule);
     r.baselineApplied = true;
     r.states = {BaselineState::Known, BaselineState::New};
     const Strings lines = splitLines(written(writeLines, {r}));
@@ -207,13 +213,13 @@ TEST(JsonWriter, SeveralMapsMakeAnArray)
 TEST(TextWriter, LeftOutRulesLoseTheirSection)
 {
     MapReport r = twoFindings();
-    r.disabled.set(static_cast<std::size_t>(FindingRule::DuplicateTag));
+    r.disabled.add(&kDuplicateTagRule);
     const std::string text = written(writeTextReports, {r});
     EXPECT_EQ(text.find("Дублирование тегов"), std::string::npos) << text;
     EXPECT_EQ(text.find("DA.A"), std::string::npos) << text;
     EXPECT_NE(text.find("\n  Непривязанные теги - 1"), std::string::npos) << text;
     EXPECT_EQ(r.exitStatus(), 1);
-    r.disabled.set(static_cast<std::size_t>(FindingRule::UnboundTag));
+    r.disabled.add(&kUnboundTagRule);
     EXPECT_EQ(r.exitStatus(), 0);
     EXPECT_EQ(written(writeTextSummary, {r}),
               "stacked-primitives: 0\nduplicate-object-id: 0\nrepaired-view-reference: 0\nunlinked-view: 0\n");
@@ -256,7 +262,7 @@ TEST(TextWriter, BaselineStatesFollowTheCounters)
 TEST(SarifWriter, ResultsCarryRulesPlacesAndFingerprints)
 {
     MapReport r = twoFindings();
-    r.disabled.set(static_cast<std::size_t>(FindingRule::StackedPrimitives));
+    r.disabled.add(&kStackedPrimitivesRule);
     Baseline::parse("# mapcheck baseline 2\nmap.conf\tunbound-tag\tRoot\tid-3\t\t1\n").apply(r, "map.conf");
     const QJsonObject log = parsed(written(writeSarif, {r})).object();
     EXPECT_EQ(log.value("version").toString(), "2.1.0");
@@ -311,9 +317,9 @@ TEST(SarifWriter, FailedMapsBecomeNotifications)
 // which it always had: key order, indentation, empty lists and escapes alike.
 TEST(SarifWriter, LayoutIsTheIndentedJsonOfItsDocument)
 {
-    const Finding hostile{FindingRule::DuplicateTag, FindingLevel::Warning, "DA.\b\f\x01\x7f\"\\/\xf0\x9f\x98\x80 \xff",
+    const Finding hostile{&kDuplicateTagRule, FindingLevel::Warning, "DA.\b\f\x01\x7f\"\\/\xf0\x9f\x98\x80 \xff",
                           {primitive("Root\n\t", "id\xe2\x82", "DA.\b\f", 3), primitive("Root", "", "", 0, 0)}};
-    const Finding noPlaces{FindingRule::UnlinkedView, FindingLevel::Note, "", {}};
+    const Finding noPlaces{&kUnlinkedViewRule, FindingLevel::Note, "", {}};
     MapReport marked = report({hostile, noPlaces}, "bad\xffname.conf");
     marked.baselineApplied = true;
     marked.states = {BaselineState::New, BaselineState::Known};
@@ -324,7 +330,7 @@ TEST(SarifWriter, LayoutIsTheIndentedJsonOfItsDocument)
     skipped.file = "./map.conf";
     skipped.sameAs = "map.conf";
     MapReport nothingShown = report({});
-    nothingShown.disabled.set();
+    nothingShown.disabled = allRules();
 
     const std::vector<std::vector<MapReport>> logs = {
         {marked}, {twoFindings(), failed, skipped}, {nothingShown}, {failed}, {}};
@@ -359,7 +365,7 @@ TEST(Fingerprints, FollowWhatAFindingInvolvesNotItsLines)
         EXPECT_NE(findingFingerprint(changed), findingFingerprint(kDuplicate));
     }
     Finding otherRule = kDuplicate;
-    otherRule.rule = FindingRule::StackedPrimitives;
+    otherRule.rule = &kStackedPrimitivesRule;
     EXPECT_NE(findingFingerprint(otherRule), findingFingerprint(kDuplicate));
     EXPECT_NE(findingFingerprint(kDuplicate, 1), findingFingerprint(kDuplicate));
     EXPECT_NE(findingFingerprint(kDuplicate, 2), findingFingerprint(kDuplicate, 1));
@@ -384,7 +390,7 @@ TEST(Baseline, RoundTripAndMarks)
     awkward.locations[0].tag = "a\tb\\n\nc";
     awkward.locations[0].viewPath = "V\r";
     MapReport r = report({awkward, kUnbound});
-    r.disabled.set(static_cast<std::size_t>(FindingRule::UnboundTag));
+    r.disabled.add(&kUnboundTagRule);
     Baseline recorded;
     recorded.record(r, "sites/a\tb.conf");
     const QByteArray saved = recorded.serialize();
@@ -480,7 +486,7 @@ TEST(HtmlWriter, HostileTextsStayData)
     };
     std::vector<Finding> findings;
     for (const auto &c : cases)
-        findings.push_back({FindingRule::DuplicateTag, FindingLevel::Warning, c.text,
+        findings.push_back({&kDuplicateTagRule, FindingLevel::Warning, c.text,
                             {primitive(c.text, c.text, c.text, 2)}});
     MapReport hostile = report(findings, "<i>.conf");
     for (const auto &c : cases)
@@ -517,10 +523,10 @@ TEST(HtmlWriter, HostileTextsStayData)
 // line, a shared view); the tree keeps its shape.
 TEST(HtmlWriter, RowsAndTreeAsData)
 {
-    const Finding placeless{FindingRule::UnlinkedView, FindingLevel::Note, "Вид без связи", {}};
-    const Finding stacked{FindingRule::StackedPrimitives, FindingLevel::Warning, "(X:1,Y:2)", {primitive("Root", "s", "", 4)}};
+    const Finding placeless{&kUnlinkedViewRule, FindingLevel::Note, "Вид без связи", {}};
+    const Finding stacked{&kStackedPrimitivesRule, FindingLevel::Warning, "(X:1,Y:2)", {primitive("Root", "s", "", 4)}};
     MapReport r = report({kDuplicate, stacked, kUnbound, placeless});
-    r.disabled.set(static_cast<std::size_t>(FindingRule::StackedPrimitives));
+    r.disabled.add(&kStackedPrimitivesRule);
     r.baselineApplied = true;
     r.states = {BaselineState::Known, BaselineState::New, BaselineState::New, BaselineState::Known};
     const std::vector<QJsonObject> data = pageData(written(writeHtml, {r}));

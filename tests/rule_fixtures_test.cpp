@@ -33,13 +33,13 @@ void addRules(const QString &list, bool check, int line, Expectations &e)
 {
     for (const QString &name : list.split(u',', Qt::SkipEmptyParts)) {
         const std::string id = name.trimmed().toStdString();
-        const std::optional<FindingRule> rule = ruleFromId(id);
+        const Rule *rule = RuleRegistry::builtIn().find(id);
         if (!rule) {
             e.errors.push_back("line " + std::to_string(line) + ": unknown rule \"" + id + "\"");
             continue;
         }
         if (check)
-            e.checked.set(ruleIndex(*rule));
+            e.checked.add(rule);
         else
             e.findings.push_back(std::to_string(line) + " " + id);
     }
@@ -58,7 +58,7 @@ Expectations readExpectations(const QString &path)
     for (int i = 0; i < lines.size(); ++i)
         for (const QRegularExpressionMatch &m : comment.globalMatch(lines[i]))
             addRules(m.captured(2), m.captured(1) == u"check", i + 1, e);
-    if (e.checked.none())
+    if (e.checked.empty())
         e.errors.push_back("no <!-- check: RULE --> line");
     std::sort(e.findings.begin(), e.findings.end());
     return e;
@@ -75,7 +75,7 @@ std::vector<std::string> foundFindings(const QString &path, const RuleSet &check
     EXPECT_TRUE(result.completed()) << result.error;
     std::vector<std::string> found;
     for (const Finding &f : result.findings)
-        if (checked.test(ruleIndex(f.rule)))
+        if (checked.contains(f.rule))
             found.push_back(std::to_string(f.locations.at(0).place.line) + " " + std::string(ruleId(f.rule)));
     std::sort(found.begin(), found.end());
     return found;
@@ -95,9 +95,9 @@ TEST(RuleFixtures, EachMapFindsWhatItsCommentsExpect)
         covered |= expected.checked;
     }
     // A rule that is off by default is seen only here: each has a map of its own.
-    for (const Rule *rule : kRules)
+    for (const Rule *rule : RuleRegistry::builtIn())
         if (!rule->onByDefault)
-            EXPECT_TRUE(covered.test(ruleIndex(rule->kind))) << rule->id << " has no map under tests/rules/";
+            EXPECT_TRUE(covered.contains(rule)) << rule->id << " has no map under tests/rules/";
 }
 
 } // namespace

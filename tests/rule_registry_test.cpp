@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 
@@ -17,16 +17,22 @@ using namespace test;
 
 TEST(RuleRegistry, EveryRuleIsCompleteAndFoundByItsId)
 {
-    std::set<std::string_view> ids;
-    for (const Rule *rule : kRules) {
+    const RuleRegistry &registry = RuleRegistry::builtIn();
+    for (const Rule *rule : registry) {
         SCOPED_TRACE(std::string(rule->id));
-        EXPECT_TRUE(ids.insert(rule->id).second) << "id used twice";
-        EXPECT_EQ(ruleFromId(rule->id), rule->kind);
+        EXPECT_EQ(registry.find(rule->id), rule);
         for (std::string_view text : {rule->title, rule->text.name, rule->text.shortDescription,
                                       rule->text.fullDescription, rule->text.help, rule->text.russianTitle})
             EXPECT_FALSE(text.empty());
     }
-    EXPECT_FALSE(ruleFromId("no-such-rule"));
+    EXPECT_EQ(registry.find("no-such-rule"), nullptr);
+}
+
+TEST(RuleRegistry, RefusesAnIdTwiceOrAMissingEntry)
+{
+    const RuleRegistry &registry = RuleRegistry::builtIn();
+    EXPECT_THROW(registry.with(*registry[0]), std::invalid_argument);
+    EXPECT_THROW(RuleRegistry({registry[0], nullptr}), std::invalid_argument);
 }
 
 // One finding of each rule that counts, and a faulty view reference.
@@ -39,11 +45,11 @@ TEST(RuleRegistry, SectionsFollowTheRegistryWithTheirTitlesAndTotals)
     ASSERT_TRUE(result.completed()) << result.error;
     const ReportTree &tree = result.tree;
     ReportTree::NodeId section = tree.firstChild(findNode(tree, kFindingsTitle));
-    for (const Rule *rule : kRules) {
+    for (const Rule *rule : RuleRegistry::builtIn()) {
         ASSERT_NE(section, ReportTree::kNone) << rule->id << ": no section";
-        const std::string expected = std::string(rule->title) + std::to_string(result.findingTotals[ruleIndex(rule->kind)]);
+        const std::string expected = std::string(rule->title) + std::to_string(result.findingTotals[rule]);
         EXPECT_TRUE(tree.text(section).starts_with(expected)) << tree.text(section) << " vs " << expected;
-        EXPECT_EQ(result.findingLinks.section(rule->kind), section) << rule->id;
+        EXPECT_EQ(result.findingLinks.section(rule), section) << rule->id;
         section = tree.nextSibling(section);
     }
     EXPECT_EQ(section, ReportTree::kNone) << "a section without a rule: " << tree.text(section);
@@ -56,7 +62,7 @@ TEST(RuleRegistry, TheReadmeNamesEveryRule)
     ASSERT_TRUE(file) << "README.md not found";
     std::stringstream text;
     text << file.rdbuf();
-    for (const Rule *rule : kRules)
+    for (const Rule *rule : RuleRegistry::builtIn())
         EXPECT_NE(text.str().find("`" + std::string(rule->id) + "`"), std::string::npos) << rule->id;
 }
 

@@ -11,7 +11,6 @@ inline void detectDanglingViewLinks(const RuleInput &input, std::vector<Finding>
 
 // A primitive's AttachedView that names no view: clicking it opens nothing.
 inline constexpr Rule kDanglingViewLinkRule{
-    .kind = FindingRule::DanglingViewLink,
     .id = "dangling-view-link",
     .level = FindingLevel::Warning,
     .title = "Ссылки на несуществующие виды - ",

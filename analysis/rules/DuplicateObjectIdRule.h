@@ -6,7 +6,6 @@ namespace mapanalyzer {
 
 // An id attribute the SCADA expects to be unique, used more than once.
 inline constexpr Rule kDuplicateObjectIdRule{
-    .kind = FindingRule::DuplicateObjectId,
     .id = "duplicate-object-id",
     .level = FindingLevel::Warning,
     .title = "Дублирование ObjectID - ",

@@ -6,7 +6,6 @@ namespace mapanalyzer {
 
 // One signal bound to several primitives.
 inline constexpr Rule kDuplicateTagRule{
-    .kind = FindingRule::DuplicateTag,
     .id = "duplicate-tag",
     .level = FindingLevel::Warning,
     .title = "Дублирование тегов - ",

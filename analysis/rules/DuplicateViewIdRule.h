@@ -11,7 +11,6 @@ inline void detectDuplicateViewIds(const RuleInput &input, std::vector<Finding> 
 
 // Views sharing an id: a primitive's link to that id may open either of them.
 inline constexpr Rule kDuplicateViewIdRule{
-    .kind = FindingRule::DuplicateViewId,
     .id = "duplicate-view-id",
     .level = FindingLevel::Warning,
     .title = "Дублирование ID видов - ",

@@ -8,7 +8,6 @@ inline void detectEmptyViews(const RuleInput &input, std::vector<Finding> &out);
 
 // A view with nothing on it and nothing below it: operators who open it see a blank screen.
 inline constexpr Rule kEmptyViewRule{
-    .kind = FindingRule::EmptyView,
     .id = "empty-view",
     .level = FindingLevel::Warning,
     .title = "Пустые виды - ",

@@ -6,7 +6,6 @@ namespace mapanalyzer {
 
 // A faulty view reference the walk removed: a repair, so it does not make a run unclean.
 inline constexpr Rule kRepairedViewReferenceRule{
-    .kind = FindingRule::RepairedViewReference,
     .id = "repaired-view-reference",
     .level = FindingLevel::Warning,
     .title = "AttachedView - ",

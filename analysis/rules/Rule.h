@@ -41,7 +41,6 @@ inline constexpr std::string_view kFixInScadaAdvice = " (следует испр
 
 // Everything about one rule: a file under analysis/rules/ defines one, RuleRegistry lists it.
 struct Rule {
-    FindingRule kind;
     std::string_view id;    // stable: baselines, SARIF and --disable use it
     FindingLevel level;     // a detector may lower it per finding
     std::string_view title; // the section line before its count
@@ -57,7 +56,7 @@ struct Rule {
     Finding finding(std::string message, FindingLocation at, std::string context = {}, std::uint32_t group = 0) const
     {
         Finding f;
-        f.rule = kind;
+        f.rule = this;
         f.level = level;
         f.message = std::move(message);
         f.context = std::move(context);

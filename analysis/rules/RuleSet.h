@@ -1,15 +1,27 @@
 #pragma once
-#include "analysis/Finding.h"
-
-#include <bitset>
+#include <vector>
 
 namespace mapanalyzer {
 
-// A set of rules, indexed by FindingRule.
-using RuleSet = std::bitset<kFindingRuleCount>;
+struct Rule;
 
-// The rules a run checks unless told otherwise: those on by default, the report as it always was.
-RuleSet defaultRules();
-inline RuleSet allRules() { return RuleSet().set(); }
+// Some rules of a registry, each named by its entry; the registry gives their order.
+class RuleSet {
+public:
+    RuleSet() = default;
+
+    bool contains(const Rule *rule) const;
+    void add(const Rule *rule);
+    bool empty() const { return rules_.empty(); }
+
+    RuleSet &operator|=(const RuleSet &other);
+    friend RuleSet operator|(RuleSet a, const RuleSet &b) { return a |= b; }
+    // These rules but those of `other`.
+    RuleSet without(const RuleSet &other) const;
+    bool operator==(const RuleSet &other) const;
+
+private:
+    std::vector<const Rule *> rules_; // each once, in the order added
+};
 
 } // namespace mapanalyzer

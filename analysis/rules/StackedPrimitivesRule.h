@@ -6,7 +6,6 @@ namespace mapanalyzer {
 
 // Primitives of one view on the same spot: only the top one can be seen or clicked.
 inline constexpr Rule kStackedPrimitivesRule{
-    .kind = FindingRule::StackedPrimitives,
     .id = "stacked-primitives",
     .level = FindingLevel::Warning,
     .title = "Сдвоенные примитивы - ",

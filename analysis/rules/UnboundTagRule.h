@@ -6,7 +6,6 @@ namespace mapanalyzer {
 
 // A primitive that shows a signal but has no tag.
 inline constexpr Rule kUnboundTagRule{
-    .kind = FindingRule::UnboundTag,
     .id = "unbound-tag",
     .level = FindingLevel::Warning,
     .title = "Непривязанные теги - ",

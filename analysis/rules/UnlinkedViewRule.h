@@ -6,7 +6,6 @@ namespace mapanalyzer {
 
 // A sub-view with signal primitives that operators cannot reach from its parent.
 inline constexpr Rule kUnlinkedViewRule{
-    .kind = FindingRule::UnlinkedView,
     .id = "unlinked-view",
     .level = FindingLevel::Warning,
     .title = "Отстутвие связей между Видами - ",

@@ -11,7 +11,6 @@ inline void detectZeroSizePrimitives(const RuleInput &input, std::vector<Finding
 
 // A Rect of no width or height: the primitive is drawn as nothing and cannot be clicked.
 inline constexpr Rule kZeroSizePrimitiveRule{
-    .kind = FindingRule::ZeroSizePrimitive,
     .id = "zero-size-primitive",
     .level = FindingLevel::Warning,
     .title = "Примитивы нулевого размера - ",

@@ -1,6 +1,7 @@
 // Which findings each line of the report lists: what tooltips and "show on view" rely on.
 #include "FindingNodes.h"
 #include "support/TestMaps.h"
+#include "analysis/rules/RepairedViewReferenceRule.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST(FindingNodes, EveryFindingHasItsOwnLineBelowItsSection)
     }
     std::multiset<std::uint32_t> expected;
     for (std::uint32_t f = 0; f < result.findings.size(); ++f)
-        if (result.findings[f].rule != FindingRule::RepairedViewReference)
+        if (result.findings[f].rule != &kRepairedViewReferenceRule)
             expected.insert(f);
     EXPECT_EQ(own, expected);
 }

@@ -16,6 +16,9 @@
 #include "analysis/SignalSearch.h"
 #include "mapgen/MapGenerator.h"
 #include "session/AnalysisSession.h"
+#include "analysis/rules/DuplicateTagRule.h"
+#include "analysis/rules/StackedPrimitivesRule.h"
+#include "analysis/rules/UnlinkedViewRule.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,7 +56,6 @@ namespace {
 
 using mapanalyzer::Finding;
 using mapanalyzer::FindingLocation;
-using mapanalyzer::FindingRule;
 
 // A double-click as a hand makes it: the item view acts only on the item pressed first.
 void doubleClick(QAbstractItemView *view, const QModelIndex &index)
@@ -99,7 +101,7 @@ protected:
         ASSERT_TRUE(result.completed()) << result.error;
     }
 
-    std::vector<FindingLocation> locationsOf(FindingRule rule) const
+    std::vector<FindingLocation> locationsOf(const Rule *rule) const
     {
         std::vector<FindingLocation> out;
         for (const Finding &f : result.findings)
@@ -128,15 +130,15 @@ QString objectIdOf(const ViewPicture &picture, const PictureItem &item)
 
 struct HighlightCase {
     const char *name;
-    FindingRule rule;
+    const Rule *rule;
     std::set<QString> highlighted; // object ids on the root view
 };
 
 TEST_F(ViewPictureOfFindings, HighlightsTheNamedPrimitivesAndNothingElse)
 {
     const HighlightCase cases[] = {
-        {"stacked pair", FindingRule::StackedPrimitives, {QStringLiteral("D1"), QStringLiteral("D2")}},
-        {"tag shared with another view", FindingRule::DuplicateTag, {QStringLiteral("D1")}},
+        {"stacked pair", &kStackedPrimitivesRule, {QStringLiteral("D1"), QStringLiteral("D2")}},
+        {"tag shared with another view", &kDuplicateTagRule, {QStringLiteral("D1")}},
     };
     for (const HighlightCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,12 +216,12 @@ TEST_F(ViewPictureOfFindings, FoundPrimitivesAreCaptionedWithTheirTag)
 {
     struct CaptionCase {
         const char *name;
-        FindingRule rule;
+        const Rule *rule;
         std::map<QString, QString> captions; // object id → caption; the others have none
     };
     const CaptionCase cases[] = {
-        {"tag shared with another view", FindingRule::DuplicateTag, {{QStringLiteral("D1"), QStringLiteral("DA.Дверь.1")}}},
-        {"stacked pair", FindingRule::StackedPrimitives,
+        {"tag shared with another view", &kDuplicateTagRule, {{QStringLiteral("D1"), QStringLiteral("DA.Дверь.1")}}},
+        {"stacked pair", &kStackedPrimitivesRule,
          {{QStringLiteral("D1"), QStringLiteral("DA.Дверь.1")}, {QStringLiteral("D2"), QStringLiteral("DA.Дверь.2")}}},
     };
     for (const CaptionCase &c : cases) {
@@ -248,11 +250,11 @@ TEST_F(ViewPictureOfFindings, LegendNamesWhatThePictureHolds)
         return out;
     };
     EXPECT_EQ(marks(pictureOf({})), (std::vector<Mark>{Mark::Other, Mark::Stack}));
-    EXPECT_EQ(marks(pictureOf(locationsOf(FindingRule::DuplicateTag))),
+    EXPECT_EQ(marks(pictureOf(locationsOf(&kDuplicateTagRule))),
               (std::vector<Mark>{Mark::Found, Mark::Other, Mark::Stack}));
     const auto root = result.snapshot->findView("Объект");
     ASSERT_TRUE(root);
-    EXPECT_EQ(marks(makeViewPicture(*result.snapshot, *root, locationsOf(FindingRule::UnlinkedView), {})),
+    EXPECT_EQ(marks(makeViewPicture(*result.snapshot, *root, locationsOf(&kUnlinkedViewRule), {})),
               (std::vector<Mark>{Mark::Other, Mark::Stack, Mark::MissingLink}));
 }
 
@@ -273,7 +275,7 @@ TEST(PictureLegendScale, BarIsARoundLengthNearTheAimedPixels)
 
 TEST_F(ViewPictureOfFindings, SvgIsWellFormedAndTitlesTheHighlighted)
 {
-    const QByteArray svg = svgOf(pictureOf(locationsOf(FindingRule::StackedPrimitives)));
+    const QByteArray svg = svgOf(pictureOf(locationsOf(&kStackedPrimitivesRule)));
     QXmlStreamReader xml(svg);
     QStringList highlightTitles;
     QStringList allTitles;
@@ -676,7 +678,7 @@ TEST(LargeView, OpensAndPaintsEveryPrimitive)
     ASSERT_EQ(result.snapshot->primitiveCount(0), 100000u);
     std::vector<FindingLocation> highlighted;
     for (const Finding &f : result.findings)
-        if (f.rule == FindingRule::StackedPrimitives && highlighted.size() < 50)
+        if (f.rule == &kStackedPrimitivesRule && highlighted.size() < 50)
             highlighted.insert(highlighted.end(), f.locations.begin(), f.locations.end());
     ASSERT_FALSE(highlighted.empty());
 
