@@ -1,11 +1,7 @@
 #include "analysis/FindingsReport.h"
 
 #include "analysis/rules/DuplicateObjectIdRule.h"
-#include "analysis/rules/DuplicateTagRule.h"
-#include "analysis/rules/RepairedViewReferenceRule.h"
-#include "analysis/rules/StackedPrimitivesRule.h"
 #include "analysis/rules/UnboundTagRule.h"
-#include "analysis/rules/UnlinkedViewRule.h"
 
 #include "analysis/PrimCatalogue.h"
 #include "analysis/PrimitiveLocation.h"
@@ -13,7 +9,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace mapanalyzer {
 void FindingsReport::clearMarks() { std::fill(marks_.begin(), marks_.end(), 0); }
@@ -116,11 +111,6 @@ FindingsReport::FindingsReport(const ObjectRegistry &registry, const RecordOrder
 
 FindingsReport::~FindingsReport() = default;
 
-bool FindingsReport::unboundMatch(const ObjectRecord &r) const
-{
-    return r.tagCount > 0 && RecordTests(registry_).hasUnboundTag(r);
-}
-
 void FindingsReport::buildIndexes()
 {
     // Each list follows the order the inventory left.
@@ -134,7 +124,7 @@ void FindingsReport::buildIndexes()
     spots.reserve(registry_.recordCount());
     std::vector<std::pair<std::uint32_t, Candidate>> bySpot;
     for (std::uint32_t g = 0; g < order_.size(); ++g) {
-        for (RecIndex i : records(g)) {
+        for (RecIndex i : order_[g]) {
             const ObjectRecord &r = registry_.rec(i);
             const Candidate c{i, g};
             if (searchesTags(g)) {
@@ -159,23 +149,30 @@ void FindingsReport::buildIndexes()
     ix.byId.finish();
 }
 
+bool FindingsReport::findUnbound(std::vector<Candidate> &found)
+{
+    // Searched once per report: a plain pass over the registry.
+    found.clear();
+    const RecordTests tests(registry_);
+    for (std::uint32_t g = 0; g < order_.size(); ++g) {
+        if (!searchesTags(g))
+            continue;
+        for (RecIndex i : order_[g]) {
+            const ObjectRecord &r = registry_.rec(i);
+            if (marked(i) || r.tagCount == 0 || !tests.hasUnboundTag(r))
+                continue;
+            marks_[i] = 1;
+            found.push_back({i, g});
+        }
+    }
+    return !found.empty();
+}
+
 bool FindingsReport::findByTag(TextId tag, std::vector<Candidate> &found)
 {
     found.clear();
-    if (tag == TextPool::kEmpty) {
-        // Searched once per report: a plain pass over the registry.
-        for (std::uint32_t g = 0; g < order_.size(); ++g) {
-            if (!searchesTags(g))
-                continue;
-            for (RecIndex i : records(g)) {
-                if (marked(i) || !unboundMatch(registry_.rec(i)))
-                    continue;
-                mark(i);
-                found.push_back({i, g});
-            }
-        }
-        return !found.empty();
-    }
+    if (tag == TextPool::kEmpty)
+        return findUnbound(found);
     if (!built_)
         buildIndexes();
     if (!indexes_->byTag.shared(tag))
@@ -229,185 +226,6 @@ FindingLocation FindingsReport::view(ViewList::Index v) const
     at.objectId = container.id;
     at.place = container.place;
     return at;
-}
-
-namespace {
-
-TextId firstTagId(const ObjectRegistry &registry, const ObjectRecord &r)
-{
-    const auto tags = registry.tags(r);
-    return tags.empty() ? TextPool::kEmpty : tags.front();
-}
-
-Finding warning(const Rule &rule, std::string message, std::string context, std::uint32_t group,
-                FindingLocation location)
-{
-    return rule.finding(std::move(message), std::move(location), std::move(context), group);
-}
-
-} // namespace
-
-void FindingsReport::duplicateTags(std::vector<Finding> &out)
-{
-    clearMarks();
-    std::vector<Candidate> found;
-    std::uint32_t group = 0;
-    for (const std::vector<RecIndex> &recs : order_) {
-        for (RecIndex i : recs) {
-            for (TextId tagId : registry_.tags(registry_.rec(i))) {
-                if (marked(i) || tagId == TextPool::kEmpty)
-                    continue;
-                if (findByTag(tagId, found) && found.size() > 1) {
-                    ++group;
-                    for (const Candidate &c : found)
-                        out.push_back(warning(kDuplicateTagRule,
-                                              "Тип - " + groupName(c.group) + ". Вид - "
-                                                  + std::string(registry_.text(registry_.rec(c.rec).view)),
-                                              std::string(registry_.text(tagId)), group, primitive(c.rec, tagId)));
-                } else {
-                    // A tag used once is no finding, and must not hide its records from
-                    // the searches for their other tags.
-                    for (const Candidate &c : found)
-                        marks_[c.rec] = 0;
-                }
-            }
-        }
-    }
-}
-
-void FindingsReport::unboundTags(std::vector<Finding> &out)
-{
-    clearMarks();
-    std::vector<Candidate> found;
-    findByTag(TextPool::kEmpty, found);
-    for (const Candidate &c : found) {
-        const ObjectRecord &r = registry_.rec(c.rec);
-        out.push_back(warning(kUnboundTagRule, groupName(c.group), std::string(registry_.text(r.view)), 0,
-                              primitive(c.rec, firstTagId(registry_, r))));
-    }
-}
-
-void FindingsReport::stackedPrimitives(std::vector<Finding> &out)
-{
-    clearMarks();
-    std::vector<Candidate> found;
-    std::uint32_t group = 0;
-    for (const std::vector<RecIndex> &recs : order_) {
-        for (RecIndex i : recs) {
-            const ObjectRecord &record = registry_.rec(i);
-            if (!findStacked(i, found) || found.size() <= 1)
-                continue;
-            const std::string spot = "(X:" + std::to_string(record.x) + ",Y:" + std::to_string(record.y) + ") "
-                + std::string(registry_.text(record.view));
-            ++group;
-            for (const Candidate &c : found) {
-                const ObjectRecord &r = registry_.rec(c.rec);
-                out.push_back(warning(kStackedPrimitivesRule,
-                                      "Тип - " + groupName(c.group) + ". Тег - " + std::string(registry_.firstTag(r)), spot,
-                                      group, primitive(c.rec, firstTagId(registry_, r))));
-            }
-        }
-    }
-}
-
-void FindingsReport::duplicateObjectIds(std::vector<Finding> &out)
-{
-    clearMarks();
-    std::vector<Candidate> found;
-    std::uint32_t group = 0;
-    for (std::size_t g = 0; g < order_.size(); ++g) {
-        for (RecIndex i : records(g)) {
-            if (!findById(i, found) || found.size() <= 1)
-                continue;
-            // Listed under the type of the record whose search found them.
-            const std::string typeAndId = groupName(g) + "~" + std::string(registry_.text(registry_.rec(i).id));
-            ++group;
-            for (const Candidate &c : found) {
-                const ObjectRecord &r = registry_.rec(c.rec);
-                out.push_back(warning(kDuplicateObjectIdRule,
-                                      std::string(registry_.text(r.view)) + ". " + std::string(registry_.firstTag(r)), typeAndId, group,
-                                      primitive(c.rec, firstTagId(registry_, r))));
-            }
-        }
-    }
-}
-
-std::string repairedReferencesLine(std::size_t count, bool repairsWritten)
-{
-    std::string line = std::string(kRepairedViewReferenceRule.title) + std::to_string(count);
-    if (count > 0 && repairsWritten)
-        line += kRepairedViewReferenceRule.advice;
-    return line;
-}
-
-void FindingsReport::repairedReferences(std::span<const RecIndex> repaired, bool repairsWritten,
-                                        std::vector<Finding> &out) const
-{
-    // Saved, the repair is done and only worth a note; unsaved, the map still holds them.
-    const std::string line = repairedReferencesLine(repaired.size(), repairsWritten);
-    for (RecIndex i : repaired) {
-        Finding f = warning(kRepairedViewReferenceRule, line, "", 0,
-                            primitive(i, firstTagId(registry_, registry_.rec(i))));
-        if (repairsWritten)
-            f.level = FindingLevel::Note;
-        out.push_back(std::move(f));
-    }
-}
-
-std::vector<bool> FindingsReport::viewsWithSignals() const
-{
-    // Sub-views always come after their parent, so one backward pass settles every view.
-    std::vector<bool> has(views_.size(), false);
-    for (std::size_t v = views_.size(); v-- > 0;) {
-        const ViewRecord &view = views_.at(static_cast<ViewList::Index>(v));
-        has[v] = std::any_of(view.objectTypes.begin(), view.objectTypes.end(), isSignalType)
-            || std::any_of(view.subViews.begin(), view.subViews.end(), [&](std::uint32_t c) { return has[c]; });
-    }
-    return has;
-}
-
-std::vector<std::pair<ViewList::Index, ViewList::Index>> FindingsReport::unlinkedViewPairs() const
-{
-    std::vector<std::pair<ViewList::Index, ViewList::Index>> unlinked;
-    if (views_.empty())
-        return unlinked;
-    const std::vector<bool> hasSignals = viewsWithSignals();
-    struct Frame {
-        ViewList::Index view;
-        std::size_t next;
-        std::unordered_set<std::string> links;
-    };
-    auto frameOf = [&](ViewList::Index v) {
-        const ViewRecord &view = views_.at(v);
-        return Frame{v, 0, {view.linkedViews.begin(), view.linkedViews.end()}};
-    };
-    std::vector<Frame> stack;
-    stack.push_back(frameOf(0));
-    while (!stack.empty()) {
-        Frame &top = stack.back();
-        const ViewRecord &parent = views_.at(top.view);
-        if (top.next == parent.subViews.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const ViewList::Index c = parent.subViews[top.next++];
-        const ViewRecord &child = views_.at(c);
-        if (top.links.count(child.id))
-            stack.push_back(frameOf(c));
-        else if (hasSignals[c])
-            unlinked.emplace_back(top.view, c);
-    }
-    return unlinked;
-}
-
-void FindingsReport::unlinkedViews(std::vector<Finding> &out) const
-{
-    for (const auto &[v, c] : unlinkedViewPairs()) {
-        Finding f = warning(kUnlinkedViewRule, views_.at(v).fullName + " с подвидом " + views_.at(c).name,
-                            "", 0, view(v));
-        f.locations.push_back(view(c));
-        out.push_back(std::move(f));
-    }
 }
 
 FindingsReport::Outcome FindingsReport::analyse(std::span<const RecIndex> repaired, bool repairsWritten,

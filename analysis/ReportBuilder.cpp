@@ -2,6 +2,7 @@
 
 #include "analysis/FindingsReport.h"
 #include "analysis/TreePathBuilder.h"
+#include "analysis/rules/RepairedViewReferenceRule.h"
 #include "analysis/rules/RuleRegistry.h"
 
 #include <algorithm>

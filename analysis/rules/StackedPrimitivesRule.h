@@ -4,6 +4,8 @@
 
 namespace mapanalyzer {
 
+inline void detectStackedPrimitives(const RuleInput &input, std::vector<Finding> &out);
+
 // Primitives of one view on the same spot: only the top one can be seen or clicked.
 inline constexpr Rule kStackedPrimitivesRule{
     .id = "stacked-primitives",
@@ -22,7 +24,32 @@ inline constexpr Rule kStackedPrimitivesRule{
         .russianTitle = "Примитивы лежат друг на друге.",
     },
     .progressAfter = 0.7,
-    .detect = [](const RuleInput &in, std::vector<Finding> &out) { in.report.stackedPrimitives(out); },
+    .detect = detectStackedPrimitives,
 };
+
+// One group per spot shared by two records or more, under "(X:..,Y:..) view"; records at the
+// origin are not checked.
+inline void detectStackedPrimitives(const RuleInput &input, std::vector<Finding> &out)
+{
+    FindingsReport &search = input.report;
+    const ObjectRegistry &registry = search.registry();
+    search.clearMarks();
+    std::vector<FindingsReport::Candidate> found;
+    std::uint32_t group = 0;
+    for (const std::vector<RecIndex> &recs : search.order()) {
+        for (RecIndex i : recs) {
+            if (!search.findStacked(i, found) || found.size() <= 1)
+                continue;
+            const ObjectRecord &record = registry.rec(i);
+            const std::string spot = "(X:" + std::to_string(record.x) + ",Y:" + std::to_string(record.y) + ") "
+                + std::string(registry.text(record.view));
+            ++group;
+            for (const FindingsReport::Candidate &c : found)
+                out.push_back(kStackedPrimitivesRule.finding(
+                    "Тип - " + search.groupName(c.group) + ". Тег - " + std::string(registry.firstTag(registry.rec(c.rec))),
+                    search.primitive(c.rec), spot, group));
+        }
+    }
+}
 
 } // namespace mapanalyzer

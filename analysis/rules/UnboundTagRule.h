@@ -4,6 +4,8 @@
 
 namespace mapanalyzer {
 
+inline void detectUnboundTags(const RuleInput &input, std::vector<Finding> &out);
+
 // A primitive that shows a signal but has no tag.
 inline constexpr Rule kUnboundTagRule{
     .id = "unbound-tag",
@@ -21,7 +23,20 @@ inline constexpr Rule kUnboundTagRule{
         .russianTitle = "Примитиву, которому нужен тег, тег не назначен.",
     },
     .progressAfter = 0.55,
-    .detect = [](const RuleInput &in, std::vector<Finding> &out) { in.report.unboundTags(out); },
+    .detect = detectUnboundTags,
 };
+
+// Listed under their view, in the inventory's order.
+inline void detectUnboundTags(const RuleInput &input, std::vector<Finding> &out)
+{
+    FindingsReport &search = input.report;
+    const ObjectRegistry &registry = search.registry();
+    search.clearMarks();
+    std::vector<FindingsReport::Candidate> found;
+    search.findUnbound(found);
+    for (const FindingsReport::Candidate &c : found)
+        out.push_back(kUnboundTagRule.finding(search.groupName(c.group), search.primitive(c.rec),
+                                              std::string(registry.text(registry.rec(c.rec).view))));
+}
 
 } // namespace mapanalyzer

@@ -2,6 +2,13 @@
 
 #include "analysis/MapWalker.h"
 #include "analysis/PrimCatalogue.h"
+#include "analysis/PrimitiveLocation.h"
+#include "analysis/rules/DuplicateObjectIdRule.h"
+#include "analysis/rules/DuplicateTagRule.h"
+#include "analysis/rules/RepairedViewReferenceRule.h"
+#include "analysis/rules/StackedPrimitivesRule.h"
+#include "analysis/rules/UnboundTagRule.h"
+#include "analysis/rules/UnlinkedViewRule.h"
 #include "analysis/RecordTests.h"
 #include "analysis/ScriptUsageReport.h"
 #include "map/LocaleCollator.h"
@@ -111,63 +118,147 @@ std::vector<ReportTree::NodeId> literalAddPathsToTree(ReportTree &tree, const st
     return leaves;
 }
 
-bool LiteralFindingsReport::findByTag(TextId tag, std::vector<Candidate> &found)
-{
-    const RecordTests tests(registry_);
-    found.clear();
-    const auto &groups = registry_.groups();
-    for (std::uint32_t g = 0; g < groups.size(); ++g) {
-        if (primitiveName(groups[g].type).empty() || isTaglessType(groups[g].type))
-            continue;
-        for (RecIndex i : records(g)) {
-            const ObjectRecord &r = registry_.rec(i);
-            if (marked(i))
-                continue;
-            const bool match = tag == TextPool::kEmpty ? (r.tagCount > 0 && tests.hasUnboundTag(r)) : tests.hasTag(r, tag);
-            if (!match)
-                continue;
-            mark(i);
-            found.push_back({i, g});
-        }
+namespace {
+
+// The three searches, each a pass over every record of the groups it searches.
+class LiteralSearch {
+public:
+    LiteralSearch(const ObjectRegistry &registry, const RecordOrder &order)
+        : registry_(registry), order_(order), marks_(registry.recordCount(), false)
+    {
     }
-    return !found.empty();
+
+    void clearMarks() { std::fill(marks_.begin(), marks_.end(), false); }
+    bool marked(RecIndex i) const { return marks_[i]; }
+    void unmark(RecIndex i) { marks_[i] = false; }
+    std::string groupName(std::size_t g) const { return primitiveName(registry_.groups()[g].type); }
+
+    bool findByTag(TextId tag, std::vector<FindingsReport::Candidate> &found)
+    {
+        const RecordTests tests(registry_);
+        return find(found, [&](std::uint32_t g, const ObjectRecord &r) {
+            if (groupName(g).empty() || isTaglessType(registry_.groups()[g].type))
+                return false;
+            return tag == TextPool::kEmpty ? (r.tagCount > 0 && tests.hasUnboundTag(r)) : tests.hasTag(r, tag);
+        });
+    }
+    bool findStacked(RecIndex p, std::vector<FindingsReport::Candidate> &found)
+    {
+        const ObjectRecord &at = registry_.rec(p);
+        if (at.x == 0 && at.y == 0)
+            return false;
+        return find(found, [&](std::uint32_t g, const ObjectRecord &r) {
+            return !groupName(g).empty() && r.x == at.x && r.y == at.y && r.transformation == at.transformation
+                && r.view == at.view;
+        });
+    }
+    bool findById(RecIndex p, std::vector<FindingsReport::Candidate> &found)
+    {
+        const TextId id = registry_.rec(p).id;
+        return find(found, [&](std::uint32_t, const ObjectRecord &r) { return r.id == id; });
+    }
+
+private:
+    template <class Match> bool find(std::vector<FindingsReport::Candidate> &found, Match &&match)
+    {
+        found.clear();
+        for (std::uint32_t g = 0; g < order_.size(); ++g)
+            for (RecIndex i : order_[g]) {
+                if (marks_[i] || !match(g, registry_.rec(i)))
+                    continue;
+                marks_[i] = true;
+                found.push_back({i, g});
+            }
+        return !found.empty();
+    }
+
+    const ObjectRegistry &registry_;
+    const RecordOrder &order_;
+    std::vector<bool> marks_;
+};
+
+TextId firstTag(const ObjectRegistry &registry, RecIndex i)
+{
+    const auto tags = registry.tags(registry.rec(i));
+    return tags.empty() ? TextPool::kEmpty : tags.front();
 }
 
-bool LiteralFindingsReport::findStacked(RecIndex p, std::vector<Candidate> &found)
-{
-    const ObjectRecord &P = registry_.rec(p);
-    if (P.x == 0 && P.y == 0)
-        return false;
-    found.clear();
-    const auto &groups = registry_.groups();
-    for (std::uint32_t g = 0; g < groups.size(); ++g) {
-        if (primitiveName(groups[g].type).empty())
-            continue;
-        for (RecIndex i : records(g)) {
-            const ObjectRecord &r = registry_.rec(i);
-            if (marked(i) || r.x != P.x || r.y != P.y || r.transformation != P.transformation || r.view != P.view)
-                continue;
-            mark(i);
-            found.push_back({i, g});
-        }
-    }
-    return !found.empty();
-}
+} // namespace
 
-bool LiteralFindingsReport::findById(RecIndex p, std::vector<Candidate> &found)
+FindingsReport::Outcome literalFindings(const ObjectRegistry &registry, const RecordOrder &order, const ViewList &views,
+                                        std::span<const RecIndex> repaired)
 {
-    const ObjectRecord &P = registry_.rec(p);
-    found.clear();
-    const auto &groups = registry_.groups();
-    for (std::uint32_t g = 0; g < groups.size(); ++g)
-        for (RecIndex i : records(g)) {
-            const ObjectRecord &r = registry_.rec(i);
-            if (marked(i) || r.id != P.id)
+    FindingsReport::Outcome out;
+    std::vector<Finding> &findings = out.findings;
+    LiteralSearch search(registry, order);
+    std::vector<FindingsReport::Candidate> found;
+    const auto place = [&](RecIndex i, TextId tag) {
+        return primitiveLocation(registry, i, tag, search.groupName(registry.origin(i).group));
+    };
+    const auto viewOf = [&](RecIndex i) { return std::string(registry.text(registry.rec(i).view)); };
+
+    std::uint32_t group = 0;
+    for (std::uint32_t g = 0; g < order.size(); ++g)
+        for (RecIndex i : order[g])
+            for (TextId tag : registry.tags(registry.rec(i))) {
+                if (search.marked(i) || tag == TextPool::kEmpty)
+                    continue;
+                if (search.findByTag(tag, found) && found.size() > 1) {
+                    ++group;
+                    for (const auto &c : found)
+                        findings.push_back(kDuplicateTagRule.finding("Тип - " + search.groupName(c.group) + ". Вид - " + viewOf(c.rec),
+                                                                     place(c.rec, tag), std::string(registry.text(tag)), group));
+                } else {
+                    for (const auto &c : found)
+                        search.unmark(c.rec);
+                }
+            }
+
+    search.clearMarks();
+    search.findByTag(TextPool::kEmpty, found);
+    for (const auto &c : found)
+        findings.push_back(kUnboundTagRule.finding(search.groupName(c.group), place(c.rec, firstTag(registry, c.rec)), viewOf(c.rec)));
+
+    search.clearMarks();
+    group = 0;
+    for (std::uint32_t g = 0; g < order.size(); ++g)
+        for (RecIndex i : order[g]) {
+            if (!search.findStacked(i, found) || found.size() <= 1)
                 continue;
-            mark(i);
-            found.push_back({i, g});
+            const ObjectRecord &r = registry.rec(i);
+            const std::string spot = "(X:" + std::to_string(r.x) + ",Y:" + std::to_string(r.y) + ") " + viewOf(i);
+            ++group;
+            for (const auto &c : found)
+                findings.push_back(kStackedPrimitivesRule.finding(
+                    "Тип - " + search.groupName(c.group) + ". Тег - " + std::string(registry.firstTag(registry.rec(c.rec))),
+                    place(c.rec, firstTag(registry, c.rec)), spot, group));
         }
-    return !found.empty();
+
+    search.clearMarks();
+    group = 0;
+    for (std::uint32_t g = 0; g < order.size(); ++g)
+        for (RecIndex i : order[g]) {
+            if (!search.findById(i, found) || found.size() <= 1)
+                continue;
+            const std::string typeAndId = search.groupName(g) + "~" + std::string(registry.text(registry.rec(i).id));
+            ++group;
+            for (const auto &c : found)
+                findings.push_back(kDuplicateObjectIdRule.finding(
+                    viewOf(c.rec) + ". " + std::string(registry.firstTag(registry.rec(c.rec))),
+                    place(c.rec, firstTag(registry, c.rec)), typeAndId, group));
+        }
+
+    // The two rules without searches are the engine's own.
+    FindingsReport report(registry, order, views);
+    const RuleInput input{report, repaired, false};
+    kRepairedViewReferenceRule.detect(input, findings);
+    kUnlinkedViewRule.detect(input, findings);
+
+    for (const Finding &f : findings)
+        out.totals.add(f.rule);
+    out.nilTagCaption = std::to_string(out.totals[&kUnboundTagRule]);
+    out.fixObjIdEnabled = out.totals[&kDuplicateObjectIdRule] > 0;
+    return out;
 }
 
 RunResult literalRun(const std::string &mapPath, HiddenLog &log)
@@ -190,7 +281,7 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
         const LocaleCollator collator;
         const Inventory inventory = LiteralInventoryReport(registry).take();
         const std::int32_t counter = inventory.counted;
-        const auto outcome = LiteralFindingsReport(registry, inventory.order, views).analyse(repaired, false);
+        const auto outcome = literalFindings(registry, inventory.order, views, repaired);
         LiteralReportBuilder builder(result.tree, log, collator);
         builder.addInventory(inventory);
         builder.addFindings(outcome.findings, false);

@@ -26,14 +26,10 @@ protected:
     void sortRecords(std::vector<RecIndex> &recs) override { literalSortBySharedTag(registry_, recs); }
 };
 
-class LiteralFindingsReport : public FindingsReport {
-public:
-    using FindingsReport::FindingsReport;
-    bool findByTag(TextId tag, std::vector<Candidate> &found) override;
-    bool findStacked(RecIndex P, std::vector<Candidate> &found) override;
-    bool findById(RecIndex P, std::vector<Candidate> &found) override;
-
-};
+// The findings of the rules on by default, each search a plain pass over every record in the
+// inventory's order, marks and groups kept as the run defines them.
+FindingsReport::Outcome literalFindings(const ObjectRegistry &registry, const RecordOrder &order, const ViewList &views,
+                                        std::span<const RecIndex> repaired);
 
 class LiteralReportBuilder : public ReportBuilder {
 public:
