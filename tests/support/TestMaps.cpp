@@ -165,13 +165,14 @@ std::string writeFile(const QTemporaryDir &dir, const std::string &name, std::st
     return path.toStdString();
 }
 
-RunOutput runMap(std::string_view mapText, const RuleSet &rules)
+RunOutput runMap(std::string_view mapText, const RuleSet &rules, const RuleRegistry &registry)
 {
     QTemporaryDir dir;
     EXPECT_TRUE(dir.isValid());
     const std::string path = writeFile(dir, "map.conf", mapText);
     RunOptions options;
     options.backupFolder = dir.filePath("backup").toStdString();
+    options.registry = registry;
     options.rules = rules;
     AnalysisSession session(options);
     RunOutput out;

@@ -90,6 +90,7 @@ struct RunOutput {
     std::vector<std::string> log;       // the log lines this run appended
 };
 // Runs the map as written to a file of its own, checking `rules`.
-RunOutput runMap(std::string_view mapText, const RuleSet &rules = defaultRules());
+RunOutput runMap(std::string_view mapText, const RuleSet &rules = defaultRules(),
+                 const RuleRegistry &registry = RuleRegistry::builtIn());
 
 } // namespace mapanalyzer::test
