@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace mapanalyzer {
 namespace {
@@ -56,14 +57,39 @@ TEST(RuleRegistry, SectionsFollowTheRegistryWithTheirTitlesAndTotals)
     EXPECT_FALSE(result.clean());
 }
 
-TEST(RuleRegistry, TheReadmeNamesEveryRule)
+// The README's rule table as "`id` | yes/no | \"section\"" cells, one per row, in its order.
+std::vector<std::string> readmeRuleRows()
 {
     std::ifstream file(std::string(MAPANALYZER_SAMPLES) + "/../README.md");
-    ASSERT_TRUE(file) << "README.md not found";
-    std::stringstream text;
-    text << file.rdbuf();
-    for (const Rule *rule : RuleRegistry::builtIn())
-        EXPECT_NE(text.str().find("`" + std::string(rule->id) + "`"), std::string::npos) << rule->id;
+    EXPECT_TRUE(file) << "README.md not found";
+    std::vector<std::string> rows;
+    bool inTable = false;
+    for (std::string line; std::getline(file, line);) {
+        if (line.find("| rule | on by default | section | finds |") != std::string::npos) {
+            inTable = true;
+            continue;
+        }
+        const std::size_t start = line.find("| `");
+        if (!inTable || line.find("|---") != std::string::npos)
+            continue;
+        if (start == std::string::npos)
+            break;
+        const std::size_t thirdBar = line.find(" | ", line.find(" | ", start + 2) + 3);
+        rows.push_back(line.substr(start + 2, line.find(" | ", thirdBar + 3) - start - 2));
+    }
+    return rows;
+}
+
+TEST(RuleRegistry, TheReadmeTableListsEveryRuleAsTheRegistryHoldsIt)
+{
+    std::vector<std::string> expected;
+    for (const Rule *rule : RuleRegistry::builtIn()) {
+        std::string_view section = rule->title;
+        section.remove_suffix(3); // " - " before the count
+        expected.push_back("`" + std::string(rule->id) + "` | " + (rule->onByDefault ? "yes" : "no") + " | \""
+                           + std::string(section) + "\"");
+    }
+    EXPECT_EQ(readmeRuleRows(), expected);
 }
 
 } // namespace
