@@ -94,10 +94,9 @@ TEST(RuleFixtures, EachMapFindsWhatItsCommentsExpect)
         EXPECT_EQ(foundFindings(path, expected.checked), expected.findings);
         covered |= expected.checked;
     }
-    // A rule that is off by default is seen only here: each has a map of its own.
+    // Each rule has a map of its own.
     for (const Rule *rule : RuleRegistry::builtIn())
-        if (!rule->onByDefault)
-            EXPECT_TRUE(covered.contains(rule)) << rule->id << " has no map under tests/rules/";
+        EXPECT_TRUE(covered.contains(rule)) << rule->id << " has no map under tests/rules/";
 }
 
 } // namespace
