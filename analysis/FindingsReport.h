@@ -64,6 +64,9 @@ public:
     const ViewList &views() const { return views_; }
     // The catalogue name of each registry group ("" when the catalogue has none).
     const std::string &groupName(std::size_t group) const { return groupNames_[group]; }
+    // Whether a group's tags name signals, as the tag searches read them: a named type that is
+    // not tag-less.
+    bool searchesTags(std::size_t group) const { return searchesTags_[group]; }
     FindingLocation primitive(RecIndex i) const; // with its first tag entry
     FindingLocation primitive(RecIndex i, TextId tag) const;
     FindingLocation view(ViewList::Index v) const;
@@ -72,7 +75,6 @@ private:
     class Postings;
     struct SearchIndexes;
     void buildIndexes();
-    bool searchesTags(std::size_t group) const { return searchesTags_[group]; }
 
     const ObjectRegistry &registry_;
     const RecordOrder &order_;

@@ -1,4 +1,5 @@
 // mapcheck's options, standard input and several maps per call, as a user runs them.
+#include "analysis/rules/RuleRegistry.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
@@ -141,7 +142,11 @@ TEST(MapcheckOptions, EnabledRulesPrintAfterTheOthersAndCount)
     EXPECT_EQ(enabled.exitCode, 1);
     EXPECT_EQ(enabled.out, usual.out + "empty-view: 1\n");
     const CliRun all = runMapcheck({"--summary", "--enable=all", map});
-    EXPECT_EQ(all.out, usual.out + "duplicate-view-id: 0\nempty-view: 1\nzero-size-primitive: 0\ndangling-view-link: 0\n");
+    std::string extra; // every rule off by default, in registry order; only the empty view is found
+    for (const Rule *rule : RuleRegistry::builtIn())
+        if (!rule->onByDefault)
+            extra += std::string(rule->id) + (rule->id == "empty-view" ? ": 1\n" : ": 0\n");
+    EXPECT_EQ(all.out, usual.out + extra);
     const CliRun leftOut = runMapcheck({"--summary", "--enable=all", "--disable=empty-view", map});
     EXPECT_EQ(leftOut.exitCode, 0) << leftOut.out;
 

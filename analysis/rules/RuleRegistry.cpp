@@ -7,6 +7,7 @@
 #include "analysis/rules/EmptyViewRule.h"
 #include "analysis/rules/RepairedViewReferenceRule.h"
 #include "analysis/rules/StackedPrimitivesRule.h"
+#include "analysis/rules/TagFormRule.h"
 #include "analysis/rules/UnboundTagRule.h"
 #include "analysis/rules/UnlinkedViewRule.h"
 #include "analysis/rules/ZeroSizePrimitiveRule.h"
@@ -44,6 +45,7 @@ const RuleRegistry &RuleRegistry::builtIn()
         &kEmptyViewRule,
         &kZeroSizePrimitiveRule,
         &kDanglingViewLinkRule,
+        &kTagFormRule,
     });
     return registry;
 }

@@ -2,6 +2,7 @@
 #include "QtTranslations.h"
 #include "ShownWindow.h"
 #include "StartUp.h"
+#include "analysis/rules/RuleRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -153,10 +154,12 @@ TEST_F(MainWindowOpen, ExtraChecksAddTheirSectionsAfterTheUsualOnesAndAreRemembe
     runQuietly(map);
     const QStringList extended = sections();
     EXPECT_EQ(extended.mid(0, 6), usual);
-    EXPECT_EQ(extended.mid(6), (QStringList{QStringLiteral("Дублирование ID видов - 0"),
-                                            QStringLiteral("Пустые виды - 1 (следует исправить в SCADA)"),
-                                            QStringLiteral("Примитивы нулевого размера - 0"),
-                                            QStringLiteral("Ссылки на несуществующие виды - 0")}));
+    QStringList extra; // every rule off by default, in registry order; only the empty view is found
+    for (const Rule *rule : RuleRegistry::builtIn())
+        if (!rule->onByDefault)
+            extra << QString::fromUtf8(std::string(rule->title) + (rule->id == "empty-view" ? "1" + std::string(rule->advice) : "0"));
+    EXPECT_EQ(extended.mid(6), extra);
+    EXPECT_EQ(extended.value(7), QStringLiteral("Пустые виды - 1 (следует исправить в SCADA)"));
     EXPECT_TRUE(row({QStringLiteral("Обнаруженные неточности"), extended.value(7), QStringLiteral("Объект : Этаж 1")})
                     .isValid());
     {
