@@ -40,6 +40,15 @@ std::string offByDefaultIds(const RuleRegistry &registry)
     return list;
 }
 
+std::string notCountingIds(const RuleRegistry &registry)
+{
+    std::string list;
+    for (const Rule *rule : registry)
+        if (!rule->countsForExit)
+            list += (list.empty() ? "" : ", ") + std::string(rule->id);
+    return list;
+}
+
 RuleSet rulesNamed(const RuleRegistry &registry, const std::string &option, const std::string &value)
 {
     RuleSet rules;
@@ -131,6 +140,13 @@ constexpr OptionEntry<CommandLine> kOptions[] = {
     {"-h", nullptr, nullptr, nullptr}, // --help, unlisted
 };
 
+// Characters, not bytes, as a terminal shows UTF-8 text.
+std::size_t shownWidth(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // Words of `text` after `lead`, wrapped at the width of the help's other lines.
 void appendWrapped(std::string &out, const std::string &indent, std::string lead, const std::string &text)
 {
@@ -141,7 +157,7 @@ void appendWrapped(std::string &out, const std::string &indent, std::string lead
         const std::size_t blank = text.find(' ', start);
         const std::string word = text.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
         start = blank == std::string::npos ? text.size() : blank + 1;
-        if (line.size() > indent.size() && line.size() + 1 + word.size() > kWidth) {
+        if (line.size() > indent.size() && shownWidth(line) + 1 + shownWidth(word) > kWidth) {
             out += line + '\n';
             line = indent;
         } else if (line.size() > indent.size()) {
@@ -167,7 +183,12 @@ std::string usageText(const RuleRegistry &registry)
         if (std::string_view(option.name) == "--enable")
             appendWrapped(text, indent, indent + "Off by default:", offByDefaultIds(registry) + ".");
     }
-    return text + kUsageNotes;
+    text += kUsageNotes;
+    appendWrapped(text, "", "",
+                  "Exit status: 0 the run completed and every section of \"Обнаруженные неточности\" that it checked "
+                  "is 0, but those of the rules that do not count (" + notCountingIds(registry)
+                      + "); rules left out by --disable, and with --baseline known findings, are not counted;");
+    return text + kUsageExitStatus;
 }
 
 namespace {

@@ -24,10 +24,10 @@ bit) is never changed: it is analysed as with --dry-run, and standard error says
 that is not well-formed XML is neither analysed nor changed: the message gives the line and
 column of the fault.
 
-Exit status: 0 the run completed and the sections 1-4 and 6 of "Обнаруженные неточности"
-are all 0, as are those of the rules asked for with --enable (rules left out by --disable,
-and with --baseline known findings, not counted);
-1 it completed with findings; 2 it could not complete, an option was wrong, or the output
+)usage";
+
+// The exit status's 1 and 2, after the words on 0 that the rule registry gives.
+inline constexpr const char *kUsageExitStatus = R"usage(1 it completed with findings; 2 it could not complete, an option was wrong, or the output
 could not be written (the message goes to standard error; a missing file gives
 "Файл карты не найден"). With several maps, the worst of them.
 )usage";

@@ -1,12 +1,12 @@
 // Findings as data: every location names the start tag it came from, in the file as read.
 #include "session/AnalysisSession.h"
 #include "analysis/MapSnapshot.h"
-#include "mapgen/MapGenerator.h"
-#include "map/MapDocument.h"
-#include "support/RepairFixtures.h"
-#include "support/TestMaps.h"
 #include "analysis/rules/DuplicateTagRule.h"
 #include "analysis/rules/StackedPrimitivesRule.h"
+#include "map/MapDocument.h"
+#include "mapgen/MapGenerator.h"
+#include "support/RepairFixtures.h"
+#include "support/TestMaps.h"
 
 #include <QFile>
 #include <QStringEncoder>

@@ -1,11 +1,12 @@
 #include "analysis/FindingsReport.h"
 #include "analysis/ReportBuilder.h"
-#include "map/LocaleCollator.h"
-#include "analysis/rules/DuplicateTagRule.h"
-#include "analysis/rules/UnboundTagRule.h"
-#include "analysis/rules/StackedPrimitivesRule.h"
 #include "analysis/rules/DuplicateObjectIdRule.h"
+#include "analysis/rules/DuplicateTagRule.h"
 #include "analysis/rules/RepairedViewReferenceRule.h"
+#include "analysis/rules/StackedPrimitivesRule.h"
+#include "analysis/rules/UnboundTagRule.h"
+#include "analysis/rules/UnlinkedViewRule.h"
+#include "map/LocaleCollator.h"
 #include "support/TestMaps.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,12 @@ Strings nodeWithSubtree(const ReportTree &tree, ReportTree::NodeId node)
     return lines;
 }
 
-// Section `k` (0-based) below "Обнаруженные неточности".
-Strings sectionLines(const ReportTree &tree, ReportTree::NodeId findings, int k)
+// The rule's section of "Обнаруженные неточности", as the links found it.
+Strings sectionLines(const ReportTree &tree, const FindingLinks &links, const Rule &rule)
 {
-    ReportTree::NodeId node = tree.firstChild(findings);
-    for (int i = 0; i < k && node != ReportTree::kNone; ++i)
-        node = tree.nextSibling(node);
+    const ReportTree::NodeId node = links.section(&rule);
     if (node == ReportTree::kNone)
-        return {"<no section " + std::to_string(k + 1) + ">"};
+        return {"<no section " + std::string(rule.id) + ">"};
     return nodeWithSubtree(tree, node);
 }
 
@@ -50,9 +49,10 @@ struct Findings {
     ReportTree tree;
     LocaleCollator collator;
     ReportTree::NodeId findings = ReportTree::kNone;
+    FindingLinks links;
     FindingsReport::Outcome outcome;
 
-    Strings section(int k) const { return sectionLines(tree, findings, k); }
+    Strings section(const Rule &rule) const { return sectionLines(tree, links, rule); }
 };
 
 std::unique_ptr<Findings> findings(const std::vector<Rec> &recs, const std::vector<RecIndex> &repaired = {},
@@ -64,7 +64,9 @@ std::unique_ptr<Findings> findings(const std::vector<Rec> &recs, const std::vect
     f->order = f->registry.walkOrder();
     f->outcome = FindingsReport(f->registry, f->order, f->views).analyse(repaired, repairsWritten);
     HiddenLog log;
-    f->findings = ReportBuilder(f->tree, log, f->collator).addFindings(f->outcome.findings, repairsWritten);
+    ReportBuilder builder(f->tree, log, f->collator);
+    f->findings = builder.addFindings(f->outcome.findings, repairsWritten);
+    f->links = builder.links();
     return f;
 }
 
@@ -130,7 +132,7 @@ class DuplicateTags : public testing::TestWithParam<SectionCase> {};
 TEST_P(DuplicateTags, Section1)
 {
     const auto f = findings(GetParam().recs);
-    EXPECT_EQ(f->section(0), GetParam().expected);
+    EXPECT_EQ(f->section(kDuplicateTagRule), GetParam().expected);
     EXPECT_EQ(f->outcome.totals[&kDuplicateTagRule], countIn(GetParam().expected[0]));
 }
 INSTANTIATE_TEST_SUITE_P(Cases, DuplicateTags, testing::ValuesIn(kDuplicateTagCases),
@@ -161,7 +163,7 @@ class UnboundTags : public testing::TestWithParam<SectionCase> {};
 TEST_P(UnboundTags, Section2AndLabel)
 {
     const auto f = findings(GetParam().recs);
-    EXPECT_EQ(f->section(1), GetParam().expected);
+    EXPECT_EQ(f->section(kUnboundTagRule), GetParam().expected);
     EXPECT_EQ(f->outcome.totals[&kUnboundTagRule], countIn(GetParam().expected[0]));
     EXPECT_EQ(f->outcome.nilTagCaption, std::to_string(f->outcome.totals[&kUnboundTagRule]));
 }
@@ -200,7 +202,7 @@ class StackedPrimitives : public testing::TestWithParam<SectionCase> {};
 TEST_P(StackedPrimitives, Section3)
 {
     const auto f = findings(GetParam().recs);
-    EXPECT_EQ(f->section(2), GetParam().expected);
+    EXPECT_EQ(f->section(kStackedPrimitivesRule), GetParam().expected);
     EXPECT_EQ(f->outcome.totals[&kStackedPrimitivesRule], countIn(GetParam().expected[0]));
 }
 INSTANTIATE_TEST_SUITE_P(Cases, StackedPrimitives, testing::ValuesIn(kStackedCases),
@@ -237,7 +239,7 @@ class DuplicateObjectIds : public testing::TestWithParam<SectionCase> {};
 TEST_P(DuplicateObjectIds, Section4AndFixObjId)
 {
     const auto f = findings(GetParam().recs);
-    EXPECT_EQ(f->section(3), GetParam().expected);
+    EXPECT_EQ(f->section(kDuplicateObjectIdRule), GetParam().expected);
     EXPECT_EQ(f->outcome.totals[&kDuplicateObjectIdRule], countIn(GetParam().expected[0]));
     EXPECT_EQ(f->outcome.fixObjIdEnabled, GetParam().expected.size() > 1);
 }
@@ -247,9 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DuplicateObjectIds, testing::ValuesIn(kDuplicate
 TEST(FindingsReport, RepairedViewReferences)
 {
     const std::vector<Rec> three{{kAttachedKind}, {kAttachedKind}, {kAttachedKind}};
-    EXPECT_EQ(findings(three, {})->section(4), (Strings{"AttachedView - 0"}));
-    EXPECT_EQ(findings(three, {0, 1, 2})->section(4), (Strings{"AttachedView - 3 (исправлено)"}));
-    EXPECT_EQ(findings(three, {0, 1, 2}, false)->section(4), (Strings{"AttachedView - 3"})) << "nothing was saved";
+    EXPECT_EQ(findings(three, {})->section(kRepairedViewReferenceRule), (Strings{"AttachedView - 0"}));
+    EXPECT_EQ(findings(three, {0, 1, 2})->section(kRepairedViewReferenceRule), (Strings{"AttachedView - 3 (исправлено)"}));
+    EXPECT_EQ(findings(three, {0, 1, 2}, false)->section(kRepairedViewReferenceRule), (Strings{"AttachedView - 3"})) << "nothing was saved";
     EXPECT_EQ(findings(three, {0, 1, 2})->outcome.totals[&kRepairedViewReferenceRule], 3);
 }
 
@@ -307,12 +309,12 @@ const ViewCase kViewCases[] = {
 };
 
 class UnlinkedViews : public testing::TestWithParam<ViewCase> {};
-TEST_P(UnlinkedViews, Section6)
+TEST_P(UnlinkedViews, TheirSection)
 {
     const RunOutput out = runMap(mapXml(GetParam().body));
     ASSERT_TRUE(out.result.completed()) << out.result.error;
     const ReportTree &tree = out.result.tree;
-    EXPECT_EQ(sectionLines(tree, findNode(tree, "Обнаруженные неточности"), 5), GetParam().expected);
+    EXPECT_EQ(sectionLines(tree, out.result.findingLinks, kUnlinkedViewRule), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, UnlinkedViews, testing::ValuesIn(kViewCases),
                          [](const auto &info) { return test::caseName(info.param.name); });
@@ -321,7 +323,7 @@ TEST(FindingsReport, SeesTheOrderTheInventoryLeft)
 {
     const RunOutput out = runMap(mapXml(view("V1", "1", object({.tag = "T"})) + view("V2", "2", object({.tag = "T"}))));
     const ReportTree &tree = out.result.tree;
-    EXPECT_EQ(sectionLines(tree, findNode(tree, "Обнаруженные неточности"), 0),
+    EXPECT_EQ(sectionLines(tree, out.result.findingLinks, kDuplicateTagRule),
               (Strings{"Дублирование тегов - 2 (следует уточнить в SCADA)", "  T", "    Тип - Дверь. Вид - Root : V2",
                        "    Тип - Дверь. Вид - Root : V1"}));
 }

@@ -2,9 +2,9 @@
 // by the address's fragment, and the rendered rows are read from the dumped DOM. Skipped where
 // Chromium is not installed.
 #include "output/HtmlReport.h"
-#include "support/TextMatches.h"
 #include "analysis/rules/DuplicateTagRule.h"
 #include "analysis/rules/UnboundTagRule.h"
+#include "support/TextMatches.h"
 
 #include <QProcess>
 #include <QStandardPaths>

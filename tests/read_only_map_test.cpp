@@ -1,8 +1,8 @@
 // A read-only map is never written: both repairs are refused before the backup, through the
 // session and through mapcheck, and the report is the one an analysis that writes nothing gives.
 #include "analysis/rules/DuplicateObjectIdRule.h"
-#include "session/AnalysisSession.h"
 #include "repair/ObjectIdRepair.h"
+#include "session/AnalysisSession.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 #include "support/TestMount.h"

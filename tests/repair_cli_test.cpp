@@ -1,8 +1,8 @@
 // The repairs as mapcheck performs them, and FixObjID followed by a run as the window does it.
 #include "analysis/rules/DuplicateObjectIdRule.h"
-#include "session/AnalysisSession.h"
 #include "map/LocaleCollator.h"
 #include "repair/ObjectIdRepair.h"
+#include "session/AnalysisSession.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 

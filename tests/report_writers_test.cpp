@@ -1,5 +1,9 @@
 // The report writers on runs built by hand: every format from the same findings.
 #include "output/Baseline.h"
+#include "analysis/rules/DuplicateTagRule.h"
+#include "analysis/rules/StackedPrimitivesRule.h"
+#include "analysis/rules/UnboundTagRule.h"
+#include "analysis/rules/UnlinkedViewRule.h"
 #include "output/HtmlReport.h"
 #include "output/JsonReport.h"
 #include "output/LinesReport.h"
@@ -7,10 +11,6 @@
 #include "output/TextEscape.h"
 #include "output/TextReport.h"
 #include "support/TextMatches.h"
-#include "analysis/rules/DuplicateTagRule.h"
-#include "analysis/rules/StackedPrimitivesRule.h"
-#include "analysis/rules/UnboundTagRule.h"
-#include "analysis/rules/UnlinkedViewRule.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // Which findings each line of the report lists: what tooltips and "show on view" rely on.
 #include "FindingNodes.h"
-#include "support/TestMaps.h"
 #include "analysis/rules/RepairedViewReferenceRule.h"
+#include "support/TestMaps.h"
 
 #include <QString>
 #include <gtest/gtest.h>

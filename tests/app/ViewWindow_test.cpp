@@ -1,8 +1,8 @@
 // Findings seen on their view, and where a tag is used: the picture of a small map's view
 // with the named primitives highlighted, its SVG, and the window's ways to get there.
 #include "MainWindow.h"
-#include "PictureLegend.h"
 #include "ModalDialogs.h"
+#include "PictureLegend.h"
 #include "ReportTreeModel.h"
 #include "SvgPicture.h"
 #include "ViewCanvas.h"
@@ -14,11 +14,11 @@
 #include "WindowProbe.h"
 #include "analysis/MapSnapshot.h"
 #include "analysis/SignalSearch.h"
-#include "mapgen/MapGenerator.h"
-#include "session/AnalysisSession.h"
 #include "analysis/rules/DuplicateTagRule.h"
 #include "analysis/rules/StackedPrimitivesRule.h"
 #include "analysis/rules/UnlinkedViewRule.h"
+#include "mapgen/MapGenerator.h"
+#include "session/AnalysisSession.h"
 
 #include <QApplication>
 #include <QComboBox>
