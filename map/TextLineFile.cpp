@@ -8,7 +8,7 @@
 #include "map/AtomicFile.h"
 #include "map/CodePage.h"
 #include "map/MapError.h"
-#include "map/MapDocument.h"
+#include "map/XmlEncoding.h"
 #include "map/MapPath.h"
 
 #include <QByteArrayView>

@@ -1,6 +1,7 @@
 #include "repair/ByteCuts.h"
 
 #include "map/ConformingXmlReader.h"
+#include "map/TextPlaceCounter.h"
 #include "map/MapError.h"
 
 #include <algorithm>
@@ -188,40 +189,20 @@ void applyCuts(QByteArray &bytes, std::span<const ByteCut> cuts)
 
 namespace {
 
-bool before(StartTagIndex::Place a, StartTagIndex::Place b)
+bool before(TextPlace a, TextPlace b)
 {
     return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
 
-qsizetype byteOrderMarkSize(const QByteArray &bytes, const std::string &encoding)
+// The places of the given ascending byte offsets.
+std::vector<TextPlace> placesAt(const QByteArray &bytes, const std::string &encoding,
+                                const std::vector<qsizetype> &offsets)
 {
-    if (encoding.starts_with("UTF-16"))
-        return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ? 2 : 0;
-    return bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-}
-
-// The places of the given ascending byte offsets: lines by '\n', columns by characters.
-std::vector<StartTagIndex::Place> placesAt(const QByteArray &bytes, const std::string &encoding,
-                                          const std::vector<qsizetype> &offsets)
-{
-    const CodeUnits text(bytes, encoding);
-    const bool utf8 = text.width() == 1 && (encoding == "UTF-8" || encoding.empty());
-    std::vector<StartTagIndex::Place> places;
+    TextPlaceCounter counter(bytes, encoding);
+    std::vector<TextPlace> places;
     places.reserve(offsets.size());
-    StartTagIndex::Place place{1, 1};
-    qsizetype at = byteOrderMarkSize(bytes, encoding);
-    for (const qsizetype offset : offsets) {
-        for (; at < offset; at += text.width()) {
-            const char16_t unit = text.at(at);
-            if (unit == u'\n') {
-                ++place.line;
-                place.column = 1;
-            } else if (utf8 ? (unit & 0xC0) != 0x80 : !(unit >= 0xDC00 && unit <= 0xDFFF)) {
-                ++place.column; // a character starts here: not a UTF-8 continuation or low surrogate
-            }
-        }
-        places.push_back(place);
-    }
+    for (const qsizetype offset : offsets)
+        places.push_back(counter.at(offset));
     return places;
 }
 
@@ -235,17 +216,17 @@ PlaceShift::PlaceShift(const QByteArray &bytes, const std::string &encoding, std
         offsets.push_back(cut.from);
         offsets.push_back(cut.to);
     }
-    const std::vector<StartTagIndex::Place> places = placesAt(bytes, encoding, offsets);
+    const std::vector<TextPlace> places = placesAt(bytes, encoding, offsets);
     segments_.reserve(cuts.size());
     for (std::size_t i = 0; i < cuts.size(); ++i)
         segments_.push_back({places[2 * i + 1], (*this)(places[2 * i])});
 }
 
-StartTagIndex::Place PlaceShift::operator()(StartTagIndex::Place place) const
+TextPlace PlaceShift::operator()(TextPlace place) const
 {
     // The last cut that ends at or before the place.
     const auto after = std::upper_bound(segments_.begin(), segments_.end(), place,
-                                        [](StartTagIndex::Place p, const Segment &s) { return before(p, s.cutEnd); });
+                                        [](TextPlace p, const Segment &s) { return before(p, s.cutEnd); });
     if (after == segments_.begin() || place.line == 0)
         return place;
     const Segment &s = *(after - 1);

@@ -8,7 +8,7 @@
 #include "analysis/ScriptUsageReport.h"
 #include "map/AtomicFile.h"
 #include "map/LocaleCollator.h"
-#include "map/MapDocument.h"
+#include "map/MapOutline.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "map/TextLineFile.h"
@@ -19,6 +19,7 @@
 
 #include <QFileInfo>
 
+#include <future>
 #include <new>
 #include <utility>
 
@@ -62,7 +63,7 @@ public:
             else
                 repair(mapPath, loaded);
         }
-        loaded.document.reset();
+        loaded.bytes.clear();
         report(loaded.walk.registry, loaded.walk.views, repaired);
         result_.snapshot = std::make_shared<const MapSnapshot>(std::move(loaded.walk.registry), loaded.walk.views);
         if (!options_.buildReport)
@@ -74,7 +75,9 @@ public:
 
 private:
     struct LoadedMap {
-        std::unique_ptr<MapDocument> document;
+        QByteArray bytes; // the file as read: the outline and the clean-up work on them
+        std::string encoding;
+        OutlineCleanup cleanup;
         MapWalk walk;
         std::vector<QString> scriptLines;
     };
@@ -89,29 +92,31 @@ private:
         return StepMonitor(std::move(report), written_ ? std::stop_token() : options_.stop);
     }
 
-    // The document lives only for the walk and the repair; the reports need the walk's
-    // registries. The script reference lines are taken from the bytes read for the document.
+    // One reading of the file's bytes: the outline is read from them while the script
+    // reference lines are taken from them on the second core. Only the walk's registries and
+    // what the clean-up needs outlive the outline.
     LoadedMap loadAndWalk(const std::string &mapPath)
     {
         LoadedMap loaded;
-        monitor(RunPhase::Reading).advance(0.0);
-        loaded.document = std::make_unique<MapDocument>();
-        MapDocument &document = *loaded.document;
-        document.loadUnconfirmed(mapPath, [&](const QByteArray &bytes) {
-            if (options_.buildReport)
-                loaded.scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
+        StepMonitor reading = monitor(RunPhase::Reading);
+        reading.advance(0.0);
+        loaded.bytes = readMapBytes(mapPath);
+        const QByteArray &bytes = loaded.bytes;
+        std::future<std::vector<QString>> scriptLines;
+        if (options_.buildReport)
+            scriptLines = std::async(std::launch::async, [&bytes] {
+                return TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
+            });
+        const double total = std::max<double>(1.0, static_cast<double>(bytes.size()));
+        MapOutline outline = readMapOutline(bytes, [&](qsizetype read) {
+            reading.advance(static_cast<double>(read) / total);
         });
         StepMonitor walking = monitor(RunPhase::Walking);
-        try {
-            loaded.walk = walkMap(configurationOf(document), log_, {&document, signals_, &walking});
-        } catch (const MapError &) {
-            document.confirmWellFormed(); // a map that is not well-formed says so first
-            throw;
-        } catch (const StepCancelled &) {
-            document.abandon();
-            throw;
-        }
-        document.confirmWellFormed();
+        loaded.walk = walkMap(outline, log_, {signals_, &walking});
+        loaded.cleanup = std::move(outline.cleanup);
+        loaded.encoding = outline.encoding;
+        if (scriptLines.valid())
+            loaded.scriptLines = scriptLines.get();
         return loaded;
     }
 
@@ -120,13 +125,10 @@ private:
     void repair(const std::string &mapPath, LoadedMap &loaded)
     {
         monitor(RunPhase::Repairing).advance(0.0);
-        std::vector<pugi::xml_node> objects;
-        for (const FaultyReference &f : loaded.walk.faultyReferences)
-            objects.push_back(f.object);
         const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
-        const CleanUpPlan plan = planCleanUp(*loaded.document, objects);
-        loaded.document.reset(); // the save reads the bytes again: the tree would double its peak
-        const SavedMap saved = cleanUpMap(plan, mapPath, options_.backupFolder, now, [this] { beginWrite(); });
+        const CleanUpPlan plan = planCleanUp(std::move(loaded.cleanup), loaded.encoding);
+        const SavedMap saved = cleanUpMap(plan, std::move(loaded.bytes), mapPath, options_.backupFolder, now,
+                                          [this] { beginWrite(); });
         result_.backupPath = saved.backupPath;
         result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
         result_.repairsWritten = true;
@@ -148,7 +150,7 @@ private:
     static void movePlaces(MapWalk &walk, const PlaceShift &shift)
     {
         const auto move = [&shift](SourcePlace place) {
-            const StartTagIndex::Place moved = shift({place.line, place.column});
+            const TextPlace moved = shift({place.line, place.column});
             return SourcePlace{moved.line, moved.column};
         };
         walk.registry.movePlaces(move);
@@ -301,14 +303,16 @@ void AnalysisSession::releaseSignalIndex() { signals_.reset(); }
 bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
 {
     std::unique_ptr<OpcSignalIndex> previous = std::exchange(signals_, std::make_unique<OpcSignalIndex>());
-    MapDocument document;
-    document.load(mapPath);
+    const QByteArray bytes = readMapBytes(mapPath);
     // The registry and view list of this walk are released with it, so the next run
     // starts from empty ones.
     StepMonitor monitor(progressOf(RunPhase::Walking), options_.stop);
     const std::size_t logLines = log_.size();
     try {
-        walkMap(configurationOf(document), log_, {&document, signals_.get(), &monitor});
+        const MapOutline outline = readMapOutline(bytes, [&](qsizetype) {
+            monitor.throwIfStopped();
+        });
+        walkMap(outline, log_, {signals_.get(), &monitor});
     } catch (const StepCancelled &) {
         signals_ = std::move(previous);
         log_.truncate(logLines);

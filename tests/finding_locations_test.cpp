@@ -2,7 +2,7 @@
 #include "session/AnalysisSession.h"
 #include "analysis/MapSnapshot.h"
 #include "mapgen/MapGenerator.h"
-#include "map/MapDocument.h"
+#include "map/XmlEncoding.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
