@@ -1,6 +1,7 @@
 #include "map/TextPlaceCounter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace mapanalyzer {
 
@@ -26,20 +27,23 @@ char16_t TextPlaceCounter::unitAt(qsizetype offset) const
 TextPlace TextPlaceCounter::at(qsizetype offset)
 {
     const qsizetype end = std::min(offset, bytes_.size() - width_ + 1);
-    if (utf8_) {
-        // The common case, kept tight: a map is counted through once per run.
+    if (utf8_ && counted_ < end) {
+        // The common case, kept fast: a map is counted through once per run. Line ends are
+        // found by memchr; characters are counted on the last line only.
         const char *data = bytes_.data();
-        for (; counted_ < end; ++counted_) {
-            const auto c = static_cast<unsigned char>(data[counted_]);
-            if (c == '\n') {
-                ++place_.line;
-                place_.column = 1;
-            } else if ((c & 0xC0) != 0x80) {
-                ++place_.column;
-            }
+        qsizetype from = counted_;
+        while (const void *found = std::memchr(data + from, '\n', static_cast<std::size_t>(end - from))) {
+            ++place_.line;
+            place_.column = 1;
+            from = static_cast<const char *>(found) - data + 1;
         }
+        for (qsizetype i = from; i < end; ++i)
+            place_.column += (static_cast<unsigned char>(data[i]) & 0xC0) != 0x80;
+        counted_ = end;
         return place_;
     }
+    if (utf8_)
+        return place_;
     for (; counted_ < end; counted_ += width_) {
         const char16_t unit = unitAt(counted_);
         if (unit == u'\n') {
