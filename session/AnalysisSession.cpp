@@ -9,6 +9,7 @@
 #include "map/AtomicFile.h"
 #include "map/LocaleCollator.h"
 #include "map/MapOutline.h"
+#include "map/PrimitiveKinds.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "map/TextLineFile.h"
@@ -19,6 +20,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <future>
 #include <new>
 #include <utility>
@@ -111,13 +113,26 @@ private:
         MapOutline outline = readMapOutline(bytes, [&](qsizetype read) {
             reading.advance(static_cast<double>(read) / total);
         });
+        if (scriptLines.valid())
+            loaded.scriptLines = scriptLines.get();
+        // Only a clean-up needs the bytes after the reading: without one they go before the
+        // walk, which holds the outline and the registries at once.
+        if (!options_.writeRepairs || !hasCountedReferences(outline))
+            loaded.bytes = QByteArray();
         StepMonitor walking = monitor(RunPhase::Walking);
         loaded.walk = walkMap(outline, log_, {signals_, &walking});
         loaded.cleanup = std::move(outline.cleanup);
         loaded.encoding = outline.encoding;
-        if (scriptLines.valid())
-            loaded.scriptLines = scriptLines.get();
         return loaded;
+    }
+
+    // True when the walk will count faulty references, so that a run that writes repairs
+    // cleans the map up: primitives of the faulty kind with an Attached child.
+    static bool hasCountedReferences(const MapOutline &outline)
+    {
+        return std::any_of(outline.objects.begin(), outline.objects.end(), [&](const OutlineObject &object) {
+            return object.attached && outline.text(object.key) == kAttachedRepairKind;
+        });
     }
 
     // Cuts the faulty references out of the map, backs it up and saves it; the script lines
