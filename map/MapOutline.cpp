@@ -245,7 +245,6 @@ public:
     {
         if (outline_.views.empty())
             outline_.views.emplace_back(); // a Configuration without a Container: one empty root view
-        outline_.texts.shrink_to_fit();
     }
 
 private:
@@ -619,6 +618,10 @@ private:
     std::unordered_map<std::string, OutlineText, KeyHash, std::equal_to<>> keys_;
 };
 
+// A primitive takes some 300 bytes of markup, of which about a quarter are texts the walk reads.
+constexpr qsizetype kBytesPerObjectHint = 256;
+constexpr qsizetype kBytesPerTextByteHint = 3;
+
 } // namespace
 
 void MapOutline::requireMap() const
@@ -651,6 +654,11 @@ MapOutline readMapOutline(const QByteArray &bytes, const std::function<void(qsiz
     if (encoding.name.starts_with("UTF-16") && bytes.size() % 2 != 0)
         throw kindError(MapErrorKind::OddUtf16, "UTF-16 text has an odd number of bytes");
     outline.encoding = encoding.name;
+    // Room for what a map of this size usually holds, so that the outline is not copied as
+    // it grows: a copy would hold both the old room and the new one at the peak. Room never
+    // written costs no memory.
+    outline.objects.reserve(static_cast<std::size_t>(bytes.size() / kBytesPerObjectHint));
+    outline.texts.reserve(static_cast<std::size_t>(bytes.size() / kBytesPerTextByteHint));
     OutlineBuilder builder(bytes, encoding.name, outline, progress);
     if (const std::optional<XmlFault> fault = ConformingXmlReader::read(bytes, encoding.name, builder))
         throw fault->error();
