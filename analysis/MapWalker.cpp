@@ -13,27 +13,6 @@
 namespace mapanalyzer {
 namespace {
 
-// A coordinate attribute truncated toward zero; empty and non-numeric values fail.
-std::int32_t coordinate(std::string_view text)
-{
-    if (text.empty())
-        throw kindError(MapErrorKind::NoNumber, "Could not convert variant of type (Null) into type (Double)");
-    return truncateMapFloat(text);
-}
-
-// A size attribute for the findings: never fails the run, so a value that is not a number
-// is left out.
-std::optional<std::int32_t> size(std::string_view text)
-{
-    if (text.empty())
-        return std::nullopt;
-    try {
-        return truncateMapFloat(text);
-    } catch (const MapError &) {
-        return std::nullopt;
-    }
-}
-
 // Walks a map's outline into a MapWalk.
 class MapWalker {
 public:
@@ -226,14 +205,14 @@ void MapWalker::walkObject(const OutlineObject &object, const std::string &title
 void MapWalker::addObject(ObjectRegistry::NewObject &added, const OutlineObject &object)
 {
     if (object.hasOrigin) {
-        added.x = coordinate(text(object.originX));
-        added.y = coordinate(text(object.originY));
+        added.x = coordinate(outline_, object, NumberSlot::OriginX);
+        added.y = coordinate(outline_, object, NumberSlot::OriginY);
     }
     if (object.hasRect) {
-        added.x = coordinate(text(object.rectX));
-        added.y = coordinate(text(object.rectY));
-        added.width = size(text(object.rectWidth));
-        added.height = size(text(object.rectHeight));
+        added.x = coordinate(outline_, object, NumberSlot::RectX);
+        added.y = coordinate(outline_, object, NumberSlot::RectY);
+        added.width = size(object, NumberSlot::RectWidth);
+        added.height = size(object, NumberSlot::RectHeight);
     }
     registry_.addObject(added);
 }

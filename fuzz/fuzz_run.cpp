@@ -72,7 +72,7 @@ void checkWholeRun(const QByteArray &bytes)
     // What the clean-up would write over the map must be a map again. The pruning may refuse
     // the map (a Tag holding elements), and so may the cut (an element from an entity), as
     // the clean-up does, before anything is written.
-    if (outline->cleanup.fault)
+    if (outline->cleanup.fault != TextFault::None)
         return;
     QByteArray saved;
     try {

@@ -2,6 +2,7 @@
 
 #include "map/ConformingXmlReader.h"
 #include "map/MapError.h"
+#include "map/MapNumbers.h"
 #include "map/PrimitiveKinds.h"
 #include "map/TextPlaceCounter.h"
 #include "map/XmlEncoding.h"
@@ -49,15 +50,26 @@ Name nameOf(const char *name)
     return Name::Other;
 }
 
-const char *textOf(Name name)
+TextFault faultOf(Name name)
 {
     switch (name) {
-    case Name::Tag: return "Tag";
-    case Name::DSetJSON: return "DSetJSON";
-    case Name::Transformation: return "Transformation";
-    case Name::AttachedView: return "AttachedView";
-    default: return "";
+    case Name::Tag: return TextFault::Tag;
+    case Name::DSetJSON: return TextFault::DSetJSON;
+    case Name::Transformation: return TextFault::Transformation;
+    default: return TextFault::AttachedView;
     }
+}
+
+const char *nameOf(TextFault fault)
+{
+    switch (fault) {
+    case TextFault::Tag: return "Tag";
+    case TextFault::DSetJSON: return "DSetJSON";
+    case TextFault::Transformation: return "Transformation";
+    case TextFault::AttachedView: return "AttachedView";
+    case TextFault::None: break;
+    }
+    return "";
 }
 
 bool holdsText(Name name)
@@ -275,7 +287,7 @@ private:
     // The element's single text, or the fault of holding more; nothing is kept yet.
     struct TextRead {
         std::string_view text;
-        const char *notSingleText = nullptr;
+        TextFault fault = TextFault::None;
     };
     TextRead readText(const Frame &frame) const
     {
@@ -283,17 +295,17 @@ private:
         if (content.items == 0)
             return {};
         if (content.items > 1 || content.single == Content::Single::Other)
-            return {{}, textOf(frame.name)};
+            return {{}, faultOf(frame.name)};
         const std::string_view text(scratch_.data() + content.textStart, content.textEnd - content.textStart);
         if (content.single == Content::Single::Text && isBlank(text))
             return {};
-        return {text, nullptr};
+        return {text, TextFault::None};
     }
 
     OutlineField fieldOf(const Frame &frame)
     {
         const TextRead read = readText(frame);
-        return {keep(read.text), read.notSingleText};
+        return {keep(read.text), read.fault};
     }
 
     // An Origin or Rect without attributes and without anything but blanks reads as absent.
@@ -486,17 +498,17 @@ private:
         case Name::Origin:
             read = take(children.origin);
             if (read && attributes) {
-                target.originX = keepAttribute(attributes, "x");
-                target.originY = keepAttribute(attributes, "y");
+                setCoordinate(target, NumberSlot::OriginX, attribute(attributes, "x"));
+                setCoordinate(target, NumberSlot::OriginY, attribute(attributes, "y"));
             }
             break;
         case Name::Rect:
             read = take(children.rect);
             if (read && attributes) {
-                target.rectX = keepAttribute(attributes, "x");
-                target.rectY = keepAttribute(attributes, "y");
-                target.rectWidth = keepAttribute(attributes, "Width");
-                target.rectHeight = keepAttribute(attributes, "Height");
+                setCoordinate(target, NumberSlot::RectX, attribute(attributes, "x"));
+                setCoordinate(target, NumberSlot::RectY, attribute(attributes, "y"));
+                setSize(target, NumberSlot::RectWidth, attribute(attributes, "Width"));
+                setSize(target, NumberSlot::RectHeight, attribute(attributes, "Height"));
             }
             break;
         case Name::Tag: read = take(children.tag); break;
@@ -525,6 +537,31 @@ private:
         return read;
     }
 
+    // Converted as the walk converts them; the error of an invalid coordinate is kept for the
+    // walk to give, in its order.
+    void setCoordinate(OutlineObject &object, NumberSlot slot, const char *text)
+    {
+        if (!text || *text == '\0')
+            return;
+        try {
+            object.setNumber(slot, NumberState::Value, truncateMapFloat(text));
+        } catch (const MapError &e) {
+            outline_.numberErrors.push_back(e);
+            object.setNumber(slot, NumberState::Invalid, static_cast<std::int32_t>(outline_.numberErrors.size() - 1));
+        }
+    }
+
+    static void setSize(OutlineObject &object, NumberSlot slot, const char *text)
+    {
+        if (!text || *text == '\0')
+            return;
+        try {
+            object.setNumber(slot, NumberState::Value, truncateMapFloat(text));
+        } catch (const MapError &) {
+            object.setNumber(slot, NumberState::Invalid, 0);
+        }
+    }
+
     void fillSlot(Frame &object, const Frame &slot)
     {
         OutlineObject &target = outline_.objects[slot.index];
@@ -547,7 +584,8 @@ private:
     {
         OutlineObject &object = outline_.objects[frame.index];
         const Frame::ChildrenRead &children = frame.children;
-        object.tag = children.tagText.notSingleText || children.tagText.text.size ? children.tagText : children.dsetJsonText;
+        object.tag = children.tagText.fault != TextFault::None || children.tagText.text.size ? children.tagText
+                                                                                       : children.dsetJsonText;
         object.linkedView = children.faultyKind ? children.secondLinked : children.firstLinked;
     }
 
@@ -568,9 +606,9 @@ private:
         case Name::Transformation:
             if (!whole) {
                 const TextRead read = readText(frame);
-                if (read.notSingleText) {
+                if (read.fault != TextFault::None) {
                     dropInside(frame);
-                    faults_.push_back({frame.number, read.notSingleText});
+                    faults_.push_back({frame.number, read.fault});
                     return;
                 }
                 whole = read.text.empty();
@@ -610,7 +648,7 @@ private:
     std::string scratch_; // the text of the innermost element that holds one
     std::uint64_t elements_ = 0;
     bool rootViewTaken_ = false;
-    std::vector<std::pair<std::uint64_t, const char *>> faults_; // the clean-up's, by element number
+    std::vector<std::pair<std::uint64_t, TextFault>> faults_; // the clean-up's, by element number
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
@@ -638,13 +676,35 @@ void MapOutline::requireMap() const
                    rootPlace.line, rootPlace.column);
 }
 
+MapError textFaultError(TextFault fault)
+{
+    const std::string name = nameOf(fault);
+    return subjectError(MapErrorKind::NotSingleText, "Element \"" + name + "\" does not contain a single text node", name);
+}
+
 std::string_view fieldText(const MapOutline &outline, const OutlineField &field)
 {
-    if (field.notSingleText)
-        throw subjectError(MapErrorKind::NotSingleText,
-                           std::string("Element \"") + field.notSingleText + "\" does not contain a single text node",
-                           field.notSingleText);
+    if (field.fault != TextFault::None)
+        throw textFaultError(field.fault);
     return outline.text(field.text);
+}
+
+std::int32_t coordinate(const MapOutline &outline, const OutlineObject &object, NumberSlot slot)
+{
+    switch (object.state(slot)) {
+    case NumberState::Absent:
+        throw kindError(MapErrorKind::NoNumber, "Could not convert variant of type (Null) into type (Double)");
+    case NumberState::Invalid: throw outline.numberErrors.at(static_cast<std::size_t>(object.number(slot)));
+    case NumberState::Value: break;
+    }
+    return object.number(slot);
+}
+
+std::optional<std::int32_t> size(const OutlineObject &object, NumberSlot slot)
+{
+    if (object.state(slot) != NumberState::Value)
+        return std::nullopt;
+    return object.number(slot);
 }
 
 MapOutline readMapOutline(const QByteArray &bytes, const std::function<void(qsizetype)> &progress)

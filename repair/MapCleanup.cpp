@@ -140,8 +140,8 @@ std::string writeBackup(const QByteArray &bytes, const std::string &mapPath, con
 
 CleanUpPlan planCleanUp(OutlineCleanup cleanup, const std::string &encoding)
 {
-    if (cleanup.fault)
-        (void)fieldText({}, OutlineField{{}, cleanup.fault}); // throws the walk's own error for it
+    if (cleanup.fault != TextFault::None)
+        throw textFaultError(cleanup.fault);
     return {std::move(cleanup.removals), encoding};
 }
 

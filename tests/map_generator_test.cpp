@@ -66,20 +66,14 @@ std::string scriptName(const std::string &line)
     return line.substr(open + 1, line.find('<', open + 1) - open - 1);
 }
 
-// Whole units as the walk takes them: Rect wins over Origin, decimal comma or point, truncated.
-bool position(const MapOutline &map, const OutlineObject &object, long &x, long &y)
+// Whole units as the walk takes them: Rect wins over Origin, truncated.
+bool position(const OutlineObject &object, long &x, long &y)
 {
+    using mapanalyzer::NumberSlot;
     if (!object.hasRect && !object.hasOrigin)
         return false;
-    auto whole = [](std::string_view text) {
-        std::string s(text);
-        for (char &c : s)
-            if (c == ',')
-                c = '.';
-        return static_cast<long>(std::strtod(s.c_str(), nullptr));
-    };
-    x = whole(map.text(object.hasRect ? object.rectX : object.originX));
-    y = whole(map.text(object.hasRect ? object.rectY : object.originY));
+    x = object.number(object.hasRect ? NumberSlot::RectX : NumberSlot::OriginX);
+    y = object.number(object.hasRect ? NumberSlot::RectY : NumberSlot::OriginY);
     return x != 0 || y != 0;
 }
 
@@ -118,7 +112,7 @@ private:
             const OutlineObject &object = map_.objects[o];
             references.emplace(fieldText(map_, object.linkedView));
             long x = 0, y = 0;
-            if (position(map_, object, x, y) && !spots.insert({x, y}).second)
+            if (position(object, x, y) && !spots.insert({x, y}).second)
                 ++shares_.stacked;
             ++shares_.topLevel;
             walkObject(object, 0);
@@ -210,10 +204,14 @@ TEST(MapGenerator, RandomSettingsGiveWellFormedMapsOfTheRequestedSize)
                 EXPECT_TRUE(isGuidText(std::string(map.text(object.key))));
             }
             EXPECT_NO_THROW((void)fieldText(map, object.tag)) << "only text inside Tag and DSetJSON";
+            using mapanalyzer::NumberSlot;
+            using mapanalyzer::NumberState;
             if (object.hasRect)
-                EXPECT_TRUE(object.rectX.size && object.rectY.size);
+                EXPECT_TRUE(object.state(NumberSlot::RectX) == NumberState::Value
+                            && object.state(NumberSlot::RectY) == NumberState::Value);
             if (object.hasOrigin)
-                EXPECT_TRUE(object.originX.size && object.originY.size);
+                EXPECT_TRUE(object.state(NumberSlot::OriginX) == NumberState::Value
+                            && object.state(NumberSlot::OriginY) == NumberState::Value);
         }
         EXPECT_EQ(static_cast<int>(map.objects.size()), params.primitives);
         EXPECT_EQ(static_cast<int>(map.views.size()), params.views);

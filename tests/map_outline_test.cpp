@@ -66,8 +66,8 @@ TEST(MapOutline, FirstChildOfEachName)
     ASSERT_EQ(m.objects.size(), 3u);
     const OutlineObject &o = m.objects.at(0);
     EXPECT_EQ(fieldText(m, o.tag), "a");
-    EXPECT_EQ(m.text(o.rectX), "1");
-    EXPECT_EQ(m.text(o.originX), "3");
+    EXPECT_EQ(o.number(NumberSlot::RectX), 1);
+    EXPECT_EQ(o.number(NumberSlot::OriginX), 3);
     EXPECT_EQ(fieldText(m, o.transformation), "t1");
     EXPECT_EQ(fieldText(m, o.linkedView), "v1");
     EXPECT_TRUE(o.attached);
