@@ -130,6 +130,7 @@ private:
         for (;;) {
             const qsizetype size = std::min(kChunk, bytes_.size() - at);
             const bool last = at + size == bytes_.size();
+            events_->willRead(at + size);
             if (XML_Parse(parser_, bytes_.data() + at, static_cast<int>(size), last) != XML_STATUS_OK)
                 return fault_ ? fault_ : faultHere(XML_ErrorString(XML_GetErrorCode(parser_)), XML_GetErrorCode(parser_));
             at += size;
@@ -190,15 +191,15 @@ private:
         qsizetype offset() const override { return static_cast<qsizetype>(XML_GetCurrentByteIndex(parse_.parser_)); }
         bool atReference() const override
         {
-            // A reference's event covers its "&...;" in the input; the bytes of any encoding
-            // expat reads here open it with '&' in their first or second byte.
-            const XML_Index at = XML_GetCurrentByteIndex(parse_.parser_);
-            const QByteArrayView bytes = parse_.bytes_;
-            if (at < 0 || at >= bytes.size())
+            // A reference's event covers its "&...;" in the input, which expat still holds; the
+            // bytes of any encoding it reads here open it with '&' in their first or second byte.
+            int offset = 0;
+            int size = 0;
+            const char *input = XML_GetInputContext(parse_.parser_, &offset, &size);
+            if (!input || offset < 0 || offset >= size)
                 return true; // not in the input: from an entity's text
-            const char first = bytes[at];
-            const char second = at + 1 < bytes.size() ? bytes[at + 1] : '\0';
-            return first == '&' || (first == '\0' && second == '&');
+            const char second = offset + 1 < size ? input[offset + 1] : '\0';
+            return input[offset] == '&' || (input[offset] == '\0' && second == '&');
         }
 
     private:

@@ -63,8 +63,10 @@ public:
     virtual void endCdata() = 0;
     virtual void comment(const char *text) = 0;
     virtual void processingInstruction(const char *target, const char *data) = 0;
-    // Told between pieces of input: how many bytes were read so far. What it throws stops
-    // the reading and leaves through read().
+    // Told before each piece of input: the events that follow come from the bytes before `end`.
+    virtual void willRead(qsizetype end) { (void)end; }
+    // Told between pieces of input: how many bytes were read so far; the reading needs none of
+    // them again. What it throws stops the reading and leaves through read().
     virtual void progress(qsizetype bytesRead) { (void)bytesRead; }
 };
 

@@ -4,6 +4,7 @@
 #include "map/MapError.h"
 #include "map/MapNumbers.h"
 #include "map/PrimitiveKinds.h"
+#include "map/StartTagPlaces.h"
 #include "map/TextPlaceCounter.h"
 #include "map/XmlEncoding.h"
 
@@ -148,8 +149,8 @@ struct Frame {
 class OutlineBuilder final : public XmlEvents {
 public:
     OutlineBuilder(QByteArrayView bytes, const std::string &encoding, MapOutline &outline,
-                   const std::function<void(qsizetype)> &progress)
-        : bytes_(bytes), places_(bytes, encoding), outline_(outline), progress_(progress)
+                   const OutlineProgress &progress)
+        : bytes_(bytes), encoding_(encoding), places_(bytes, encoding), outline_(outline), progress_(progress)
     {
     }
 
@@ -169,7 +170,7 @@ public:
         }
         if (frames_.empty()) {
             outline_.rootName = name;
-            outline_.rootPlace = literalPlace(cursor.offset());
+            outline_.rootPlace = rootPlace(cursor.offset());
             frame.role = kind == Name::Configuration ? Role::Configuration : Role::Other;
         } else {
             placeInWalk(frames_.back(), frame, kind, attributes, cursor);
@@ -247,10 +248,15 @@ public:
         instructionInWalk(frames_.back(), nameOf(target), data);
     }
 
+    void willRead(qsizetype end) override { places_.scan(end); }
+
     void progress(qsizetype bytesRead) override
     {
+        // The start tags are found a little ahead of the reading; only the root's place is
+        // counted from the start, when the root is met.
+        constexpr qsizetype kMargin = 4096;
         if (progress_)
-            progress_(bytesRead);
+            progress_(bytesRead, outline_.rootName.empty() ? 0 : std::max<qsizetype>(0, bytesRead - kMargin));
     }
 
     void finish()
@@ -347,14 +353,18 @@ private:
         return it->second;
     }
 
+    // Only the prolog stands before the root, and the bytes are still there: counted on their own.
     // An element from an entity's text has no start tag of its own in the file.
-    TextPlace literalPlace(qsizetype at)
+    TextPlace rootPlace(qsizetype at) const
     {
         if (at < 0 || at >= bytes_.size())
             return {};
         const bool opens = bytes_[at] == '<' || (bytes_[at] == '\0' && at + 1 < bytes_.size() && bytes_[at + 1] == '<');
-        return opens ? places_.at(at) : TextPlace{};
+        return opens ? TextPlaceCounter(bytes_, encoding_).at(at) : TextPlace{};
     }
+
+    // A view's or primitive's start tag, found ahead of the reading.
+    TextPlace startTagPlace(qsizetype at) { return places_.take(at); }
 
     void placeInWalk(Frame &parent, Frame &frame, Name kind, const char **attributes, const XmlCursor &cursor)
     {
@@ -363,22 +373,22 @@ private:
             if (kind == Name::Container && !rootViewTaken_) {
                 rootViewTaken_ = true;
                 frame.role = Role::View;
-                frame.index = addView(attributes, literalPlace(cursor.offset()));
+                frame.index = addView(attributes, startTagPlace(cursor.offset()));
             }
             break;
         case Role::View:
             if (kind == Name::Container) {
                 frame.role = Role::View;
-                frame.index = addView(attributes, literalPlace(cursor.offset()));
+                frame.index = addView(attributes, startTagPlace(cursor.offset()));
                 linkSubView(parent, frame.index);
             } else if (kind == Name::Object) {
-                startObject(frame, attributes, literalPlace(cursor.offset()));
+                startObject(frame, attributes, startTagPlace(cursor.offset()));
                 linkObject(parent, frame.index, outline_.views[parent.index].firstObject);
             }
             break;
         case Role::Object:
             if (kind == Name::Object) {
-                startObject(frame, attributes, literalPlace(cursor.offset()));
+                startObject(frame, attributes, startTagPlace(cursor.offset()));
                 linkObject(parent, frame.index, outline_.objects[parent.index].firstNested);
             } else {
                 takeSlot(parent, frame, kind, attributes, true);
@@ -641,9 +651,10 @@ public:
 
 private:
     QByteArrayView bytes_;
-    TextPlaceCounter places_;
+    std::string encoding_;
+    StartTagPlaces places_;
     MapOutline &outline_;
-    const std::function<void(qsizetype)> &progress_;
+    const OutlineProgress &progress_;
     std::vector<Frame> frames_;
     std::string scratch_; // the text of the innermost element that holds one
     std::uint64_t elements_ = 0;
@@ -707,7 +718,7 @@ std::optional<std::int32_t> size(const OutlineObject &object, NumberSlot slot)
     return object.number(slot);
 }
 
-MapOutline readMapOutline(const QByteArray &bytes, const std::function<void(qsizetype)> &progress)
+MapOutline readMapOutline(const QByteArray &bytes, const OutlineProgress &progress)
 {
     MapOutline outline;
     const XmlEncoding encoding = sniffXmlEncoding(bytes);

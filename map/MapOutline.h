@@ -123,10 +123,13 @@ std::int32_t coordinate(const MapOutline &outline, const OutlineObject &object, 
 // A size: nothing for a missing, empty or invalid one, which never fails a run.
 std::optional<std::int32_t> size(const OutlineObject &object, NumberSlot slot);
 
+// Told between pieces of the reading: how many bytes were read, and how many from the start it
+// will not look at again (whose memory may go). What it throws ends the reading.
+using OutlineProgress = std::function<void(qsizetype read, qsizetype done)>;
+
 // Reads a map's bytes in one conforming pass, in the encoding their byte order mark or
 // declaration gives. Throws MapError for an unsupported encoding, and with the line and column
-// for a map that is not well-formed; `progress`, when given, hears how many bytes were read
-// between pieces, and what it throws ends the reading.
-MapOutline readMapOutline(const QByteArray &bytes, const std::function<void(qsizetype)> &progress = {});
+// for a map that is not well-formed.
+MapOutline readMapOutline(const QByteArray &bytes, const OutlineProgress &progress = {});
 
 } // namespace mapanalyzer

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <new>
 #include <utility>
@@ -104,14 +105,21 @@ private:
         reading.advance(0.0);
         loaded.bytes = readMapBytes(mapPath);
         const QByteArray &bytes = loaded.bytes;
+        // A run that writes nothing gives the bytes' memory back behind the reading and the
+        // script search, whichever is further behind: the peak is then the outline's.
+        char *const memory = options_.writeRepairs ? nullptr : loaded.bytes.data();
+        std::atomic<qsizetype> searched{options_.buildReport ? 0 : bytes.size()};
         std::future<std::vector<QString>> scriptLines;
         if (options_.buildReport)
-            scriptLines = std::async(std::launch::async, [&bytes] {
-                return TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
+            scriptLines = std::async(std::launch::async, [&bytes, &searched] {
+                return TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords(), &searched);
             });
         const double total = std::max<double>(1.0, static_cast<double>(bytes.size()));
-        MapOutline outline = readMapOutline(bytes, [&](qsizetype read) {
+        qsizetype released = 0;
+        MapOutline outline = readMapOutline(bytes, [&](qsizetype read, qsizetype done) {
             reading.advance(static_cast<double>(read) / total);
+            if (memory)
+                released = releaseMapBytes(memory, released, std::min(done, searched.load(std::memory_order_acquire)));
         });
         if (scriptLines.valid())
             loaded.scriptLines = scriptLines.get();
@@ -324,9 +332,7 @@ bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
     StepMonitor monitor(progressOf(RunPhase::Walking), options_.stop);
     const std::size_t logLines = log_.size();
     try {
-        const MapOutline outline = readMapOutline(bytes, [&](qsizetype) {
-            monitor.throwIfStopped();
-        });
+        const MapOutline outline = readMapOutline(bytes, [&](qsizetype, qsizetype) { monitor.throwIfStopped(); });
         walkMap(outline, log_, {signals_.get(), &monitor});
     } catch (const StepCancelled &) {
         signals_ = std::move(previous);
