@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace mapanalyzer {
 namespace {
@@ -88,6 +92,62 @@ TEST(MapOutline, FaultyKindLinksThroughItsSecondAttachedView)
     EXPECT_EQ(faulty.cleanup.removals.size(), 2u) << "its first Attached and AttachedView";
     const MapOutline other = withObject(children);
     EXPECT_TRUE(other.cleanup.removals.empty());
+}
+
+// Where each "<Object" of a UTF-8 text stands: lines by LF, columns by characters.
+std::vector<TextPlace> objectTagPlaces(const std::string &text)
+{
+    std::vector<TextPlace> places;
+    TextPlace place{1, 1};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 7, "<Object") == 0 && (text[i + 7] == ' ' || text[i + 7] == '\n'))
+            places.push_back(place);
+        if (text[i] == '\n')
+            place = {place.line + 1, 1};
+        else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            ++place.column;
+    }
+    return places;
+}
+
+// The reading goes a piece at a time and may let the bytes behind it go: start tags are placed
+// right when one is cut by a piece's end or follows a stretch longer than a piece, in UTF-8 and
+// UTF-16, and nothing behind the reading is read again (it is wiped as the reading passes).
+TEST(MapOutline, PlacesHoldAcrossThePiecesOfTheReading)
+{
+    constexpr qsizetype kPiece = 1 << 20; // as the reader cuts
+    for (const bool utf16 : {false, true}) {
+        SCOPED_TRACE(utf16 ? "UTF-16" : "UTF-8");
+        const qsizetype unit = utf16 ? 2 : 1;
+        const qsizetype lead = utf16 ? 2 : 0; // the byte order mark
+        std::string text = "<Configuration>\n<Container title=\"Вид\">\n";
+        const auto units = [&] { return static_cast<qsizetype>(QString::fromStdString(text).size()); };
+        // The first "<Object" starts three characters before the first piece ends.
+        text += "<!--" + std::string(static_cast<std::size_t>((kPiece - lead) / unit - 3 - units() - 7), 'x') + "-->";
+        text += "<Object type=\"T\"><Tag>Ж1</Tag></Object>\n";
+        text += "<Object type=\"T\"><Tag>" + std::string(static_cast<std::size_t>(3 * kPiece), 'y') + "</Tag></Object>";
+        text += "  <Object type=\"T\" id=\"after a long text\"/>\n\t<Object\ntype=\"T\"/></Container></Configuration>\n";
+        QByteArray bytes = QByteArray::fromStdString(text);
+        if (utf16) {
+            const QString decoded = QString::fromStdString(text);
+            bytes = QByteArray("\xFF\xFE", 2)
+                + QByteArray(reinterpret_cast<const char *>(decoded.utf16()), decoded.size() * 2);
+        }
+        qsizetype wiped = 0;
+        const MapOutline outline = readMapOutline(bytes, [&](qsizetype, qsizetype done) {
+            std::memset(bytes.data() + wiped, 0, static_cast<std::size_t>(std::max<qsizetype>(done - wiped, 0)));
+            wiped = std::max(wiped, done);
+        });
+        EXPECT_GT(wiped, 3 * kPiece) << "the reading lets the bytes behind it go";
+        const std::vector<TextPlace> expected = objectTagPlaces(text);
+        ASSERT_EQ(outline.objects.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(outline.objects[i].place.line, expected[i].line) << i;
+            EXPECT_EQ(outline.objects[i].place.column, expected[i].column) << i;
+        }
+        EXPECT_EQ(fieldText(outline, outline.objects[0].tag), "Ж1");
+        EXPECT_EQ(fieldText(outline, outline.objects[1].tag).size(), static_cast<std::size_t>(3 * kPiece));
+    }
 }
 
 struct TextCase {
