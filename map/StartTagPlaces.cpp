@@ -15,35 +15,24 @@ bool endsName(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 } // namespace
 
 StartTagPlaces::StartTagPlaces(QByteArrayView bytes, const std::string &encoding)
-    : bytes_(bytes), width_(encoding.starts_with("UTF-16") ? 2 : 1), bigEndian_(encoding == "UTF-16BE"),
-      counter_(bytes, encoding)
+    : text_(bytes, encoding), counter_(bytes, encoding)
 {
-}
-
-char16_t StartTagPlaces::unitAt(qsizetype offset) const
-{
-    if (offset < 0 || offset + width_ > bytes_.size())
-        return 0;
-    const auto byte = [&](qsizetype i) { return static_cast<char16_t>(static_cast<unsigned char>(bytes_[i])); };
-    if (width_ == 1)
-        return byte(offset);
-    return bigEndian_ ? static_cast<char16_t>(byte(offset) << 8 | byte(offset + 1))
-                      : static_cast<char16_t>(byte(offset + 1) << 8 | byte(offset));
 }
 
 bool StartTagPlaces::opensViewOrPrimitive(qsizetype at) const
 {
     for (const std::string_view name : {std::string_view("Object"), std::string_view("Container")}) {
-        qsizetype i = at + width_;
+        const qsizetype width = text_.width();
+        qsizetype i = at + width;
         bool matches = true;
         for (const char c : name) {
-            if (unitAt(i) != static_cast<char16_t>(c)) {
+            if (text_.at(i) != static_cast<char16_t>(c)) {
                 matches = false;
                 break;
             }
-            i += width_;
+            i += width;
         }
-        if (matches && endsName(unitAt(i)))
+        if (matches && endsName(text_.at(i)))
             return true;
     }
     return false;
@@ -51,9 +40,10 @@ bool StartTagPlaces::opensViewOrPrimitive(qsizetype at) const
 
 void StartTagPlaces::scan(qsizetype end)
 {
-    const qsizetype limit = end >= bytes_.size() ? bytes_.size() : end - kLongestTag * width_;
-    if (width_ == 1) {
-        const char *data = bytes_.data();
+    const qsizetype width = text_.width();
+    const qsizetype limit = end >= text_.size() ? text_.size() : end - kLongestTag * width;
+    if (width == 1) {
+        const char *data = text_.bytes().data();
         while (scanned_ < limit) {
             const void *open = std::memchr(data + scanned_, '<', static_cast<std::size_t>(limit - scanned_));
             if (!open)
@@ -64,8 +54,8 @@ void StartTagPlaces::scan(qsizetype end)
             scanned_ = at + 1;
         }
     } else {
-        for (; scanned_ < limit; scanned_ += width_)
-            if (unitAt(scanned_) == u'<' && opensViewOrPrimitive(scanned_))
+        for (; scanned_ < limit; scanned_ += width)
+            if (text_.at(scanned_) == u'<' && opensViewOrPrimitive(scanned_))
                 found_.emplace_back(scanned_, counter_.at(scanned_));
     }
     // Counted up to here, so that the bytes before are not needed again.

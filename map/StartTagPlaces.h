@@ -1,4 +1,5 @@
 #pragma once
+#include "map/CodeUnits.h"
 #include "map/TextPlace.h"
 #include "map/TextPlaceCounter.h"
 
@@ -24,12 +25,9 @@ public:
     TextPlace take(qsizetype offset);
 
 private:
-    char16_t unitAt(qsizetype offset) const;
     bool opensViewOrPrimitive(qsizetype at) const;
 
-    QByteArrayView bytes_;
-    qsizetype width_ = 1;
-    bool bigEndian_ = false;
+    CodeUnits text_;
     TextPlaceCounter counter_;
     qsizetype scanned_ = 0;
     std::deque<std::pair<qsizetype, TextPlace>> found_; // ahead of the reading, ascending

@@ -1,4 +1,5 @@
 #pragma once
+#include "map/CodeUnits.h"
 #include "map/TextPlace.h"
 
 #include <QByteArrayView>
@@ -17,11 +18,7 @@ public:
     TextPlace at(qsizetype offset);
 
 private:
-    char16_t unitAt(qsizetype offset) const;
-
-    QByteArrayView bytes_;
-    qsizetype width_ = 1;
-    bool bigEndian_ = false;
+    CodeUnits text_;
     bool utf8_ = true;
     qsizetype counted_ = 0; // the bytes before this are counted in place_
     TextPlace place_{1, 1};

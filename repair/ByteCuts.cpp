@@ -1,5 +1,6 @@
 #include "repair/ByteCuts.h"
 
+#include "map/CodeUnits.h"
 #include "map/ConformingXmlReader.h"
 #include "map/TextPlaceCounter.h"
 #include "map/MapError.h"
@@ -11,42 +12,15 @@
 namespace mapanalyzer {
 namespace {
 
-// The text as code units: one byte each in UTF-8 and the single-byte code pages, where all
-// markup is ASCII, two in UTF-16.
-class CodeUnits {
-public:
-    CodeUnits(const QByteArray &bytes, const std::string &encoding)
-        : bytes_(bytes), width_(encoding.starts_with("UTF-16") ? 2 : 1), bigEndian_(encoding == "UTF-16BE")
-    {
-    }
-
-    qsizetype width() const { return width_; }
-    qsizetype size() const { return bytes_.size(); }
-    // The unit at a byte offset; 0 outside the text.
-    char16_t at(qsizetype offset) const
-    {
-        if (offset < 0 || offset + width_ > bytes_.size())
-            return 0;
-        const auto byte = [&](qsizetype i) { return static_cast<char16_t>(static_cast<unsigned char>(bytes_[i])); };
-        if (width_ == 1)
-            return byte(offset);
-        return bigEndian_ ? static_cast<char16_t>(byte(offset) << 8 | byte(offset + 1))
-                          : static_cast<char16_t>(byte(offset + 1) << 8 | byte(offset));
-    }
-    // 1-based, for messages.
-    int lineOf(qsizetype offset) const
-    {
-        int line = 1;
-        for (qsizetype i = 0; i < offset && i < size(); i += width_)
-            line += at(i) == u'\n' || (at(i) == u'\r' && at(i + width_) != u'\n') ? 1 : 0;
-        return line;
-    }
-
-private:
-    const QByteArray &bytes_;
-    qsizetype width_;
-    bool bigEndian_;
-};
+// 1-based, for messages.
+int lineOf(const CodeUnits &text, qsizetype offset)
+{
+    int line = 1;
+    const qsizetype width = text.width();
+    for (qsizetype i = 0; i < offset && i < text.size(); i += width)
+        line += text.at(i) == u'\n' || (text.at(i) == u'\r' && text.at(i + width) != u'\n') ? 1 : 0;
+    return line;
+}
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool isSpace(char16_t c) { return isBlank(c) || c == u'\r' || c == u'\n'; }
@@ -55,7 +29,7 @@ bool isSpace(char16_t c) { return isBlank(c) || c == u'\r' || c == u'\n'; }
 {
     MapErrorDetails details;
     details.kind = MapErrorKind::RepairInPlace;
-    details.line = static_cast<unsigned long>(text.lineOf(at));
+    details.line = static_cast<unsigned long>(lineOf(text, at));
     throw MapError("cannot repair the map in place at line " + std::to_string(details.line) + ": " + why
                        + "; the map was not changed",
                    std::move(details));
