@@ -3,7 +3,7 @@
 #include "analysis/ObjectRegistry.h"
 #include "analysis/StepMonitor.h"
 #include "analysis/ViewList.h"
-#include "map/MapBinding.h"
+#include "map/MapOutline.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,6 @@
 
 namespace mapanalyzer {
 
-class MapDocument;
 class OpcSignalIndex;
 
 // Views nested deeper than this are refused: every view's full name and log line spell out
@@ -21,7 +20,6 @@ inline constexpr std::size_t kMaxViewDepth = 1000;
 // A primitive of the one type whose view references (Attached, AttachedView) are faulty:
 // the repair removes its first Attached and AttachedView. Only one with an Attached counts.
 struct FaultyReference {
-    pugi::xml_node object;
     RecIndex record;
     bool attached;
 };
@@ -35,16 +33,16 @@ struct MapWalk {
     std::vector<RecIndex> countedReferences() const;
 };
 
-// What a walk may use besides the map: where each start tag stands, the signal index to
-// fill, and whom to tell how far it has come (it stops with StepCancelled when asked).
+// What a walk may use besides the map: the signal index to fill, and whom to tell how far it
+// has come (it stops with StepCancelled when asked).
 struct WalkContext {
-    const MapDocument *source = nullptr;
     OpcSignalIndex *signalIndex = nullptr;
     StepMonitor *monitor = nullptr;
 };
 
-// Walks from the root view of the Configuration element, appending the views' log lines.
-// The document is only read.
-MapWalk walkMap(const ConfigurationElement &configuration, HiddenLog &log, const WalkContext &context = {});
+// Walks from the root view of the Configuration element, appending the views' log lines:
+// views depth-first, each view's primitives (nested ones after their parent) before its
+// sub-views. Throws MapError, placed at the start tag it concerns, for what the walk refuses.
+MapWalk walkMap(const MapOutline &outline, HiddenLog &log, const WalkContext &context = {});
 
 } // namespace mapanalyzer

@@ -1,12 +1,11 @@
 #pragma once
+#include "map/PrimitiveKinds.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mapanalyzer {
-
-// Primitives of this type keep a structured tag text and name their real type by `subtype`.
-inline constexpr std::string_view kSubtypedKind = "816730F1-500D-4005-99ED-137C51B56726";
 
 // The tag texts of a subtyped primitive, cut from its structured tag text by the subtype's rule.
 std::vector<std::string> extractSubtypeTags(std::string_view subtype, std::string_view tagText);

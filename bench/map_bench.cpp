@@ -176,58 +176,85 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The full run against a bare pugixml load_file of the same map, side by side: each
-// iteration times both, in alternating order, so that the machine's load weighs on both
-// alike. "run_per_parse" is the median of the pairs' ratios; the peak resident sizes are
-// taken for each alone, and "check_extra_MiB" is what the conforming check adds by itself.
+// Wall and processor seconds of one piece of work, and the process's peak resident size then.
+struct Measure {
+    double wall = 0;
+    double cpu = 0;
+    double peakMiB = 0;
+};
+
+double processorSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+Measure measure(const std::function<void()> &work)
+{
+    resetPeakRss();
+    const double cpuBefore = processorSeconds();
+    const double wall = secondsOf(work);
+    return {wall, processorSeconds() - cpuBefore, peakRssMiB()};
+}
+
+// The full run, a bare pugixml load_file and a bare expat parse (the map read whole, no
+// handlers) of the same map, side by side: each iteration times all three in a rotating
+// order, so that the machine's load weighs on each alike. The ratios are medians of each
+// iteration's ratios to pugixml's; the peaks are the largest seen, and "run_peak_per_file" the
+// full run's peak over the file's size.
 void BM_RunPerParse(benchmark::State &state)
 {
     const std::string path = prepare(state);
-    std::vector<double> ratios;
-    double parsePeak = 0, runPeak = 0, checkPeak = 0;
-    const auto parse = [&] {
-        pugi::xml_document doc;
-        if (!doc.load_file(path.c_str()))
-            throw std::runtime_error("mapbench: pugixml cannot parse " + path);
-        benchmark::DoNotOptimize(doc.first_child());
+    const double fileMiB = static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0);
+    const std::function<void()> work[3] = {
+        [&] {
+            mapanalyzer::AnalysisSession session(mapanalyzer::RunOptions{.writeRepairs = false});
+            const mapanalyzer::RunResult result = session.run(path);
+            if (!result.completed())
+                throw std::runtime_error("mapbench: run failed: " + result.error);
+            benchmark::DoNotOptimize(result.countCaption.data());
+        },
+        [&] {
+            pugi::xml_document doc;
+            if (!doc.load_file(path.c_str()))
+                throw std::runtime_error("mapbench: pugixml cannot parse " + path);
+            benchmark::DoNotOptimize(doc.first_child());
+        },
+        [&] {
+            QFile file(QString::fromStdString(path));
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error("mapbench: cannot read " + path);
+            const QByteArray bytes = file.readAll();
+            if (mapanalyzer::ConformingXmlReader::check(bytes, "UTF-8"))
+                throw std::runtime_error("mapbench: expat refuses " + path);
+        },
     };
-    const auto run = [&] {
-        mapanalyzer::AnalysisSession session(mapanalyzer::RunOptions{.writeRepairs = false});
-        const mapanalyzer::RunResult result = session.run(path);
-        if (!result.completed())
-            throw std::runtime_error("mapbench: run failed: " + result.error);
-        benchmark::DoNotOptimize(result.countCaption.data());
-    };
-    bool runFirst = false;
+    std::vector<double> runWall, runCpu, expatWall, expatCpu;
+    Measure peaks[3];
+    int first = 0;
     for (auto _ : state) {
-        double parseSeconds = 0, runSeconds = 0;
-        for (int k = 0; k < 2; ++k) {
-            const bool timingRun = (k == 0) == runFirst;
-            resetPeakRss();
-            if (timingRun) {
-                runSeconds = secondsOf(run);
-                runPeak = std::max(runPeak, peakRssMiB());
-            } else {
-                parseSeconds = secondsOf(parse);
-                parsePeak = std::max(parsePeak, peakRssMiB());
-            }
+        Measure taken[3];
+        for (int k = 0; k < 3; ++k) {
+            const int which = (first + k) % 3;
+            taken[which] = measure(work[which]);
+            peaks[which].peakMiB = std::max(peaks[which].peakMiB, taken[which].peakMiB);
         }
-        ratios.push_back(runSeconds / parseSeconds);
-        runFirst = !runFirst;
+        runWall.push_back(taken[0].wall / taken[1].wall);
+        runCpu.push_back(taken[0].cpu / taken[1].cpu);
+        expatWall.push_back(taken[2].wall / taken[1].wall);
+        expatCpu.push_back(taken[2].cpu / taken[1].cpu);
+        first = (first + 1) % 3;
     }
-    // The check as a run makes it: the file read in pieces on its own.
-    resetPeakRss();
-    const double before = peakRssMiB();
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)
-        || mapanalyzer::ConformingXmlReader::check([&](char *buffer, qsizetype size) { return file.read(buffer, size); },
-                                                   "UTF-8"))
-        state.SkipWithError("the generated map is not well-formed");
-    checkPeak = peakRssMiB() - before;
-    state.counters["run_per_parse"] = median(ratios);
-    state.counters["parse_peak_MiB"] = parsePeak;
-    state.counters["run_peak_MiB"] = runPeak;
-    state.counters["check_extra_MiB"] = checkPeak;
+    state.counters["run_wall_per_pugixml"] = median(runWall);
+    state.counters["run_cpu_per_pugixml"] = median(runCpu);
+    state.counters["expat_wall_per_pugixml"] = median(expatWall);
+    state.counters["expat_cpu_per_pugixml"] = median(expatCpu);
+    state.counters["run_peak_MiB"] = peaks[0].peakMiB;
+    state.counters["pugixml_peak_MiB"] = peaks[1].peakMiB;
+    state.counters["expat_peak_MiB"] = peaks[2].peakMiB;
+    state.counters["run_peak_per_file"] = peaks[0].peakMiB / fileMiB;
 }
 
 // How long a repairing run cannot be stopped: from the moment it begins to write (the backup)
@@ -276,6 +303,7 @@ BENCHMARK(BM_PugixmlParse)->Apply(sizes);
 #ifdef MAPBENCH_ENGINE
 BENCHMARK(BM_FullRun)->Apply(sizes);
 BENCHMARK(BM_RunPerParse)->Arg(100'000)->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunPerParse)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteWindow)->Arg(100'000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 #endif
 

@@ -3,10 +3,10 @@
 // and a document that a clean-up would save must load again.
 #include "FuzzCheck.h"
 #include "session/AnalysisSession.h"
-#include "map/MapDocument.h"
+#include "map/MapOutline.h"
 #include "map/MapError.h"
 #include "repair/ByteCuts.h"
-#include "repair/RemovalPlan.h"
+#include <optional>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,14 +39,13 @@ QByteArray readMap()
     return file.readAll();
 }
 
-// Parses the bytes in memory; false when the engine refuses them with a MapError.
-bool loads(MapDocument &document, const QByteArray &bytes)
+// Reads the bytes in memory; nothing when the engine refuses them with a MapError.
+std::optional<MapOutline> outlineOf(const QByteArray &bytes)
 {
     try {
-        document.loadBytes(bytes);
-        return true;
+        return readMapOutline(bytes);
     } catch (const MapError &) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -59,10 +58,9 @@ void checkWholeRun(const QByteArray &bytes)
     FUZZ_CHECK(result.completed() || !result.error.empty());
     FUZZ_CHECK(readMap() == bytes, "an analysis-only run changed the map file");
 
-    MapDocument document;
-    const bool parsed = loads(document, bytes);
-    FUZZ_CHECK(parsed || !result.completed(), "the run completed on bytes that do not load");
-    if (!parsed)
+    const std::optional<MapOutline> outline = outlineOf(bytes);
+    FUZZ_CHECK(outline || !result.completed(), "the run completed on bytes that do not load");
+    if (!outline)
         return;
     if (result.completed()) {
         try {
@@ -74,15 +72,16 @@ void checkWholeRun(const QByteArray &bytes)
     // What the clean-up would write over the map must be a map again. The pruning may refuse
     // the map (a Tag holding elements), and so may the cut (an element from an entity), as
     // the clean-up does, before anything is written.
+    if (outline->cleanup.fault != TextFault::None)
+        return;
     QByteArray saved;
     try {
-        saved = cutRemovals(bytes, document.encoding().name, planRemovals(document.dom(), {}));
+        saved = cutRemovals(bytes, outline->encoding, outline->cleanup.removals);
     } catch (const MapError &) {
         return;
     }
-    MapDocument again;
     try {
-        again.loadBytes(saved);
+        (void)readMapOutline(saved);
     } catch (const MapError &e) {
         FUZZ_CHECK(false, "the saved document does not load again: %s", e.what());
     }

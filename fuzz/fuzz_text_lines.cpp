@@ -4,7 +4,7 @@
 // line search must agree with a filter over the decoded lines.
 #include "FuzzCheck.h"
 #include "analysis/ScriptUsageReport.h"
-#include "map/MapDocument.h"
+#include "map/XmlEncoding.h"
 #include "map/MapError.h"
 #include "map/TextLineFile.h"
 

@@ -23,17 +23,11 @@ namespace {
 // factor once the expanded text passes the threshold...
 constexpr float kMaxAmplification = 50.0f;
 constexpr unsigned long long kAmplificationThreshold = 1ull << 20;
-// ...and a built document never holds more text than this many times the input, plus a floor.
+// ...and a reading never tells more text than this many times the input, plus a floor.
 constexpr std::size_t kMaxBuiltTextFactor = 16;
 constexpr std::size_t kBuiltTextFloor = 16u << 20;
 // The document goes to expat in pieces of this size, straight into expat's own buffer.
 constexpr qsizetype kChunk = 1 << 20;
-
-bool isBlank(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-}
 
 // Single-byte code pages that expat does not know, from the code page of that name. A code
 // page with multi-byte characters is refused: expat then reports an unknown encoding.
@@ -70,10 +64,8 @@ struct ElementQuery {
 
 class ExpatParse {
 public:
-    ExpatParse(QByteArrayView bytes, const std::string &encoding, pugi::xml_document *document,
-               ElementQuery *query = nullptr)
-        : bytes_(bytes), encoding_(encoding), document_(document), query_(query),
-          current_(document ? static_cast<pugi::xml_node>(*document) : pugi::xml_node())
+    ExpatParse(QByteArrayView bytes, const std::string &encoding, XmlEvents *events, ElementQuery *query = nullptr)
+        : bytes_(bytes), encoding_(encoding), events_(events), query_(query)
     {
         parser_ = XML_ParserCreate(encoding.c_str());
         if (!parser_)
@@ -85,10 +77,8 @@ public:
         XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, kAmplificationThreshold);
         XML_SetExternalEntityRefHandler(parser_, externalEntity);
         XML_SetSkippedEntityHandler(parser_, skippedEntity);
-        if (document_) {
+        if (events_) {
             textLimit_ = kBuiltTextFloor + kMaxBuiltTextFactor * static_cast<std::size_t>(bytes.size());
-            XML_SetXmlDeclHandler(parser_, xmlDecl);
-            XML_SetDoctypeDeclHandler(parser_, startDoctype, endDoctype);
             XML_SetElementHandler(parser_, startElement, endElement);
             XML_SetCharacterDataHandler(parser_, characters);
             XML_SetCdataSectionHandler(parser_, startCdata, endCdata);
@@ -120,6 +110,8 @@ public:
 
     std::optional<XmlFault> run()
     {
+        if (events_)
+            return runInPlace();
         qsizetype at = 0;
         return run([&](char *buffer, qsizetype capacity) {
             const qsizetype size = std::min(capacity, bytes_.size() - at);
@@ -128,6 +120,27 @@ public:
             return size;
         });
     }
+
+private:
+    // The bytes are already in memory: expat reads them where they are, a piece at a time, so
+    // that the events' owner hears how far it has come between pieces.
+    std::optional<XmlFault> runInPlace()
+    {
+        qsizetype at = 0;
+        for (;;) {
+            const qsizetype size = std::min(kChunk, bytes_.size() - at);
+            const bool last = at + size == bytes_.size();
+            events_->willRead(at + size);
+            if (XML_Parse(parser_, bytes_.data() + at, static_cast<int>(size), last) != XML_STATUS_OK)
+                return fault_ ? fault_ : faultHere(XML_ErrorString(XML_GetErrorCode(parser_)), XML_GetErrorCode(parser_));
+            at += size;
+            if (last)
+                return std::nullopt;
+            events_->progress(at);
+        }
+    }
+
+public:
 
 private:
     static ExpatParse &self(void *data) { return *static_cast<ExpatParse *>(data); }
@@ -146,7 +159,7 @@ private:
         XML_StopParser(parser_, XML_FALSE);
     }
 
-    // Counts text put into the document against the limit; false (and stopped) beyond it.
+    // Counts text told to the events against the limit; false (and stopped) beyond it.
     bool spend(std::size_t size)
     {
         built_ += size;
@@ -154,17 +167,6 @@ private:
             return true;
         stop("entity references expand the map beyond the size the reader accepts", kXmlProblemEntityLimit);
         return false;
-    }
-
-    void flushText()
-    {
-        if (!inText_)
-            return;
-        inText_ = false;
-        // pugixml keeps no text outside the root element.
-        if (current_ != *document_)
-            current_.append_child(pugi::node_pcdata).set_value(text_.c_str());
-        text_.clear();
     }
 
     static int XMLCALL externalEntity(XML_Parser parser, const XML_Char *, const XML_Char *, const XML_Char *,
@@ -182,71 +184,37 @@ private:
                         XML_ERROR_UNDEFINED_ENTITY, name);
     }
 
-    static void XMLCALL xmlDecl(void *data, const XML_Char *version, const XML_Char *encoding, int standalone)
-    {
-        ExpatParse &p = self(data);
-        if (!version) // a text declaration, not the document's
-            return;
-        pugi::xml_node decl = p.document_->append_child(pugi::node_declaration);
-        decl.append_attribute("version").set_value(version);
-        if (encoding)
-            decl.append_attribute("encoding").set_value(encoding);
-        if (standalone >= 0)
-            decl.append_attribute("standalone").set_value(standalone ? "yes" : "no");
-    }
-
-    static void XMLCALL startDoctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *, int)
-    {
-        ExpatParse &p = self(data);
-        p.doctypeStart_ = XML_GetCurrentByteIndex(p.parser_);
-    }
-
-    // The declaration is kept as written, so that a save gives it back.
-    static void XMLCALL endDoctype(void *data)
-    {
-        ExpatParse &p = self(data);
-        const XML_Index end = XML_GetCurrentByteIndex(p.parser_) + XML_GetCurrentByteCount(p.parser_);
-        if (p.doctypeStart_ < 0 || end <= p.doctypeStart_)
-            return;
-        const std::optional<CodePage> page = CodePage::named(p.encoding_);
-        if (!page)
-            return;
-        QString text = page->decode(p.bytes_.sliced(p.doctypeStart_, end - p.doctypeStart_));
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        if (text.startsWith(QLatin1String("<!DOCTYPE")) && text.endsWith(QLatin1Char('>'))) {
-            const QString value = text.mid(9, text.size() - 10).trimmed();
-            p.document_->append_child(pugi::node_doctype).set_value(value.toUtf8().constData());
+    // The events' view of where the parse stands.
+    class Cursor final : public XmlCursor {
+    public:
+        explicit Cursor(const ExpatParse &parse) : parse_(parse) {}
+        qsizetype offset() const override { return static_cast<qsizetype>(XML_GetCurrentByteIndex(parse_.parser_)); }
+        bool atReference() const override
+        {
+            // A reference's event covers its "&...;" in the input, which expat still holds; the
+            // bytes of any encoding it reads here open it with '&' in their first or second byte.
+            int offset = 0;
+            int size = 0;
+            const char *input = XML_GetInputContext(parse_.parser_, &offset, &size);
+            if (!input || offset < 0 || offset >= size)
+                return true; // not in the input: from an entity's text
+            const char second = offset + 1 < size ? input[offset + 1] : '\0';
+            return input[offset] == '&' || (input[offset] == '\0' && second == '&');
         }
-    }
+
+    private:
+        const ExpatParse &parse_;
+    };
 
     static void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **attributes)
     {
         ExpatParse &p = self(data);
-        p.flushText();
-        p.current_ = p.current_.append_child(name);
-        for (const XML_Char **a = attributes; *a; a += 2) {
-            if (!p.spend(std::strlen(a[1])))
-                return;
-            p.current_.append_attribute(a[0]).set_value(a[1]);
-        }
+        p.events_->startElement(name, attributes, p.cursor_);
     }
 
-    // A text of blanks alone is kept only as its element's single child, as MapDocument's
-    // pugixml options keep it.
     static void XMLCALL endElement(void *data, const XML_Char *)
     {
-        ExpatParse &p = self(data);
-        p.flushText();
-        const pugi::xml_node first = p.current_.first_child();
-        if (first && first.next_sibling()) {
-            for (pugi::xml_node n = first; n;) {
-                const pugi::xml_node next = n.next_sibling();
-                if (n.type() == pugi::node_pcdata && isBlank(n.value()))
-                    p.current_.remove_child(n);
-                n = next;
-            }
-        }
-        p.current_ = p.current_.parent();
+        self(data).events_->endElement();
     }
 
     qsizetype eventEnd() const { return XML_GetCurrentByteIndex(parser_) + XML_GetCurrentByteCount(parser_); }
@@ -283,51 +251,26 @@ private:
         ExpatParse &p = self(data);
         if (!p.spend(static_cast<std::size_t>(size)))
             return;
-        p.text_.append(text, static_cast<std::size_t>(size));
-        p.inText_ = true;
+        p.events_->characters(std::string_view(text, static_cast<std::size_t>(size)), p.cursor_);
     }
 
-    static void XMLCALL startCdata(void *data)
-    {
-        ExpatParse &p = self(data);
-        p.flushText();
-    }
-
-    static void XMLCALL endCdata(void *data)
-    {
-        ExpatParse &p = self(data);
-        p.current_.append_child(pugi::node_cdata).set_value(p.text_.c_str());
-        p.text_.clear();
-        p.inText_ = false;
-    }
-
-    static void XMLCALL comment(void *data, const XML_Char *text)
-    {
-        ExpatParse &p = self(data);
-        p.flushText();
-        p.current_.append_child(pugi::node_comment).set_value(text);
-    }
+    static void XMLCALL startCdata(void *data) { self(data).events_->startCdata(); }
+    static void XMLCALL endCdata(void *data) { self(data).events_->endCdata(); }
+    static void XMLCALL comment(void *data, const XML_Char *text) { self(data).events_->comment(text); }
 
     static void XMLCALL processingInstruction(void *data, const XML_Char *target, const XML_Char *text)
     {
-        ExpatParse &p = self(data);
-        p.flushText();
-        pugi::xml_node pi = p.current_.append_child(pugi::node_pi);
-        pi.set_name(target);
-        pi.set_value(text);
+        self(data).events_->processingInstruction(target, text);
     }
 
     XML_Parser parser_ = nullptr;
     QByteArrayView bytes_;
     std::string encoding_;
-    pugi::xml_document *document_;
+    XmlEvents *events_;
     ElementQuery *query_;
-    pugi::xml_node current_;
-    std::string text_;
-    bool inText_ = false;
+    Cursor cursor_{*this};
     std::size_t built_ = 0;
     std::size_t textLimit_ = 0;
-    XML_Index doctypeStart_ = -1;
     std::optional<XmlFault> fault_;
 };
 
@@ -361,14 +304,9 @@ std::optional<XmlFault> ConformingXmlReader::check(const Source &source, const s
     return ExpatParse({}, encoding, nullptr).run(source);
 }
 
-std::optional<XmlFault> ConformingXmlReader::build(QByteArrayView bytes, const std::string &encoding,
-                                                   pugi::xml_document &document)
+std::optional<XmlFault> ConformingXmlReader::read(QByteArrayView bytes, const std::string &encoding, XmlEvents &events)
 {
-    document.reset();
-    std::optional<XmlFault> fault = ExpatParse(bytes, encoding, &document).run();
-    if (fault)
-        document.reset();
-    return fault;
+    return ExpatParse(bytes, encoding, &events).run();
 }
 
 std::optional<XmlFault> ConformingXmlReader::locateElements(QByteArrayView bytes, const std::string &encoding,

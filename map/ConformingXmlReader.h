@@ -1,14 +1,13 @@
 #pragma once
 #include "map/MapError.h"
 
-#include <pugixml.hpp>
-
 #include <QByteArrayView>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mapanalyzer {
@@ -37,9 +36,42 @@ struct ElementSpan {
     qsizetype end = -1;         // just after its end tag, or after the tag of an empty element
 };
 
-// Reads XML with expat, which follows XML 1.0 where pugixml is lenient. `encoding` is the
-// encoding the bytes are read in ("UTF-8", "UTF-16LE", "windows-1251"...), so that expat
-// decodes exactly what the DOM was built from; single-byte code pages come from Qt's codecs.
+// Where a reading stands, asked from within an event.
+class XmlCursor {
+public:
+    // The byte offset, from the start of the input, of the event being told: a start tag's
+    // "<". Elements from an entity's text have the offset of the reference.
+    virtual qsizetype offset() const = 0;
+    // True when the characters being told come from a reference (&...;) rather than from the
+    // document's own characters.
+    virtual bool atReference() const = 0;
+
+protected:
+    ~XmlCursor() = default;
+};
+
+// What a reading of the document tells, event by event, in document order. Character data
+// comes in pieces: a text run is every piece up to the next other event.
+class XmlEvents {
+public:
+    virtual ~XmlEvents() = default;
+    // `attributes`: name, value, name, value..., then null.
+    virtual void startElement(const char *name, const char **attributes, const XmlCursor &cursor) = 0;
+    virtual void endElement() = 0;
+    virtual void characters(std::string_view text, const XmlCursor &cursor) = 0;
+    virtual void startCdata() = 0;
+    virtual void endCdata() = 0;
+    virtual void comment(const char *text) = 0;
+    virtual void processingInstruction(const char *target, const char *data) = 0;
+    // Told before each piece of input: the events that follow come from the bytes before `end`.
+    virtual void willRead(qsizetype end) { (void)end; }
+    // Told between pieces of input: how many bytes were read so far; the reading needs none of
+    // them again. What it throws stops the reading and leaves through read().
+    virtual void progress(qsizetype bytesRead) { (void)bytesRead; }
+};
+
+// Reads XML with expat, which follows XML 1.0. `encoding` is the encoding the bytes are read
+// in ("UTF-8", "UTF-16LE", "windows-1251"...); single-byte code pages come from Qt's codecs.
 // Internal entities are expanded within limits; external entities are never read: a
 // reference to one is a fault.
 class ConformingXmlReader {
@@ -53,12 +85,9 @@ public:
     // The same for a document read piece by piece, so a large file costs no second copy.
     static std::optional<XmlFault> check(const Source &source, const std::string &encoding);
 
-    // Builds `document` from the bytes as expat reads them, with the node kinds pugixml keeps
-    // under MapDocument's options: used for maps whose DTD declares entities or attribute
-    // defaults, which pugixml does not apply. Gives the fault, with `document` emptied, for a
-    // map that is not well-formed.
-    static std::optional<XmlFault> build(QByteArrayView bytes, const std::string &encoding,
-                                         pugi::xml_document &document);
+    // Reads the bytes into `events`. Gives the fault for a document that is not well-formed;
+    // `events` may have seen part of it then.
+    static std::optional<XmlFault> read(QByteArrayView bytes, const std::string &encoding, XmlEvents &events);
 
     // The spans of the elements with the given numbers (0 for the document element, then each
     // element in document order), ascending. `spans` gets one entry per number.

@@ -76,4 +76,19 @@ QByteArray readMapBytes(const std::string &mapPath)
     return bytes;
 }
 
+qsizetype releaseMapBytes([[maybe_unused]] char *data, qsizetype released, [[maybe_unused]] qsizetype upTo)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t kUnit = std::uintptr_t(2) << 20;
+    const auto base = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (base + static_cast<std::uintptr_t>(released) + kUnit - 1) & ~(kUnit - 1);
+    const std::uintptr_t to = (base + static_cast<std::uintptr_t>(upTo)) & ~(kUnit - 1);
+    if (to <= from || ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED) != 0)
+        return released;
+    return static_cast<qsizetype>(to - base);
+#else
+    return released;
+#endif
+}
+
 } // namespace mapanalyzer

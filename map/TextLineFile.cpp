@@ -8,7 +8,7 @@
 #include "map/AtomicFile.h"
 #include "map/CodePage.h"
 #include "map/MapError.h"
-#include "map/MapDocument.h"
+#include "map/XmlEncoding.h"
 #include "map/MapPath.h"
 
 #include <QByteArrayView>
@@ -422,37 +422,34 @@ QByteArray TextLineFile::encode() const
     return bytes;
 }
 
-std::vector<QString> TextLineFile::linesContaining(const QByteArray &bytes,
-                                                  std::span<const std::string_view> keywords)
+namespace {
+
+// The map is searched a piece at a time, each ending at a line end, so that a reader waiting
+// behind the search hears how far it has come.
+constexpr std::size_t kSearchPiece = std::size_t(4) << 20;
+
+// The lines of `piece`, a run of whole lines of `all`, that hold a keyword: line start and end
+// in `all`, ascending.
+std::vector<std::pair<std::size_t, std::size_t>> linesWithKeywords(std::string_view all, std::size_t from,
+                                                                    std::size_t to,
+                                                                    std::span<const std::string_view> keywords)
 {
-    const Chosen chosen = chooseEncoding(bytes);
-    if (chosen.encoding == Encoding::Utf16LE || chosen.encoding == Encoding::Utf16BE) {
-        std::vector<QString> lines;
-        for (QString &line : decode(bytes).lines)
-            if (std::any_of(keywords.begin(), keywords.end(), [&](std::string_view k) {
-                    return line.contains(QLatin1String(k.data(), static_cast<qsizetype>(k.size())));
-                }))
-                lines.push_back(std::move(line));
-        return lines;
-    }
-    // In UTF-8 and the single-byte code pages an ASCII byte is always that ASCII character,
-    // so keywords and line ends can be found in the bytes themselves.
-    const QByteArrayView text = QByteArrayView(bytes).sliced(chosen.byteOrderMark ? 3 : 0);
-    const std::string_view all(text.data(), static_cast<std::size_t>(text.size()));
-    std::vector<std::pair<std::size_t, std::size_t>> hits; // line start and end
+    std::vector<std::pair<std::size_t, std::size_t>> hits;
+    const auto first = all.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto last = all.begin() + static_cast<std::ptrdiff_t>(to);
     for (std::string_view keyword : keywords) {
         // The keywords are long and the map is large: a skipping search reads a fraction of it.
         const std::boyer_moore_horspool_searcher search(keyword.begin(), keyword.end());
-        for (auto at = all.begin();;) {
-            at = std::search(at, all.end(), search);
-            if (at == all.end())
+        for (auto at = first;;) {
+            at = std::search(at, last, search);
+            if (at == last)
                 break;
             const std::size_t found = static_cast<std::size_t>(at - all.begin());
             std::size_t start = found;
             std::size_t end = found;
-            while (start > 0 && !isLineEnd(all[start - 1]))
+            while (start > from && !isLineEnd(all[start - 1]))
                 --start;
-            while (end < all.size() && !isLineEnd(all[end]))
+            while (end < to && !isLineEnd(all[end]))
                 ++end;
             hits.emplace_back(start, end);
             at = all.begin() + static_cast<std::ptrdiff_t>(std::max(end, found + 1));
@@ -460,11 +457,47 @@ std::vector<QString> TextLineFile::linesContaining(const QByteArray &bytes,
     }
     std::sort(hits.begin(), hits.end());
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+    return hits;
+}
+
+} // namespace
+
+std::vector<QString> TextLineFile::linesContaining(const QByteArray &bytes,
+                                                  std::span<const std::string_view> keywords,
+                                                  std::atomic<qsizetype> *searched)
+{
+    const Chosen chosen = chooseEncoding(bytes);
     std::vector<QString> lines;
-    lines.reserve(hits.size());
-    for (const auto &[start, end] : hits)
-        lines.push_back(decodeText(text.sliced(static_cast<qsizetype>(start), static_cast<qsizetype>(end - start)),
-                                   chosen.encoding, chosen.codec));
+    if (chosen.encoding == Encoding::Utf16LE || chosen.encoding == Encoding::Utf16BE) {
+        for (QString &line : decode(bytes).lines)
+            if (std::any_of(keywords.begin(), keywords.end(), [&](std::string_view k) {
+                    return line.contains(QLatin1String(k.data(), static_cast<qsizetype>(k.size())));
+                }))
+                lines.push_back(std::move(line));
+        if (searched)
+            searched->store(bytes.size(), std::memory_order_release);
+        return lines;
+    }
+    // In UTF-8 and the single-byte code pages an ASCII byte is always that ASCII character,
+    // so keywords and line ends can be found in the bytes themselves.
+    const qsizetype mark = chosen.byteOrderMark ? 3 : 0;
+    const QByteArrayView text = QByteArrayView(bytes).sliced(mark);
+    const std::string_view all(text.data(), static_cast<std::size_t>(text.size()));
+    for (std::size_t from = 0; from < all.size();) {
+        std::size_t to = std::min(all.size(), from + kSearchPiece);
+        while (to < all.size() && !isLineEnd(all[to - 1]))
+            ++to;
+        // Each piece's lines are decoded before the search moves on: the bytes behind it may
+        // be let go.
+        for (const auto &[start, end] : linesWithKeywords(all, from, to, keywords))
+            lines.push_back(decodeText(text.sliced(static_cast<qsizetype>(start), static_cast<qsizetype>(end - start)),
+                                       chosen.encoding, chosen.codec));
+        if (searched)
+            searched->store(mark + static_cast<qsizetype>(to), std::memory_order_release);
+        from = to;
+    }
+    if (searched)
+        searched->store(bytes.size(), std::memory_order_release);
     return lines;
 }
 

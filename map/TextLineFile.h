@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,8 +34,10 @@ struct TextLineFile {
 
     // The lines holding at least one of the ASCII `keywords`, in file order and decoded as
     // decode() decodes them; other lines are not decoded at all, which on a large map saves
-    // nearly all the work.
-    static std::vector<QString> linesContaining(const QByteArray &bytes, std::span<const std::string_view> keywords);
+    // nearly all the work. `searched`, when given, hears how many bytes from the start the
+    // search is done with: it reads none of them again.
+    static std::vector<QString> linesContaining(const QByteArray &bytes, std::span<const std::string_view> keywords,
+                                                std::atomic<qsizetype> *searched = nullptr);
     // Replaces the file atomically; on failure the file is left as it was.
     void write(const std::string &mapPath) const;
 };

@@ -1,6 +1,8 @@
 #include "repair/ByteCuts.h"
 
+#include "map/CodeUnits.h"
 #include "map/ConformingXmlReader.h"
+#include "map/TextPlaceCounter.h"
 #include "map/MapError.h"
 
 #include <algorithm>
@@ -10,42 +12,15 @@
 namespace mapanalyzer {
 namespace {
 
-// The text as code units: one byte each in UTF-8 and the single-byte code pages, where all
-// markup is ASCII, two in UTF-16.
-class CodeUnits {
-public:
-    CodeUnits(const QByteArray &bytes, const std::string &encoding)
-        : bytes_(bytes), width_(encoding.starts_with("UTF-16") ? 2 : 1), bigEndian_(encoding == "UTF-16BE")
-    {
-    }
-
-    qsizetype width() const { return width_; }
-    qsizetype size() const { return bytes_.size(); }
-    // The unit at a byte offset; 0 outside the text.
-    char16_t at(qsizetype offset) const
-    {
-        if (offset < 0 || offset + width_ > bytes_.size())
-            return 0;
-        const auto byte = [&](qsizetype i) { return static_cast<char16_t>(static_cast<unsigned char>(bytes_[i])); };
-        if (width_ == 1)
-            return byte(offset);
-        return bigEndian_ ? static_cast<char16_t>(byte(offset) << 8 | byte(offset + 1))
-                          : static_cast<char16_t>(byte(offset + 1) << 8 | byte(offset));
-    }
-    // 1-based, for messages.
-    int lineOf(qsizetype offset) const
-    {
-        int line = 1;
-        for (qsizetype i = 0; i < offset && i < size(); i += width_)
-            line += at(i) == u'\n' || (at(i) == u'\r' && at(i + width_) != u'\n') ? 1 : 0;
-        return line;
-    }
-
-private:
-    const QByteArray &bytes_;
-    qsizetype width_;
-    bool bigEndian_;
-};
+// 1-based, for messages.
+int lineOf(const CodeUnits &text, qsizetype offset)
+{
+    int line = 1;
+    const qsizetype width = text.width();
+    for (qsizetype i = 0; i < offset && i < text.size(); i += width)
+        line += text.at(i) == u'\n' || (text.at(i) == u'\r' && text.at(i + width) != u'\n') ? 1 : 0;
+    return line;
+}
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool isSpace(char16_t c) { return isBlank(c) || c == u'\r' || c == u'\n'; }
@@ -54,7 +29,7 @@ bool isSpace(char16_t c) { return isBlank(c) || c == u'\r' || c == u'\n'; }
 {
     MapErrorDetails details;
     details.kind = MapErrorKind::RepairInPlace;
-    details.line = static_cast<unsigned long>(text.lineOf(at));
+    details.line = static_cast<unsigned long>(lineOf(text, at));
     throw MapError("cannot repair the map in place at line " + std::to_string(details.line) + ": " + why
                        + "; the map was not changed",
                    std::move(details));
@@ -188,40 +163,20 @@ void applyCuts(QByteArray &bytes, std::span<const ByteCut> cuts)
 
 namespace {
 
-bool before(StartTagIndex::Place a, StartTagIndex::Place b)
+bool before(TextPlace a, TextPlace b)
 {
     return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
 
-qsizetype byteOrderMarkSize(const QByteArray &bytes, const std::string &encoding)
+// The places of the given ascending byte offsets.
+std::vector<TextPlace> placesAt(const QByteArray &bytes, const std::string &encoding,
+                                const std::vector<qsizetype> &offsets)
 {
-    if (encoding.starts_with("UTF-16"))
-        return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ? 2 : 0;
-    return bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-}
-
-// The places of the given ascending byte offsets: lines by '\n', columns by characters.
-std::vector<StartTagIndex::Place> placesAt(const QByteArray &bytes, const std::string &encoding,
-                                          const std::vector<qsizetype> &offsets)
-{
-    const CodeUnits text(bytes, encoding);
-    const bool utf8 = text.width() == 1 && (encoding == "UTF-8" || encoding.empty());
-    std::vector<StartTagIndex::Place> places;
+    TextPlaceCounter counter(bytes, encoding);
+    std::vector<TextPlace> places;
     places.reserve(offsets.size());
-    StartTagIndex::Place place{1, 1};
-    qsizetype at = byteOrderMarkSize(bytes, encoding);
-    for (const qsizetype offset : offsets) {
-        for (; at < offset; at += text.width()) {
-            const char16_t unit = text.at(at);
-            if (unit == u'\n') {
-                ++place.line;
-                place.column = 1;
-            } else if (utf8 ? (unit & 0xC0) != 0x80 : !(unit >= 0xDC00 && unit <= 0xDFFF)) {
-                ++place.column; // a character starts here: not a UTF-8 continuation or low surrogate
-            }
-        }
-        places.push_back(place);
-    }
+    for (const qsizetype offset : offsets)
+        places.push_back(counter.at(offset));
     return places;
 }
 
@@ -235,17 +190,17 @@ PlaceShift::PlaceShift(const QByteArray &bytes, const std::string &encoding, std
         offsets.push_back(cut.from);
         offsets.push_back(cut.to);
     }
-    const std::vector<StartTagIndex::Place> places = placesAt(bytes, encoding, offsets);
+    const std::vector<TextPlace> places = placesAt(bytes, encoding, offsets);
     segments_.reserve(cuts.size());
     for (std::size_t i = 0; i < cuts.size(); ++i)
         segments_.push_back({places[2 * i + 1], (*this)(places[2 * i])});
 }
 
-StartTagIndex::Place PlaceShift::operator()(StartTagIndex::Place place) const
+TextPlace PlaceShift::operator()(TextPlace place) const
 {
     // The last cut that ends at or before the place.
     const auto after = std::upper_bound(segments_.begin(), segments_.end(), place,
-                                        [](StartTagIndex::Place p, const Segment &s) { return before(p, s.cutEnd); });
+                                        [](TextPlace p, const Segment &s) { return before(p, s.cutEnd); });
     if (after == segments_.begin() || place.line == 0)
         return place;
     const Segment &s = *(after - 1);

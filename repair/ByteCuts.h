@@ -1,6 +1,6 @@
 #pragma once
-#include "map/StartTagIndex.h"
-#include "repair/RemovalPlan.h"
+#include "map/TextPlace.h"
+#include "map/ElementRemoval.h"
 
 #include <QByteArray>
 #include <span>
@@ -29,7 +29,7 @@ void applyCuts(QByteArray &bytes, std::span<const ByteCut> cuts);
 // The bytes with the removed nodes cut out (locateCuts, then applyCuts on a copy).
 QByteArray cutRemovals(const QByteArray &bytes, const std::string &encoding, std::span<const Removal> removals);
 
-// Where a place of the map (line and column of a start tag, counted as StartTagIndex counts
+// Where a place of the map (line and column of a start tag, counted as TextPlaceCounter counts
 // them) stands once the cuts are made, so that what a run reports points into the file as it
 // now is. A place inside a cut is not asked for: nothing that stays stands there.
 class PlaceShift {
@@ -37,13 +37,13 @@ public:
     PlaceShift() = default; // moves nothing
     PlaceShift(const QByteArray &bytes, const std::string &encoding, std::span<const ByteCut> cuts);
 
-    StartTagIndex::Place operator()(StartTagIndex::Place place) const;
+    TextPlace operator()(TextPlace place) const;
 
 private:
     // From the end of a cut on, up to the next one, places move by the same rule.
     struct Segment {
-        StartTagIndex::Place cutEnd;   // in the map as it was
-        StartTagIndex::Place cutStart; // the same point in the map as it is
+        TextPlace cutEnd;   // in the map as it was
+        TextPlace cutStart; // the same point in the map as it is
     };
     std::vector<Segment> segments_;
 };

@@ -1,8 +1,6 @@
 #include "repair/MapCleanup.h"
 
 #include "map/AtomicFile.h"
-#include "repair/RemovalPlan.h"
-#include "map/MapDocument.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 
@@ -140,16 +138,45 @@ std::string writeBackup(const QByteArray &bytes, const std::string &mapPath, con
                  std::make_error_code(std::errc::file_exists));
 }
 
-CleanUpPlan planCleanUp(const MapDocument &document, std::span<const pugi::xml_node> faultyObjects)
+CleanUpPlan planCleanUp(OutlineCleanup cleanup, const std::string &encoding)
 {
-    return {planRemovals(document.dom(), faultyObjects), document.encoding().name, document.fingerprint()};
+    if (cleanup.fault != TextFault::None)
+        throw textFaultError(cleanup.fault);
+    return {std::move(cleanup.removals), encoding};
 }
 
-SavedMap cleanUpMap(const CleanUpPlan &plan, const std::string &mapPath, const std::string &backupFolder,
-                    const QDateTime &when, const std::function<void()> &beforeWrite)
+namespace {
+
+// True when the file still holds exactly `bytes`: read again a piece at a time, so the check
+// costs no second copy of a large map.
+bool fileStillHolds(const std::string &mapPath, const QByteArray &bytes)
 {
-    QByteArray bytes = readMapBytes(mapPath);
-    if (!plan.source.matches(bytes))
+    QFile file(localPath(mapPath));
+    if (!file.open(QIODevice::ReadOnly))
+        throw fileError(MapErrorKind::Read,
+                        "cannot read \"" + file.fileName().toStdString() + "\": " + file.errorString().toStdString(),
+                        file.fileName().toStdString(), lastSystemError());
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    qsizetype at = 0;
+    for (;;) {
+        const qint64 got = file.read(piece.data(), kPiece);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return at == bytes.size();
+        if (got > bytes.size() - at || std::memcmp(piece.constData(), bytes.constData() + at, static_cast<std::size_t>(got)) != 0)
+            return false;
+        at += got;
+    }
+}
+
+} // namespace
+
+SavedMap cleanUpMap(const CleanUpPlan &plan, QByteArray bytes, const std::string &mapPath,
+                    const std::string &backupFolder, const QDateTime &when, const std::function<void()> &beforeWrite)
+{
+    if (!fileStillHolds(mapPath, bytes))
         throw kindError(MapErrorKind::ChangedWhileAnalysed,
                         "the file changed while it was analysed; the map was not changed");
     const std::vector<ByteCut> cuts = locateCuts(bytes, plan.encoding, plan.removals);

@@ -1,8 +1,6 @@
 #pragma once
-#include "map/MapDocument.h"
+#include "map/MapOutline.h"
 #include "repair/ByteCuts.h"
-
-#include <pugixml.hpp>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -28,21 +26,20 @@ std::string backupFolderFor(const std::string &mapPath, const std::string &backu
 std::string writeBackup(const QByteArray &mapBytes, const std::string &mapPath, const std::string &backupFolder,
                         const QDateTime &when);
 
-// What a clean-up cuts from a map, taken from its document, which may then be released.
+// What a clean-up cuts from a map, taken from its outline, which may then be released.
 struct CleanUpPlan {
     std::vector<Removal> removals;
-    std::string encoding;                // the one the map was read in
-    MapDocument::Fingerprint source;     // of the bytes the document was read from
+    std::string encoding; // the one the map was read in
 };
-// The faulty references of `faultyObjects` and the empty nodes (planRemovals). Throws MapError
-// for a map the pruning refuses.
-CleanUpPlan planCleanUp(const MapDocument &document, std::span<const pugi::xml_node> faultyObjects);
+// The faulty references and the empty nodes a map's outline lists. Throws MapError for a map
+// the pruning refuses: a Tag, DSetJSON or Transformation that holds markup instead of text.
+CleanUpPlan planCleanUp(OutlineCleanup cleanup, const std::string &encoding);
 
-// Saves the repaired map over the map file: the bytes it was read from with the planned
-// removals cut out (locateCuts), every other byte as it was. First a byte-for-byte backup of
-// the file (writeBackup, into backupFolderFor), then the new bytes, written atomically;
-// everything that can fail without writing is done before the backup, and a map that is no
-// longer the one planned on is not written. `beforeWrite`, when given, is called then, and
+// Saves the repaired map over the map file: `bytes`, the map as it was read and planned on,
+// with the planned removals cut out (locateCuts), every other byte as it was. First a
+// byte-for-byte backup of the file (writeBackup, into backupFolderFor), then the new bytes,
+// written atomically; everything that can fail without writing is done before the backup, and
+// a file that no longer holds `bytes` is not written. `beforeWrite`, when given, is called then, and
 // whatever it throws leaves the map untouched. Returns the backup's path and the bytes saved;
 // throws MapError naming the problem, with the map unchanged.
 struct SavedMap {
@@ -50,7 +47,8 @@ struct SavedMap {
     QByteArray bytes;  // the map file as it now is
     PlaceShift places; // where the places of the map as read now stand
 };
-SavedMap cleanUpMap(const CleanUpPlan &plan, const std::string &mapPath, const std::string &backupFolder,
+SavedMap cleanUpMap(const CleanUpPlan &plan, QByteArray bytes, const std::string &mapPath,
+                    const std::string &backupFolder,
                     const QDateTime &when = QDateTime::currentDateTime(),
                     const std::function<void()> &beforeWrite = {});
 

@@ -3,7 +3,7 @@
 #include "map/AtomicFile.h"
 #include "map/Guid.h"
 #include "map/LocaleCollator.h"
-#include "map/MapDocument.h"
+#include "map/XmlEncoding.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "map/TextLineFile.h"

@@ -9,7 +9,8 @@
 #include "analysis/ScriptUsageReport.h"
 #include "map/AtomicFile.h"
 #include "map/LocaleCollator.h"
-#include "map/MapDocument.h"
+#include "map/MapOutline.h"
+#include "map/PrimitiveKinds.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "map/TextLineFile.h"
@@ -20,6 +21,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
 #include <new>
 #include <utility>
 
@@ -63,7 +67,7 @@ public:
             else
                 repair(mapPath, loaded);
         }
-        loaded.document.reset();
+        loaded.bytes.clear();
         report(loaded.walk.registry, loaded.walk.views, repaired);
         result_.snapshot = std::make_shared<const MapSnapshot>(std::move(loaded.walk.registry), loaded.walk.views);
         if (!options_.buildReport)
@@ -75,7 +79,9 @@ public:
 
 private:
     struct LoadedMap {
-        std::unique_ptr<MapDocument> document;
+        QByteArray bytes; // the file as read: the outline and the clean-up work on them
+        std::string encoding;
+        OutlineCleanup cleanup;
         MapWalk walk;
         std::vector<QString> scriptLines;
     };
@@ -90,30 +96,52 @@ private:
         return StepMonitor(std::move(report), written_ ? std::stop_token() : options_.stop);
     }
 
-    // The document lives only for the walk and the repair; the reports need the walk's
-    // registries. The script reference lines are taken from the bytes read for the document.
+    // One reading of the file's bytes: the outline is read from them while the script
+    // reference lines are taken from them on the second core. Only the walk's registries and
+    // what the clean-up needs outlive the outline.
     LoadedMap loadAndWalk(const std::string &mapPath)
     {
         LoadedMap loaded;
-        monitor(RunPhase::Reading).advance(0.0);
-        loaded.document = std::make_unique<MapDocument>();
-        MapDocument &document = *loaded.document;
-        document.loadUnconfirmed(mapPath, [&](const QByteArray &bytes) {
-            if (options_.buildReport)
-                loaded.scriptLines = TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords());
+        StepMonitor reading = monitor(RunPhase::Reading);
+        reading.advance(0.0);
+        loaded.bytes = readMapBytes(mapPath);
+        const QByteArray &bytes = loaded.bytes;
+        // A run that writes nothing gives the bytes' memory back behind the reading and the
+        // script search, whichever is further behind: the peak is then the outline's.
+        char *const memory = options_.writeRepairs ? nullptr : loaded.bytes.data();
+        std::atomic<qsizetype> searched{options_.buildReport ? 0 : bytes.size()};
+        std::future<std::vector<QString>> scriptLines;
+        if (options_.buildReport)
+            scriptLines = std::async(std::launch::async, [&bytes, &searched] {
+                return TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords(), &searched);
+            });
+        const double total = std::max<double>(1.0, static_cast<double>(bytes.size()));
+        qsizetype released = 0;
+        MapOutline outline = readMapOutline(bytes, [&](qsizetype read, qsizetype done) {
+            reading.advance(static_cast<double>(read) / total);
+            if (memory)
+                released = releaseMapBytes(memory, released, std::min(done, searched.load(std::memory_order_acquire)));
         });
+        if (scriptLines.valid())
+            loaded.scriptLines = scriptLines.get();
+        // Only a clean-up needs the bytes after the reading: without one they go before the
+        // walk, which holds the outline and the registries at once.
+        if (!options_.writeRepairs || !hasCountedReferences(outline))
+            loaded.bytes = QByteArray();
         StepMonitor walking = monitor(RunPhase::Walking);
-        try {
-            loaded.walk = walkMap(configurationOf(document), log_, {&document, signals_, &walking});
-        } catch (const MapError &) {
-            document.confirmWellFormed(); // a map that is not well-formed says so first
-            throw;
-        } catch (const StepCancelled &) {
-            document.abandon();
-            throw;
-        }
-        document.confirmWellFormed();
+        loaded.walk = walkMap(outline, log_, {signals_, &walking});
+        loaded.cleanup = std::move(outline.cleanup);
+        loaded.encoding = outline.encoding;
         return loaded;
+    }
+
+    // True when the walk will count faulty references, so that a run that writes repairs
+    // cleans the map up: primitives of the faulty kind with an Attached child.
+    static bool hasCountedReferences(const MapOutline &outline)
+    {
+        return std::any_of(outline.objects.begin(), outline.objects.end(), [&](const OutlineObject &object) {
+            return object.attached && outline.text(object.key) == kAttachedRepairKind;
+        });
     }
 
     // Cuts the faulty references out of the map, backs it up and saves it; the script lines
@@ -121,13 +149,10 @@ private:
     void repair(const std::string &mapPath, LoadedMap &loaded)
     {
         monitor(RunPhase::Repairing).advance(0.0);
-        std::vector<pugi::xml_node> objects;
-        for (const FaultyReference &f : loaded.walk.faultyReferences)
-            objects.push_back(f.object);
         const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
-        const CleanUpPlan plan = planCleanUp(*loaded.document, objects);
-        loaded.document.reset(); // the save reads the bytes again: the tree would double its peak
-        const SavedMap saved = cleanUpMap(plan, mapPath, options_.backupFolder, now, [this] { beginWrite(); });
+        const CleanUpPlan plan = planCleanUp(std::move(loaded.cleanup), loaded.encoding);
+        const SavedMap saved = cleanUpMap(plan, std::move(loaded.bytes), mapPath, options_.backupFolder, now,
+                                          [this] { beginWrite(); });
         result_.backupPath = saved.backupPath;
         result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
         result_.repairsWritten = true;
@@ -149,7 +174,7 @@ private:
     static void movePlaces(MapWalk &walk, const PlaceShift &shift)
     {
         const auto move = [&shift](SourcePlace place) {
-            const StartTagIndex::Place moved = shift({place.line, place.column});
+            const TextPlace moved = shift({place.line, place.column});
             return SourcePlace{moved.line, moved.column};
         };
         walk.registry.movePlaces(move);
@@ -303,14 +328,14 @@ void AnalysisSession::releaseSignalIndex() { signals_.reset(); }
 bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
 {
     std::unique_ptr<OpcSignalIndex> previous = std::exchange(signals_, std::make_unique<OpcSignalIndex>());
-    MapDocument document;
-    document.load(mapPath);
+    const QByteArray bytes = readMapBytes(mapPath);
     // The registry and view list of this walk are released with it, so the next run
     // starts from empty ones.
     StepMonitor monitor(progressOf(RunPhase::Walking), options_.stop);
     const std::size_t logLines = log_.size();
     try {
-        walkMap(configurationOf(document), log_, {&document, signals_.get(), &monitor});
+        const MapOutline outline = readMapOutline(bytes, [&](qsizetype, qsizetype) { monitor.throwIfStopped(); });
+        walkMap(outline, log_, {signals_.get(), &monitor});
     } catch (const StepCancelled &) {
         signals_ = std::move(previous);
         log_.truncate(logLines);

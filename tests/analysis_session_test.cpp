@@ -1,5 +1,6 @@
 #include "session/AnalysisSession.h"
 #include "analysis/MapSnapshot.h"
+#include "mapgen/MapGenerator.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
@@ -65,6 +66,35 @@ TEST(AnalysisSession, EveryRunStartsFromEmptyRegistries)
     EXPECT_EQ(second.findingTotals, first.findingTotals);
     EXPECT_EQ(logOf(session, second), logOf(session, first, failed.firstLogLine)) << "each run logs the same lines again";
     EXPECT_EQ(session.log().lines().front(), "mmo1");
+}
+
+// A run that writes nothing gives the map's memory back behind its reading; a large map with
+// scripts, CR LF line ends and a byte order mark must read exactly as a run that keeps it reads.
+TEST(AnalysisSession, GivingTheBytesBackChangesNothingReported)
+{
+    QTemporaryDir dir;
+    mapgen::MapGenParams params = mapgen::randomParams(77, 30000);
+    params.primitives = 30000; // some 10 MB: several pieces of the reading and of the script search
+    params.views = 300;
+    params.scripts = 400;
+    params.crlf = true;
+    params.bom = true;
+    params.badAttached = 0.0;
+    const std::string path = writeFile(dir, "map.conf", mapgen::generateMap(params));
+    AnalysisSession giving{RunOptions{.writeRepairs = false}};
+    AnalysisSession keeping{RunOptions{.writeRepairs = true}}; // writes only when there is a repair
+    const RunResult gave = giving.run(path);
+    const RunResult kept = keeping.run(path);
+    ASSERT_TRUE(gave.completed() && kept.completed()) << gave.error << kept.error;
+    ASSERT_FALSE(kept.repairsWritten) << "the map has nothing to repair";
+    EXPECT_EQ(treeLines(gave.tree), treeLines(kept.tree));
+    EXPECT_EQ(logOf(giving, gave), logOf(keeping, kept));
+    ASSERT_EQ(gave.findings.size(), kept.findings.size());
+    for (std::size_t i = 0; i < gave.findings.size(); ++i)
+        for (std::size_t k = 0; k < gave.findings[i].locations.size(); ++k) {
+            EXPECT_EQ(gave.findings[i].locations[k].place.line, kept.findings[i].locations[k].place.line);
+            EXPECT_EQ(gave.findings[i].locations[k].place.column, kept.findings[i].locations[k].place.column);
+        }
 }
 
 // A comparison reads maps without their reports; what it compares must be what a full run finds.

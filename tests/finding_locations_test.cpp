@@ -3,7 +3,7 @@
 #include "analysis/MapSnapshot.h"
 #include "analysis/rules/DuplicateTagRule.h"
 #include "analysis/rules/StackedPrimitivesRule.h"
-#include "map/MapDocument.h"
+#include "map/XmlEncoding.h"
 #include "mapgen/MapGenerator.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"

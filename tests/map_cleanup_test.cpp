@@ -2,13 +2,13 @@
 // failures that must leave the map as it was.
 #include "session/AnalysisSession.h"
 #include "map/ConformingXmlReader.h"
-#include "map/MapDocument.h"
+#include "map/MapOutline.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "repair/ByteCuts.h"
 #include "repair/MapCleanup.h"
-#include "repair/RemovalPlan.h"
-#include "support/DomLines.h"
+#include "map/ElementRemoval.h"
+#include "support/DocumentLines.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
@@ -70,9 +70,8 @@ void PrintTo(const PruneCase &c, std::ostream *os) { *os << c.name; }
 std::string pruned(const std::string &xml)
 {
     const QByteArray bytes = QByteArray::fromStdString(xml);
-    MapDocument document;
-    document.loadBytes(bytes);
-    return cutRemovals(bytes, document.encoding().name, planRemovals(document.dom(), {})).toStdString();
+    const MapOutline outline = readMapOutline(bytes);
+    return cutRemovals(bytes, outline.encoding, planCleanUp(outline.cleanup, outline.encoding).removals).toStdString();
 }
 
 const PruneCase kPruneCases[] = {
@@ -359,10 +358,7 @@ TEST(CleanupRun, SavedMapReadsBackAsTheOriginal)
         if (crlf)
             expectedText = QString::fromStdString(expectedText).replace("\n", "\r\n").toStdString();
         EXPECT_EQ(saved.toStdString(), expectedText);
-        pugi::xml_document savedDom, expectedDom;
-        ASSERT_FALSE(ConformingXmlReader::build(saved, "UTF-8", savedDom)) << saved.toStdString();
-        ASSERT_FALSE(ConformingXmlReader::build(QByteArray::fromStdString(expected), "UTF-8", expectedDom));
-        EXPECT_EQ(domLines(savedDom), domLines(expectedDom)) << saved.toStdString();
+        EXPECT_EQ(documentLines(saved), documentLines(QByteArray::fromStdString(expected))) << saved.toStdString();
     }
 }
 
@@ -467,10 +463,10 @@ TEST(CleanupFailure, BackupNameTakenByAFolderGoesToTheNextNumber)
     const QString taken = localPath(backupFileName(folder, when));
     ASSERT_TRUE(QDir().mkpath(taken));
 
-    MapDocument document;
-    document.load(inst.mapFile().toStdString());
-    const pugi::xml_node faulty = document.dom().document_element().child("Container").child("Object");
-    const std::string backup = cleanUpMap(planCleanUp(document, {&faulty, 1}), inst.mapFile().toStdString(), folder, when).backupPath;
+    const MapOutline outline = readMapOutline(original);
+    const std::string backup =
+        cleanUpMap(planCleanUp(outline.cleanup, outline.encoding), original, inst.mapFile().toStdString(), folder, when)
+            .backupPath;
     EXPECT_TRUE(QFileInfo(taken).isDir());
     EXPECT_TRUE(backup.ends_with("map_prefixed_tavel_210203040506_2.conf")) << backup;
     EXPECT_EQ(fileBytes(QString::fromStdString(backup)), original);

@@ -1,7 +1,8 @@
+#include "map/MapOutline.h"
 #include "mapgen/MapGenerator.h"
+#include "support/DocumentLines.h"
 
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +16,11 @@
 using mapanalyzer::mapgen::generateMap;
 using mapanalyzer::mapgen::MapGenParams;
 using mapanalyzer::mapgen::randomParams;
+using mapanalyzer::fieldText;
+using mapanalyzer::kNoOutlineEntry;
+using mapanalyzer::MapOutline;
+using mapanalyzer::OutlineObject;
+using mapanalyzer::OutlineView;
 
 namespace {
 
@@ -22,12 +28,9 @@ constexpr const char *kSubtypedKind = "816730F1-500D-4005-99ED-137C51B56726";
 constexpr const char *kLongTagGuid = "{188D08EC-72CB-425B-8EA8-EE2308736440}";
 constexpr const char *kScriptKeywords[] = {"LVM_ObjectName", "LVM_OnDataChanged", "OnDataChanged_TextFunc"};
 
-pugi::xml_document parse(const std::string &text)
+MapOutline parse(const std::string &text)
 {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-    EXPECT_TRUE(parsed) << parsed.description() << " at offset " << parsed.offset;
-    return doc;
+    return mapanalyzer::readMapOutline(QByteArray::fromStdString(text));
 }
 
 std::vector<std::string> lines(const std::string &text)
@@ -63,23 +66,14 @@ std::string scriptName(const std::string &line)
     return line.substr(open + 1, line.find('<', open + 1) - open - 1);
 }
 
-// Whole units as the walk takes them: Rect wins over Origin, decimal comma or point, truncated.
-bool position(const pugi::xml_node &object, long &x, long &y)
+// Whole units as the walk takes them: Rect wins over Origin, truncated.
+bool position(const OutlineObject &object, long &x, long &y)
 {
-    pugi::xml_node spot = object.child("Rect");
-    if (!spot.first_attribute())
-        spot = object.child("Origin");
-    if (!spot.first_attribute())
+    using mapanalyzer::NumberSlot;
+    if (!object.hasRect && !object.hasOrigin)
         return false;
-    auto whole = [](const char *text) {
-        std::string s(text);
-        for (char &c : s)
-            if (c == ',')
-                c = '.';
-        return static_cast<long>(std::strtod(s.c_str(), nullptr));
-    };
-    x = whole(spot.attribute("x").value());
-    y = whole(spot.attribute("y").value());
+    x = object.number(object.hasRect ? NumberSlot::RectX : NumberSlot::OriginX);
+    y = object.number(object.hasRect ? NumberSlot::RectY : NumberSlot::OriginY);
     return x != 0 || y != 0;
 }
 
@@ -101,53 +95,54 @@ struct Shares {
 
 class ShareCounter {
 public:
-    Shares count(const pugi::xml_node &root)
+    explicit ShareCounter(const MapOutline &map) : map_(map) {}
+
+    Shares count()
     {
-        walkView(root);
+        walkView(map_.views.front());
         return shares_;
     }
 
 private:
-    void walkView(const pugi::xml_node &view)
+    void walkView(const OutlineView &view)
     {
         std::set<std::string> references;
         std::set<std::pair<long, long>> spots;
-        for (pugi::xml_node object : view.children("Object")) {
-            references.insert(object.child_value("AttachedView"));
+        for (std::uint32_t o = view.firstObject; o != kNoOutlineEntry; o = map_.objects[o].next) {
+            const OutlineObject &object = map_.objects[o];
+            references.emplace(fieldText(map_, object.linkedView));
             long x = 0, y = 0;
             if (position(object, x, y) && !spots.insert({x, y}).second)
                 ++shares_.stacked;
             ++shares_.topLevel;
             walkObject(object, 0);
         }
-        for (pugi::xml_node sub : view.children("Container")) {
-            ++(references.count(sub.attribute("id").value()) ? shares_.linkedViews : shares_.unlinkedViews);
-            walkView(sub);
+        for (std::uint32_t v = view.firstSubView; v != kNoOutlineEntry; v = map_.views[v].next) {
+            ++(references.count(std::string(map_.text(map_.views[v].id))) ? shares_.linkedViews : shares_.unlinkedViews);
+            walkView(map_.views[v]);
         }
     }
 
-    void walkObject(const pugi::xml_node &object, int level)
+    void walkObject(const OutlineObject &object, int level)
     {
         ++shares_.objects;
         shares_.deepestNesting = std::max(shares_.deepestNesting, level);
-        shares_.subtyped += std::string(object.attribute("type").value()) == kSubtypedKind;
-        shares_.badAttached += !object.child("Attached").empty();
-        const std::string id = object.attribute("id").value();
+        shares_.subtyped += object.subtyped;
+        shares_.badAttached += object.attached;
+        const std::string id(map_.text(object.id));
         if (id.empty())
             ++shares_.emptyIds;
         else if (!ids_.insert(id).second)
             ++shares_.repeatedIds;
         countTag(object);
-        for (pugi::xml_node nested : object.children("Object"))
-            walkObject(nested, level + 1);
+        for (std::uint32_t n = object.firstNested; n != kNoOutlineEntry; n = map_.objects[n].next)
+            walkObject(map_.objects[n], level + 1);
     }
 
     // Plain tag texts only (not the structured ones), both GUID forms taken as one.
-    void countTag(const pugi::xml_node &object)
+    void countTag(const OutlineObject &object)
     {
-        std::string tag = object.child_value("Tag");
-        if (tag.empty())
-            tag = object.child_value("DSetJSON");
+        std::string tag(fieldText(map_, object.tag));
         if (tag.empty()) {
             ++shares_.untagged;
             return;
@@ -160,6 +155,7 @@ private:
         shares_.repeatedTags += !tags_.insert(tag).second;
     }
 
+    const MapOutline &map_;
     Shares shares_;
     std::set<std::string> ids_;
     std::set<std::string> tags_;
@@ -188,32 +184,37 @@ TEST(MapGenerator, RandomSettingsGiveWellFormedMapsOfTheRequestedSize)
         SCOPED_TRACE("seed " + std::to_string(seed));
         const MapGenParams params = randomParams(seed, 300);
         const std::string text = generateMap(params);
-        const pugi::xml_document doc = parse(text);
-        const pugi::xml_node root = doc.document_element();
-        ASSERT_STREQ(root.name(), "Configuration");
-        ASSERT_EQ(std::distance(root.children().begin(), root.children().end()), 1);
+        const MapOutline map = parse(text);
+        ASSERT_TRUE(map.isMap());
+        int topLevel = 0;
+        for (const std::string &line : mapanalyzer::test::documentLines(QByteArray::fromStdString(text)))
+            topLevel += line.starts_with("1 ");
+        ASSERT_EQ(topLevel, 1) << "the root holds one view";
 
-        int objects = 0;
-        for (pugi::xpath_node found : doc.select_nodes("//Object")) {
-            const pugi::xml_node object = found.node();
-            ++objects;
-            EXPECT_STREQ(object.first_attribute().name(), "id");
-            const std::string type = object.attribute("type").value();
-            EXPECT_TRUE(isGuidText(type)) << type;
-            if (type == kSubtypedKind) {
-                EXPECT_TRUE(isGuidText(object.attribute("subtype").value()));
-            }
-            for (const char *tag : {"Tag", "DSetJSON"})
-                for (pugi::xml_node inside : object.child(tag).children())
-                    EXPECT_EQ(inside.type(), pugi::node_pcdata) << "only text inside " << tag;
-            for (const char *spot : {"Origin", "Rect"}) {
-                if (object.child(spot).first_attribute()) {
-                    EXPECT_TRUE(object.child(spot).attribute("x") && object.child(spot).attribute("y"));
-                }
-            }
+        for (const std::string &line : lines(text)) {
+            const auto at = line.find("<Object ");
+            if (at == std::string::npos)
+                continue;
+            const auto type = line.find("type=\"", at);
+            ASSERT_NE(type, std::string::npos) << line;
+            EXPECT_TRUE(isGuidText(line.substr(type + 6, 36))) << line;
         }
-        EXPECT_EQ(objects, params.primitives);
-        EXPECT_EQ(static_cast<int>(doc.select_nodes("//Container").size()), params.views);
+        for (const OutlineObject &object : map.objects) {
+            if (object.subtyped) {
+                EXPECT_TRUE(isGuidText(std::string(map.text(object.key))));
+            }
+            EXPECT_NO_THROW((void)fieldText(map, object.tag)) << "only text inside Tag and DSetJSON";
+            using mapanalyzer::NumberSlot;
+            using mapanalyzer::NumberState;
+            if (object.hasRect)
+                EXPECT_TRUE(object.state(NumberSlot::RectX) == NumberState::Value
+                            && object.state(NumberSlot::RectY) == NumberState::Value);
+            if (object.hasOrigin)
+                EXPECT_TRUE(object.state(NumberSlot::OriginX) == NumberState::Value
+                            && object.state(NumberSlot::OriginY) == NumberState::Value);
+        }
+        EXPECT_EQ(static_cast<int>(map.objects.size()), params.primitives);
+        EXPECT_EQ(static_cast<int>(map.views.size()), params.views);
 
         int scriptLines = 0;
         for (const std::string &line : lines(text)) {
@@ -249,8 +250,8 @@ TEST(MapGenerator, RequestedSharesShowUp)
     params.dupTags = 0.1;
     params.caseVariants = 0.0;
     params.nesting = 2;
-    const pugi::xml_document doc = parse(generateMap(params));
-    const Shares s = ShareCounter().count(doc.document_element().child("Container"));
+    const MapOutline map = parse(generateMap(params));
+    const Shares s = ShareCounter(map).count();
     const double n = s.objects;
 
     EXPECT_NEAR(s.subtyped / n, 0.2 * 0.95, 0.02);

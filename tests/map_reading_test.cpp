@@ -2,9 +2,8 @@
 // before, and what the DOM holds is what the conforming parser reads.
 #include "mapgen/MapGenerator.h"
 #include "map/ConformingXmlReader.h"
-#include "map/MapDocument.h"
+#include "map/MapOutline.h"
 #include "map/MapError.h"
-#include "support/DomLines.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
@@ -109,8 +108,7 @@ TEST(MapReading, InternalEntitiesReadAsTheirReplacementText)
     EXPECT_EQ(withEntities.log, literal.log);
 }
 
-// Whatever the encoding, a byte that has no character in it is a fault; the DOM holds the
-// characters expat decodes.
+// Whatever the encoding, a byte that has no character in it is a fault.
 TEST(MapReading, BytesInvalidInTheDeclaredEncodingAreFaults)
 {
     struct Case {
@@ -129,38 +127,10 @@ TEST(MapReading, BytesInvalidInTheDeclaredEncodingAreFaults)
         {"ISO-8859-5", QByteArray("<?xml version='1.0' encoding='ISO-8859-5'?><a>\xB0</a>"), true},
     };
     for (const Case &c : cases) {
-        MapDocument document;
-        if (!c.wellFormed) {
-            EXPECT_THROW(document.loadBytes(c.bytes), MapError) << c.name;
-            continue;
-        }
-        ASSERT_NO_THROW(document.loadBytes(c.bytes)) << c.name;
-        pugi::xml_document conforming;
-        ASSERT_FALSE(ConformingXmlReader::build(c.bytes, sniffXmlEncoding(c.bytes).name, conforming)) << c.name;
-        EXPECT_EQ(domLines(document.dom()), domLines(conforming)) << c.name;
-    }
-}
-
-// pugixml and expat agree node by node on what they both read: texts, blanks, CDATA,
-// comments, character references, attribute normalisation, line ends.
-TEST(MapReading, PugixmlReadsWhatExpatReads)
-{
-    std::vector<std::string> maps = {
-        "<a t=\"x\r\ny\" u=\"&#13;&#10;&#9;\" v=\"\ta\nb\"><b> </b>\r\n<c>x\r\ny&#13;z</c><![CDATA[q\r\nr]]>"
-        "<!-- c\r\nd --><e>&lt;&amp;&gt;&quot;&apos;&#x416;</e><f/> t <g>  <h/>  </g></a>",
-        "\xEF\xBB\xBF<a><b>\t</b><c><![CDATA[ ]]></c><d><!-- --></d></a>",
-    };
-    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-        mapgen::MapGenParams params = mapgen::randomParams(seed, 300);
-        maps.push_back(mapgen::generateMap(params));
-    }
-    for (const std::string &text : maps) {
-        const QByteArray bytes = QByteArray::fromStdString(text);
-        MapDocument document;
-        ASSERT_NO_THROW(document.loadBytes(bytes)) << text.substr(0, 200);
-        pugi::xml_document conforming;
-        ASSERT_FALSE(ConformingXmlReader::build(bytes, "UTF-8", conforming));
-        EXPECT_EQ(domLines(document.dom()), domLines(conforming)) << text.substr(0, 200);
+        if (c.wellFormed)
+            EXPECT_NO_THROW((void)readMapOutline(c.bytes)) << c.name;
+        else
+            EXPECT_THROW((void)readMapOutline(c.bytes), MapError) << c.name;
     }
 }
 

@@ -1,8 +1,8 @@
 #include "analysis/MapWalker.h"
-#include "map/MapDocument.h"
+#include "map/MapOutline.h"
 #include "map/MapError.h"
 #include "repair/ByteCuts.h"
-#include "repair/RemovalPlan.h"
+#include "map/ElementRemoval.h"
 #include "support/TestMaps.h"
 
 #include <gtest/gtest.h>
@@ -20,20 +20,13 @@ using Strings = std::vector<std::string>;
 
 // A map loaded and walked, with everything the walk filled.
 struct Walked {
-    MapDocument doc;
+    OutlineCleanup cleanup;
     ObjectRegistry registry;
     ViewList views;
     HiddenLog log;
     std::uint32_t faultyReferenceCount = 0;
-    std::vector<pugi::xml_node> faulty;
 
     Strings logAfterStart() const { return Strings(log.lines().begin() + 1, log.lines().end()); }
-    std::string markup() const
-    {
-        std::ostringstream out;
-        doc.dom().save(out, "", pugi::format_raw | pugi::format_no_declaration);
-        return out.str();
-    }
     const ObjectRecord &record(std::size_t group, std::size_t index) const
     {
         return registry.rec(registry.groups().at(group).records.at(index));
@@ -50,13 +43,12 @@ struct Walked {
 std::unique_ptr<Walked> walk(const std::string &xml)
 {
     auto w = std::make_unique<Walked>();
-    w->doc.loadBytes(QByteArray::fromStdString(xml));
-    MapWalk walked = walkMap(configurationOf(w->doc.dom()), w->log);
+    MapOutline outline = readMapOutline(QByteArray::fromStdString(xml));
+    MapWalk walked = walkMap(outline, w->log);
+    w->cleanup = std::move(outline.cleanup);
     w->registry = std::move(walked.registry);
     w->views = std::move(walked.views);
     w->faultyReferenceCount = static_cast<std::uint32_t>(walked.countedReferences().size());
-    for (const FaultyReference &f : walked.faultyReferences)
-        w->faulty.push_back(f.object);
     return w;
 }
 
@@ -121,7 +113,6 @@ TEST(MapWalker, ConfigurationWithoutContainerIsOneEmptyRootView)
     EXPECT_EQ(w->views.at(0).id, "");
     EXPECT_TRUE(w->views.at(0).subViews.empty());
     EXPECT_TRUE(w->registry.groups().empty());
-    EXPECT_EQ(w->markup(), "<Configuration/>");
 }
 
 TEST(MapWalker, GroupsByTypeInFirstMetOrder)
@@ -254,8 +245,7 @@ TEST(MapWalker, FaultyViewReferencesAreFoundAndRemovedByTheRepair)
         const std::string xml = std::string("<Configuration><Container><Object type=\"") + c.type + "\">"
             + c.children + "</Object></Container></Configuration>";
         const auto w = walk(xml);
-        EXPECT_EQ(w->markup(), xml) << "the walk only reads";
-        const QByteArray repaired = cutRemovals(QByteArray::fromStdString(xml), "UTF-8", planRemovals(w->doc.dom(), w->faulty));
+        const QByteArray repaired = cutRemovals(QByteArray::fromStdString(xml), "UTF-8", w->cleanup.removals);
         EXPECT_EQ(repaired.toStdString(), std::string("<Configuration><Container><Object type=\"") + c.type + "\">"
                                    + c.remaining + "</Object></Container></Configuration>")
             << c.children;

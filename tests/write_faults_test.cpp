@@ -2,7 +2,7 @@
 // as it was (or is wholly the new one) and the message names the file and the cause.
 #include "session/AnalysisSession.h"
 #include "map/LocaleCollator.h"
-#include "map/MapDocument.h"
+#include "map/MapOutline.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "repair/MapCleanup.h"
@@ -289,12 +289,11 @@ TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
 
     // What a finished clean-up leaves, and how long one takes.
     putBytes(map, before);
-    MapDocument document;
-    document.load(map.toStdString());
+    const MapOutline outline = readMapOutline(before); // its empty Tag elements are enough to change
+    const CleanUpPlan plan = planCleanUp(outline.cleanup, outline.encoding);
     QElapsedTimer timer;
     timer.start();
-    const std::vector<pugi::xml_node> objects; // the empty Tag elements are enough to change
-    cleanUpMap(planCleanUp(document, objects), map.toStdString(), backupFolder.toStdString(), when);
+    cleanUpMap(plan, before, map.toStdString(), backupFolder.toStdString(), when);
     const qint64 saveMicros = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
     const QByteArray after = fileBytes(map);
     ASSERT_NE(after, before);
@@ -309,13 +308,12 @@ TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
         SCOPED_TRACE(round);
         putBytes(map, before);
         QFile::remove(backup);
-        document.load(map.toStdString());
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             // One save, then waiting for the kill: a second save would find the map changed.
             try {
-                cleanUpMap(planCleanUp(document, objects), map.toStdString(), backupFolder.toStdString(), when);
+                cleanUpMap(plan, before, map.toStdString(), backupFolder.toStdString(), when);
             } catch (...) {
                 ::_exit(3);
             }

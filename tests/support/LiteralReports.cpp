@@ -12,7 +12,8 @@
 #include "analysis/RecordTests.h"
 #include "analysis/ScriptUsageReport.h"
 #include "map/LocaleCollator.h"
-#include "map/MapDocument.h"
+#include "map/MapOutline.h"
+#include "map/MapPath.h"
 #include "map/MapError.h"
 #include "map/TextLineFile.h"
 
@@ -270,9 +271,7 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
         ViewList views;
         std::vector<RecIndex> repaired;
         {
-            MapDocument document;
-            document.load(mapPath);
-            MapWalk walked = walkMap(configurationOf(document.dom()), log);
+            MapWalk walked = walkMap(readMapOutline(readMapBytes(mapPath)), log);
             registry = std::move(walked.registry);
             views = std::move(walked.views);
             repaired = walked.countedReferences();

@@ -1,0 +1,135 @@
+#include "map/XmlEncoding.h"
+
+#include "map/CodePage.h"
+#include "map/ConformingXmlReader.h"
+#include "map/MapError.h"
+
+#include <QStringDecoder>
+#include <initializer_list>
+
+namespace mapanalyzer {
+namespace {
+
+bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> prefix)
+{
+    if (static_cast<std::size_t>(bytes.size()) < prefix.size())
+        return false;
+    std::size_t i = 0;
+    for (unsigned char c : prefix)
+        if (static_cast<unsigned char>(bytes[static_cast<qsizetype>(i++)]) != c)
+            return false;
+    return true;
+}
+
+// True when the text opens with what pugixml takes for a declaration: "<?xml" in any letter
+// case, not followed by another name character. Both must agree, or a save could change how
+// the map decodes.
+bool opensWithDeclaration(const QByteArray &bytes)
+{
+    if (bytes.size() < 5 || !bytes.startsWith("<?") || bytes.mid(2, 3).toLower() != "xml")
+        return false;
+    if (bytes.size() == 5)
+        return true;
+    const auto c = static_cast<unsigned char>(bytes[5]);
+    const bool nameChar = c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
+        || c == '_' || c == ':' || c == '-' || c == '.';
+    return !nameChar;
+}
+
+// The encoding="..." of an ASCII-compatible XML declaration, or empty.
+std::string declaredEncoding(const QByteArray &bytes)
+{
+    if (!opensWithDeclaration(bytes))
+        return {};
+    const qsizetype end = bytes.indexOf("?>");
+    const QByteArray decl = bytes.left(end < 0 ? 256 : end);
+    qsizetype pos = decl.indexOf("encoding");
+    if (pos < 0)
+        return {};
+    pos += 8;
+    while (pos < decl.size() && (decl[pos] == ' ' || decl[pos] == '=' || decl[pos] == '\t'
+                                 || decl[pos] == '\r' || decl[pos] == '\n'))
+        ++pos;
+    if (pos >= decl.size() || (decl[pos] != '"' && decl[pos] != '\''))
+        return {};
+    const char quote = decl[pos];
+    const qsizetype close = decl.indexOf(quote, pos + 1);
+    if (close < 0)
+        return {};
+    return decl.mid(pos + 1, close - pos - 1).toStdString();
+}
+
+// XML's EncName: a letter, then letters, digits, ".", "_" or "-". Qt matches names loosely, so
+// without this test a garbled name could load and then be saved back unreadable.
+bool isEncodingName(const std::string &name)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || !letter(name.front()))
+        return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
+bool isUtf8Name(const std::string &name)
+{
+    const QByteArray n = QByteArray::fromStdString(name).toLower();
+    return n == "utf-8" || n == "utf8";
+}
+
+QByteArray utf16ToUtf8(const QByteArray &bytes, qsizetype skip, bool bigEndian)
+{
+    if ((bytes.size() - skip) % 2 != 0)
+        throw kindError(MapErrorKind::OddUtf16, "UTF-16 text has an odd number of bytes");
+    QStringDecoder decoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
+                           QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes.mid(skip));
+    return text.toUtf8();
+}
+
+} // namespace
+
+XmlEncoding sniffXmlEncoding(const QByteArray &bytes)
+{
+    if (startsWith(bytes, {0xEF, 0xBB, 0xBF}))
+        return {"UTF-8", true};
+    if (startsWith(bytes, {0xFF, 0xFE}))
+        return {"UTF-16LE", true};
+    if (startsWith(bytes, {0xFE, 0xFF}))
+        return {"UTF-16BE", true};
+    if (startsWith(bytes, {'<', 0, '?', 0}))
+        return {"UTF-16LE", false};
+    if (startsWith(bytes, {0, '<', 0, '?'}))
+        return {"UTF-16BE", false};
+    const std::string declared = declaredEncoding(bytes);
+    if (declared.empty() || isUtf8Name(declared))
+        return {};
+    if (isEncodingName(declared) && CodePage::named(declared))
+        return {declared, false};
+    MapErrorDetails details;
+    details.kind = MapErrorKind::UnsupportedEncoding;
+    details.subject = declared;
+    throw MapError("unsupported encoding \"" + declared + "\"", std::move(details));
+}
+
+QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding)
+{
+    encoding = sniffXmlEncoding(bytes);
+    const qsizetype mark = encoding.byteOrderMark ? (encoding.name == "UTF-8" ? 3 : 2) : 0;
+    if (encoding.name == "UTF-8")
+        return mark ? bytes.mid(mark) : bytes;
+    if (encoding.name == "UTF-16LE" || encoding.name == "UTF-16BE")
+        return utf16ToUtf8(bytes, mark, encoding.name == "UTF-16BE");
+    return CodePage::named(encoding.name)->decode(bytes).toUtf8();
+}
+
+std::optional<MapError> xmlFault(const QByteArray &bytes)
+{
+    const std::optional<XmlFault> fault = ConformingXmlReader::check(bytes, sniffXmlEncoding(bytes).name);
+    if (!fault)
+        return std::nullopt;
+    return fault->error();
+}
+
+} // namespace mapanalyzer

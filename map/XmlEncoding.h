@@ -1,0 +1,25 @@
+#pragma once
+#include "map/MapError.h"
+
+#include <QByteArray>
+#include <optional>
+#include <string>
+
+namespace mapanalyzer {
+
+// How a map file's bytes are encoded.
+struct XmlEncoding {
+    std::string name = "UTF-8"; // a codec name Qt knows ("UTF-8", "UTF-16LE", "windows-1251"...)
+    bool byteOrderMark = false;
+};
+
+// The encoding of the bytes by their byte order mark or declared encoding; throws MapError for
+// an unsupported one.
+XmlEncoding sniffXmlEncoding(const QByteArray &bytes);
+// The file's bytes decoded to UTF-8 by its byte order mark or declared encoding.
+QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding);
+// Nothing when the bytes are well-formed XML in the encoding they declare, else the
+// conforming parser's fault, with its line, column and code.
+std::optional<MapError> xmlFault(const QByteArray &bytes);
+
+} // namespace mapanalyzer
