@@ -181,8 +181,6 @@ QString xmlProblemText(int code)
         return QStringLiteral("ссылка на внешнюю сущность (внешние сущности не читаются)");
     case mapanalyzer::kXmlProblemUnreadable:
         return QStringLiteral("файл не удалось дочитать");
-    case mapanalyzer::kXmlProblemDeclarationPlace:
-        return QStringLiteral("объявление XML стоит не в начале файла");
     case mapanalyzer::kXmlProblemUnknown:
         return QStringLiteral("документ не является правильно построенным XML");
     case XML_ERROR_NO_MEMORY:

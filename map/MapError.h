@@ -35,11 +35,10 @@ enum class MapErrorKind {
 
 // expat's codes (XML_Error) are positive; problems found by the reader itself are these.
 enum XmlProblem {
-    kXmlProblemUnknown = 0,             // found by pugixml: only its English text says
+    kXmlProblemUnknown = 0,             // no code: only the English text says
     kXmlProblemEntityLimit = -1,        // entity references expand beyond the limit
     kXmlProblemExternalEntity = -2,     // a reference to an external entity
     kXmlProblemUnreadable = -3,         // the bytes stopped coming
-    kXmlProblemDeclarationPlace = -4,   // the XML declaration is not at the start
 };
 
 struct MapErrorDetails {

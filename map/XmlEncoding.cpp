@@ -21,9 +21,8 @@ bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> pr
     return true;
 }
 
-// True when the text opens with what pugixml takes for a declaration: "<?xml" in any letter
-// case, not followed by another name character. Both must agree, or a save could change how
-// the map decodes.
+// True when the text opens with "<?xml" in any letter case, not followed by another name
+// character: where a declared encoding is looked for.
 bool opensWithDeclaration(const QByteArray &bytes)
 {
     if (bytes.size() < 5 || !bytes.startsWith("<?") || bytes.mid(2, 3).toLower() != "xml")
