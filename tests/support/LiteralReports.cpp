@@ -31,29 +31,30 @@ int compareBySharedTag(const ObjectRegistry &registry, RecIndex a, RecIndex pivo
     return tests.hasAnyTag(registry.rec(a), registry.tags(registry.rec(pivot))) ? 0 : 1;
 }
 
-void sortRange(const ObjectRegistry &registry, std::vector<RecIndex> &list, long L, long R)
+void sortRange(const ObjectRegistry &registry, std::vector<RecIndex> &list, long low, long high)
 {
-    long I;
+    const auto at = [&list](long i) -> RecIndex & { return list[static_cast<std::size_t>(i)]; };
+    long left;
     do {
-        I = L;
-        long J = R;
-        const RecIndex P = list[static_cast<std::size_t>((L + R) / 2)];
+        left = low;
+        long right = high;
+        const RecIndex pivot = at((low + high) / 2);
         do {
-            while (compareBySharedTag(registry, list[static_cast<std::size_t>(I)], P) < 0)
-                ++I;
-            while (compareBySharedTag(registry, list[static_cast<std::size_t>(J)], P) > 0)
-                --J;
-            if (I <= J) {
-                if (I != J)
-                    std::swap(list[static_cast<std::size_t>(I)], list[static_cast<std::size_t>(J)]);
-                ++I;
-                --J;
+            while (compareBySharedTag(registry, at(left), pivot) < 0)
+                ++left;
+            while (compareBySharedTag(registry, at(right), pivot) > 0)
+                --right;
+            if (left <= right) {
+                if (left != right)
+                    std::swap(at(left), at(right));
+                ++left;
+                --right;
             }
-        } while (I <= J);
-        if (L < J)
-            sortRange(registry, list, L, J);
-        L = I;
-    } while (I < R);
+        } while (left <= right);
+        if (low < right)
+            sortRange(registry, list, low, right);
+        low = left;
+    } while (left < high);
 }
 
 } // namespace
