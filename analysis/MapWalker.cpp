@@ -189,7 +189,7 @@ void MapWalker::walkObject(const OutlineObject &object, const std::string &title
     addObject(added, object);
     if (context_.signalIndex)
         context_.signalIndex->add(guid, tags, title, {added.id, added.x, added.y, added.place});
-    if (key == kAttachedRepairKind)
+    if (object.faultyKind)
         walk_.faultyReferences.push_back({static_cast<RecIndex>(registry_.recordCount() - 1), object.attached});
     ViewRecord &container = views_.at(view);
     container.objectTypes.push_back(guid);

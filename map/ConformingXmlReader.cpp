@@ -26,7 +26,7 @@ constexpr unsigned long long kAmplificationThreshold = 1ull << 20;
 // ...and a reading never tells more text than this many times the input, plus a floor.
 constexpr std::size_t kMaxBuiltTextFactor = 16;
 constexpr std::size_t kBuiltTextFloor = 16u << 20;
-// The document goes to expat in pieces of this size, straight into expat's own buffer.
+// The document goes to expat in pieces of this size.
 constexpr qsizetype kChunk = 1 << 20;
 
 // Single-byte code pages that expat does not know, from the code page of that name. A code
@@ -108,39 +108,25 @@ public:
         }
     }
 
-    std::optional<XmlFault> run()
-    {
-        if (events_)
-            return runInPlace();
-        qsizetype at = 0;
-        return run([&](char *buffer, qsizetype capacity) {
-            const qsizetype size = std::min(capacity, bytes_.size() - at);
-            std::memcpy(buffer, bytes_.data() + at, static_cast<std::size_t>(size));
-            at += size;
-            return size;
-        });
-    }
-
-private:
     // The bytes are already in memory: expat reads them where they are, a piece at a time, so
     // that the events' owner hears how far it has come between pieces.
-    std::optional<XmlFault> runInPlace()
+    std::optional<XmlFault> run()
     {
         qsizetype at = 0;
         for (;;) {
             const qsizetype size = std::min(kChunk, bytes_.size() - at);
             const bool last = at + size == bytes_.size();
-            events_->willRead(at + size);
+            if (events_)
+                events_->willRead(at + size);
             if (XML_Parse(parser_, bytes_.data() + at, static_cast<int>(size), last) != XML_STATUS_OK)
                 return fault_ ? fault_ : faultHere(XML_ErrorString(XML_GetErrorCode(parser_)), XML_GetErrorCode(parser_));
             at += size;
             if (last)
                 return std::nullopt;
-            events_->progress(at);
+            if (events_)
+                events_->progress(at);
         }
     }
-
-public:
 
 private:
     static ExpatParse &self(void *data) { return *static_cast<ExpatParse *>(data); }

@@ -55,7 +55,8 @@ struct OutlineObject {
     bool hasOrigin : 1 = false; // an Origin with attributes or content
     bool hasRect : 1 = false;
     bool subtyped : 1 = false;
-    bool attached : 1 = false; // it has an Attached child
+    bool faultyKind : 1 = false; // of the type whose view references the clean-up removes
+    bool attached : 1 = false;   // it has an Attached child
     bool notification : 1 = false;
     std::uint32_t firstNested = kNoOutlineEntry;
     std::uint32_t next = kNoOutlineEntry; // the next Object of its parent

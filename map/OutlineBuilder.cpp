@@ -469,7 +469,7 @@ private:
             const char *subtype = object.subtyped ? attribute(attributes, "subtype") : type;
             const std::string_view key = subtype ? subtype : "";
             object.key = keepKey(key);
-            frame.children.faultyKind = key == kAttachedRepairKind;
+            object.faultyKind = frame.children.faultyKind = key == kAttachedRepairKind;
             object.id = keepAttribute(attributes, "id");
         } else {
             object.key = keepKey("");

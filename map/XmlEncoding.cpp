@@ -4,7 +4,6 @@
 #include "map/ConformingXmlReader.h"
 #include "map/MapError.h"
 
-#include <QStringDecoder>
 #include <initializer_list>
 
 namespace mapanalyzer {
@@ -77,16 +76,6 @@ bool isUtf8Name(const std::string &name)
     return n == "utf-8" || n == "utf8";
 }
 
-QByteArray utf16ToUtf8(const QByteArray &bytes, qsizetype skip, bool bigEndian)
-{
-    if ((bytes.size() - skip) % 2 != 0)
-        throw kindError(MapErrorKind::OddUtf16, "UTF-16 text has an odd number of bytes");
-    QStringDecoder decoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
-                           QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes.mid(skip));
-    return text.toUtf8();
-}
-
 } // namespace
 
 XmlEncoding sniffXmlEncoding(const QByteArray &bytes)
@@ -110,17 +99,6 @@ XmlEncoding sniffXmlEncoding(const QByteArray &bytes)
     details.kind = MapErrorKind::UnsupportedEncoding;
     details.subject = declared;
     throw MapError("unsupported encoding \"" + declared + "\"", std::move(details));
-}
-
-QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding)
-{
-    encoding = sniffXmlEncoding(bytes);
-    const qsizetype mark = encoding.byteOrderMark ? (encoding.name == "UTF-8" ? 3 : 2) : 0;
-    if (encoding.name == "UTF-8")
-        return mark ? bytes.mid(mark) : bytes;
-    if (encoding.name == "UTF-16LE" || encoding.name == "UTF-16BE")
-        return utf16ToUtf8(bytes, mark, encoding.name == "UTF-16BE");
-    return CodePage::named(encoding.name)->decode(bytes).toUtf8();
 }
 
 std::optional<MapError> xmlFault(const QByteArray &bytes)

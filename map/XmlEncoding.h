@@ -16,8 +16,6 @@ struct XmlEncoding {
 // The encoding of the bytes by their byte order mark or declared encoding; throws MapError for
 // an unsupported one.
 XmlEncoding sniffXmlEncoding(const QByteArray &bytes);
-// The file's bytes decoded to UTF-8 by its byte order mark or declared encoding.
-QByteArray decodeXmlBytes(const QByteArray &bytes, XmlEncoding &encoding);
 // Nothing when the bytes are well-formed XML in the encoding they declare, else the
 // conforming parser's fault, with its line, column and code.
 std::optional<MapError> xmlFault(const QByteArray &bytes);

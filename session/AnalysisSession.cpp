@@ -10,7 +10,6 @@
 #include "map/AtomicFile.h"
 #include "map/LocaleCollator.h"
 #include "map/MapOutline.h"
-#include "map/PrimitiveKinds.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "map/TextLineFile.h"
@@ -139,9 +138,8 @@ private:
     // cleans the map up: primitives of the faulty kind with an Attached child.
     static bool hasCountedReferences(const MapOutline &outline)
     {
-        return std::any_of(outline.objects.begin(), outline.objects.end(), [&](const OutlineObject &object) {
-            return object.attached && outline.text(object.key) == kAttachedRepairKind;
-        });
+        return std::any_of(outline.objects.begin(), outline.objects.end(),
+                           [](const OutlineObject &object) { return object.faultyKind && object.attached; });
     }
 
     // Cuts the faulty references out of the map, backs it up and saves it; the script lines

@@ -3,7 +3,7 @@
 #include "analysis/MapSnapshot.h"
 #include "analysis/rules/DuplicateTagRule.h"
 #include "analysis/rules/StackedPrimitivesRule.h"
-#include "map/XmlEncoding.h"
+#include "map/TextLineFile.h"
 #include "mapgen/MapGenerator.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
@@ -28,8 +28,7 @@ using namespace test;
 // column count only after the tag).
 std::vector<std::string> decodedLines(const std::string &path)
 {
-    XmlEncoding encoding;
-    const QByteArray text = decodeXmlBytes(readAll(path), encoding);
+    const QByteArray text = TextFile::decode(readAll(path)).text.toUtf8();
     std::vector<std::string> lines;
     for (const QByteArray &line : text.split('\n'))
         lines.push_back(line.toStdString());
