@@ -1,4 +1,6 @@
 #pragma once
+#include "analysis/SharedText.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,15 +34,16 @@ struct SourcePlace {
     bool known() const { return line != 0; }
 };
 
-// One primitive (an Object) or one view (a Container) that a finding involves.
+// One primitive (an Object) or one view (a Container) that a finding involves. Its texts are
+// shared with the other locations that repeat them.
 struct FindingLocation {
     enum class Kind : std::uint8_t { Primitive, View };
     Kind kind = Kind::Primitive;
-    std::string viewPath;   // the view's full name, as the report writes it
-    std::string objectId;   // the id attribute; for a view, its own id
-    std::string typeGuid;   // as written in the map, without braces
-    std::string typeName;   // the catalogue name, "" when the catalogue has none
-    std::string tag;        // the tag entry the finding is about, "" when none
+    SharedText viewPath;   // the view's full name, as the report writes it
+    SharedText objectId;   // the id attribute; for a view, its own id
+    SharedText typeGuid;   // as written in the map, without braces
+    SharedText typeName;   // the catalogue name, "" when the catalogue has none
+    SharedText tag;        // the tag entry the finding is about, "" when none
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::optional<std::int32_t> width;  // from a Rect, when it gives one

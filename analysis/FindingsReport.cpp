@@ -101,7 +101,7 @@ struct FindingsReport::SearchIndexes {
 
 FindingsReport::FindingsReport(const ObjectRegistry &registry, const RecordOrder &order, const ViewList &views)
     : registry_(registry), order_(order), views_(views),
-      marks_(registry.recordCount(), 0), indexes_(std::make_unique<SearchIndexes>())
+      marks_(registry.recordCount(), 0), locationTexts_(registry), indexes_(std::make_unique<SearchIndexes>())
 {
     for (const TypeGroup &group : registry_.groups()) {
         groupNames_.push_back(primitiveName(group.type));
@@ -208,7 +208,7 @@ bool FindingsReport::findById(RecIndex p, std::vector<Candidate> &found)
 
 FindingLocation FindingsReport::primitive(RecIndex i, TextId tag) const
 {
-    return primitiveLocation(registry_, i, tag, groupName(registry_.origin(i).group));
+    return primitiveLocation(registry_, i, tag, groupName(registry_.origin(i).group), locationTexts_);
 }
 
 FindingLocation FindingsReport::primitive(RecIndex i) const

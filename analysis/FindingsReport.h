@@ -2,6 +2,7 @@
 #include "analysis/Finding.h"
 #include "analysis/InventoryReport.h"
 #include "analysis/ObjectRegistry.h"
+#include "analysis/PrimitiveLocation.h"
 #include "analysis/StepMonitor.h"
 #include "analysis/ViewList.h"
 #include "analysis/rules/RuleRegistry.h"
@@ -81,6 +82,9 @@ private:
     const ViewList &views_;
     std::vector<std::uint8_t> marks_; // one per record: listed in the current section
     std::vector<std::string> groupNames_;
+    // Locations made one after another share their views' and types' texts: a cache that
+    // leaves what a location says unchanged.
+    mutable LocationTexts locationTexts_;
     std::vector<bool> searchesTags_;
     std::unique_ptr<SearchIndexes> indexes_;
     bool built_ = false; // the indexes follow the registry order of their last build

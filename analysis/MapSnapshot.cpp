@@ -75,7 +75,8 @@ FindingLocation MapSnapshot::location(std::size_t view, std::size_t index) const
     const RecIndex i = record(view, index);
     const ObjectRecord &r = registry_.rec(i);
     const TextId firstTag = r.tagCount ? registry_.tags(r).front() : TextPool::kEmpty;
-    return primitiveLocation(registry_, i, firstTag, typeNames_[registry_.origin(i).group]);
+    LocationTexts shared(registry_);
+    return primitiveLocation(registry_, i, firstTag, typeNames_[registry_.origin(i).group], shared);
 }
 
 std::vector<std::string_view> MapSnapshot::tags(std::size_t view, std::size_t index) const

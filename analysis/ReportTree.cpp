@@ -4,9 +4,28 @@
 
 namespace mapanalyzer {
 
-ReportTree::NodeId ReportTree::appendChild(NodeId parent, std::string text)
+namespace {
+
+constexpr std::size_t kTextBlock = std::size_t(1) << 20;
+
+} // namespace
+
+ReportTree::Text ReportTree::store(std::string_view text)
 {
-    nodes_.push_back(Node{std::move(text), parent});
+    if (texts_.empty() || texts_.back().capacity() - texts_.back().size() < text.size()) {
+        texts_.emplace_back();
+        texts_.back().reserve(std::max(kTextBlock, text.size()));
+    }
+    std::string &block = texts_.back();
+    const Text at{static_cast<std::uint32_t>(texts_.size() - 1), static_cast<std::uint32_t>(block.size()),
+                  static_cast<std::uint32_t>(text.size())};
+    block.append(text);
+    return at;
+}
+
+ReportTree::NodeId ReportTree::appendChild(NodeId parent, std::string_view text)
+{
+    nodes_.push_back(Node{store(text), parent});
     const NodeId id = static_cast<NodeId>(nodes_.size());
     NodeId &first = parent == kNone ? firstTop_ : at(parent).firstChild;
     NodeId &last = parent == kNone ? lastTop_ : at(parent).lastChild;
@@ -29,6 +48,7 @@ std::size_t ReportTree::childCount(NodeId node) const
 void ReportTree::clear()
 {
     nodes_.clear();
+    texts_.clear();
     toolTips_.clear();
     firstTop_ = lastTop_ = kNone;
 }

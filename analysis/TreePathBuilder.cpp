@@ -12,15 +12,16 @@ namespace {
 
 using NodeId = ReportTree::NodeId;
 
+// The text is the tree's own: its texts stay where they are while the tree grows.
 struct ExactKey {
     NodeId parent;
-    std::string text;
+    std::string_view text;
     bool operator==(const ExactKey &) const = default;
 };
 struct ExactKeyHash {
     std::size_t operator()(const ExactKey &k) const noexcept
     {
-        return std::hash<std::string>{}(k.text) * 31 + k.parent;
+        return std::hash<std::string_view>{}(k.text) * 31 + k.parent;
     }
 };
 
@@ -54,7 +55,7 @@ public:
             path = sep == std::string_view::npos ? std::string_view() : path.substr(sep + 1);
             NodeId node = FindChildNode(parent, segment);
             if (node == ReportTree::kNone) {
-                node = tree_.appendChild(parent, std::string(segment));
+                node = tree_.appendChild(parent, segment);
                 noteChild(parent, node);
             }
             parent = node;
@@ -93,7 +94,7 @@ private:
         if (indexed_.insert(parent).second)
             for (NodeId c = tree_.firstChild(parent); c != ReportTree::kNone; c = tree_.nextSibling(c))
                 exact_.try_emplace(ExactKey{parent, tree_.text(c)}, c);
-        const auto it = exact_.find(ExactKey{parent, std::string(segment)});
+        const auto it = exact_.find(ExactKey{parent, segment});
         return it == exact_.end() ? ReportTree::kNone : it->second;
     }
 

@@ -8,9 +8,9 @@ namespace mapanalyzer {
 
 namespace {
 
-QString text(const std::string &s)
+QString text(std::string_view s)
 {
-    return QString::fromStdString(s);
+    return QString::fromUtf8(s);
 }
 
 QString point(const FindingLocation &at)

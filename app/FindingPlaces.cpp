@@ -16,9 +16,9 @@ namespace {
 // More places than this make a tooltip taller than a screen.
 constexpr std::size_t kToolTipPlaces = 12;
 
-QString q(const std::string &text)
+QString q(std::string_view text)
 {
-    return QString::fromStdString(text);
+    return QString::fromUtf8(text);
 }
 
 } // namespace
@@ -81,7 +81,7 @@ QString FindingPlaces::tagAt(const ReportTree &tree, NodeId node) const
     std::set<std::string> tags;
     for (const FindingLocation &at : locationsAt(tree, node))
         if (at.kind == FindingLocation::Kind::Primitive)
-            tags.insert(at.tag);
+            tags.insert(at.tag.str());
     return tags.size() == 1 ? q(*tags.begin()) : QString();
 }
 

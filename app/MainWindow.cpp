@@ -762,8 +762,8 @@ ViewWindow *MainWindow::openViewWindow(std::vector<mapanalyzer::FindingLocation>
 
 void MainWindow::showLocation(const mapanalyzer::FindingLocation &location)
 {
-    const QString caption = QString::fromStdString(location.typeName.empty() ? location.typeGuid : location.typeName)
-        + QStringLiteral(" · Тег: ") + QString::fromStdString(location.tag);
+    const QString caption = QString::fromUtf8((location.typeName.empty() ? location.typeGuid : location.typeName).view())
+        + QStringLiteral(" · Тег: ") + QString::fromUtf8(location.tag.view());
     openViewWindow({location}, caption);
 }
 

@@ -21,7 +21,7 @@ std::optional<ReportMatches> ReportMatches::find(const ReportTree &tree, const Q
     for (NodeId id = 1; id <= n; ++id) {
         if (id % kStopCheckEvery == 0 && stop.stop_requested())
             return std::nullopt;
-        if (QString::fromStdString(tree.text(id)).contains(needle, Qt::CaseInsensitive))
+        if (QString::fromUtf8(tree.text(id)).contains(needle, Qt::CaseInsensitive))
             m.state[id] = kMatched;
     }
     // Up from every match until a node already on a way up: each node is passed once.

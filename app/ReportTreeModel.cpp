@@ -134,7 +134,7 @@ QVariant ReportTreeModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole)
-        return QString::fromStdString(tree_.text(nodeOf(index)));
+        return QString::fromUtf8(tree_.text(nodeOf(index)));
     if (role == Qt::ToolTipRole && !tree_.toolTip(nodeOf(index)).empty())
         return QString::fromStdString(tree_.toolTip(nodeOf(index)));
     if (role == Qt::ToolTipRole && places_) {

@@ -11,7 +11,7 @@ namespace {
 
 using NodeId = ReportTree::NodeId;
 
-void addLine(std::string &out, std::size_t depth, const std::string &text)
+void addLine(std::string &out, std::size_t depth, std::string_view text)
 {
     out.append(depth * 2, ' ');
     out += text;

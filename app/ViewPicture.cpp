@@ -19,7 +19,7 @@ namespace {
 
 QString labelOf(const mapanalyzer::FindingLocation &at, const std::vector<std::string_view> &tags)
 {
-    QString label = QString::fromStdString(at.typeName.empty() ? at.typeGuid : at.typeName);
+    QString label = QString::fromUtf8((at.typeName.empty() ? at.typeGuid : at.typeName).view());
     for (std::string_view tag : tags)
         if (!tag.empty())
             label += QStringLiteral(" · ") + QString::fromUtf8(tag.data(), static_cast<qsizetype>(tag.size()));
@@ -78,7 +78,7 @@ std::vector<const FindingLocation *> matchHighlighted(const MapSnapshot &snapsho
         if (primitives[i].place.known())
             byPlace.emplace(key(primitives[i].place), i);
     for (const FindingLocation &at : highlighted) {
-        if (at.kind != FindingLocation::Kind::Primitive || QString::fromStdString(at.viewPath) != name)
+        if (at.kind != FindingLocation::Kind::Primitive || QString::fromUtf8(at.viewPath.view()) != name)
             continue;
         std::optional<std::size_t> i;
         if (const auto it = byPlace.find(key(at.place)); at.place.known() && it != byPlace.end())
@@ -120,15 +120,16 @@ std::vector<PictureOutline> missingLinks(const MapSnapshot &snapshot, std::size_
     for (const FindingLocation &at : highlighted) {
         if (at.kind != FindingLocation::Kind::View || at.viewPath == name)
             continue;
-        if (at.viewPath.starts_with(name + kSeparator)) {
-            const std::string sub = at.viewPath.substr(name.size() + kSeparator.size());
+        const std::string_view path = at.viewPath;
+        if (path.starts_with(name + kSeparator)) {
+            const std::string sub(path.substr(name.size() + kSeparator.size()));
             QRectF area = extent;
             if (const auto v = snapshot.findView(at.viewPath); v && snapshot.primitiveCount(*v) > 0)
                 area = extentOf(primitivesOf(snapshot, *v));
             outlines.push_back({area.adjusted(-margin, -margin, margin, margin),
                                 QStringLiteral("Подвид «%1»: нет ссылки с этого вида").arg(QString::fromStdString(sub))});
-        } else if (name.starts_with(at.viewPath + kSeparator)) {
-            outlines.push_back({extent.adjusted(-margin, -margin, margin, margin), QStringLiteral("Нет ссылки на этот вид с вида «%1»").arg(QString::fromStdString(at.viewPath))});
+        } else if (name.starts_with(at.viewPath + std::string(kSeparator))) {
+            outlines.push_back({extent.adjusted(-margin, -margin, margin, margin), QStringLiteral("Нет ссылки на этот вид с вида «%1»").arg(QString::fromUtf8(at.viewPath.view()))});
         }
     }
     return outlines;
@@ -137,8 +138,8 @@ std::vector<PictureOutline> missingLinks(const MapSnapshot &snapshot, std::size_
 QString captionOf(const FindingLocation &at)
 {
     if (!at.tag.empty())
-        return QString::fromStdString(at.tag);
-    return QString::fromStdString(at.typeName.empty() ? at.typeGuid : at.typeName);
+        return QString::fromUtf8(at.tag.view());
+    return QString::fromUtf8((at.typeName.empty() ? at.typeGuid : at.typeName).view());
 }
 
 } // namespace

@@ -38,7 +38,7 @@ std::string orNone(const std::string &text) { return text.empty() ? "нет" : t
 std::string label(const PrimitiveState &p)
 {
     const FindingLocation &at = p.where;
-    std::string text = at.typeName.empty() ? at.typeGuid : at.typeName;
+    std::string text = (at.typeName.empty() ? at.typeGuid : at.typeName).str();
     if (!at.objectId.empty())
         text += ", id " + at.objectId;
     if (!at.tag.empty())

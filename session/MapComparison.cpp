@@ -395,7 +395,7 @@ void count(MapComparison &comparison, const std::map<std::string, std::string> &
                          : change.has(PrimitiveChangeKind::Removed) ? &ChangeCounts::removed
                                                                     : &ChangeCounts::changed);
     for (const FindingChange &change : comparison.findings) {
-        std::string view = change.finding.locations.empty() ? std::string() : change.finding.locations.front().viewPath;
+        std::string view = change.finding.locations.empty() ? std::string() : change.finding.locations.front().viewPath.str();
         if (const auto it = renamedViews.find(view); change.state == FindingChange::State::Fixed && it != renamedViews.end())
             view = it->second;
         add(view, change.state == FindingChange::State::New     ? &ChangeCounts::newFindings

@@ -181,7 +181,7 @@ TEST_P(FindingLocationsEncoded, LineAndColumnOfTheFileAsRead)
     // `<Object id="a" type="GUID">` is 59 characters, `<Tag>Жук&amp;Ко</Tag></Object>` 30.
     std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> places;
     for (const Finding &f : result.findings)
-        places[f.locations[0].objectId] = {f.locations[0].place.line, f.locations[0].place.column};
+        places[f.locations[0].objectId.str()] = {f.locations[0].place.line, f.locations[0].place.column};
     EXPECT_EQ(places, (std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>{{"a", {3, 1}}, {"b", {3, 90}}}));
 }
 

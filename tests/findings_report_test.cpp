@@ -25,7 +25,7 @@ using Strings = std::vector<std::string>;
 // The node's text, then its subtree one level deeper.
 Strings nodeWithSubtree(const ReportTree &tree, ReportTree::NodeId node)
 {
-    Strings lines{tree.text(node)};
+    Strings lines{std::string(tree.text(node))};
     for (const std::string &line : subtreeLines(tree, node))
         lines.push_back("  " + line);
     return lines;

@@ -161,7 +161,7 @@ TEST(MapComparison, FindingsNewFixedAndUnchanged)
     EXPECT_TRUE(diff.hasNewFindings());
     for (const FindingChange &f : diff.findings) {
         ASSERT_FALSE(f.finding.locations.empty());
-        const std::string &tag = f.finding.locations.front().tag;
+        const SharedText &tag = f.finding.locations.front().tag;
         const auto expected = tag == "DA.C" ? FindingChange::State::New
             : tag == "DA.A"                 ? FindingChange::State::Fixed
                                             : FindingChange::State::Unchanged;

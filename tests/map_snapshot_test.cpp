@@ -54,7 +54,7 @@ void PrintTo(const Place &p, std::ostream *os)
 
 Place placeOf(const FindingLocation &at)
 {
-    return {at.viewPath, at.objectId, at.tag, at.x, at.y, at.width, at.height, at.place.line, at.place.column};
+    return {at.viewPath.str(), at.objectId.str(), at.tag.str(), at.x, at.y, at.width, at.height, at.place.line, at.place.column};
 }
 
 const std::vector<Place> kPlaces = {

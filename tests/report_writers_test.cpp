@@ -359,9 +359,9 @@ TEST(Fingerprints, FollowWhatAFindingInvolvesNotItsLines)
     moved.locations[0].place = {300, 1};
     std::swap(moved.locations[0], moved.locations[1]);
     EXPECT_EQ(findingFingerprint(moved), findingFingerprint(kDuplicate));
-    for (std::string FindingLocation::*field : {&FindingLocation::tag, &FindingLocation::objectId, &FindingLocation::viewPath}) {
+    for (SharedText FindingLocation::*field : {&FindingLocation::tag, &FindingLocation::objectId, &FindingLocation::viewPath}) {
         Finding changed = kDuplicate;
-        changed.locations[1].*field += "x";
+        changed.locations[1].*field = changed.locations[1].*field + "x";
         EXPECT_NE(findingFingerprint(changed), findingFingerprint(kDuplicate));
     }
     Finding otherRule = kDuplicate;

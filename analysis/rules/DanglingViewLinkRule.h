@@ -44,7 +44,7 @@ inline void detectDanglingViewLinks(const RuleInput &input, std::vector<Finding>
         if (link.empty() || ids.contains(link))
             continue;
         FindingLocation at = input.report.primitive(i);
-        const std::string &type = at.typeName.empty() ? at.typeGuid : at.typeName;
+        const SharedText &type = at.typeName.empty() ? at.typeGuid : at.typeName;
         std::string message = "Тип - " + type + ". Вид - " + at.viewPath + ". Ссылка - " + std::string(link);
         out.push_back(kDanglingViewLinkRule.finding(std::move(message), std::move(at)));
     }

@@ -44,7 +44,7 @@ inline void detectZeroSizePrimitives(const RuleInput &input, std::vector<Finding
         if (!detail::notPositive(origin.width) && !detail::notPositive(origin.height))
             continue;
         FindingLocation at = input.report.primitive(i);
-        const std::string &type = at.typeName.empty() ? at.typeGuid : at.typeName;
+        const SharedText &type = at.typeName.empty() ? at.typeGuid : at.typeName;
         std::string message = "Тип - " + type + ". Вид - " + at.viewPath + ". Размер - "
             + detail::sizeText(origin.width) + " x " + detail::sizeText(origin.height);
         out.push_back(kZeroSizePrimitiveRule.finding(std::move(message), std::move(at)));

@@ -80,7 +80,7 @@ int nodesHolding(const mapanalyzer::ReportTree &tree, const QString &text)
 {
     int count = 0;
     for (mapanalyzer::ReportTree::NodeId id = 1; id <= tree.size(); ++id)
-        count += QString::fromStdString(tree.text(id)).contains(text, Qt::CaseInsensitive) ? 1 : 0;
+        count += QString::fromUtf8(tree.text(id)).contains(text, Qt::CaseInsensitive) ? 1 : 0;
     return count;
 }
 

@@ -22,7 +22,7 @@ std::vector<std::string> idsUnder(const RunResult &result, const FindingNodes &n
 {
     std::vector<std::string> ids;
     for (std::uint32_t f : nodes.under(result.tree, node))
-        ids.push_back(result.findings[f].locations.front().objectId);
+        ids.push_back(result.findings[f].locations.front().objectId.str());
     return ids;
 }
 
@@ -44,7 +44,7 @@ TEST(FindingNodes, EveryFindingHasItsOwnLineBelowItsSection)
         for (std::uint32_t f : mine)
             if (!below.count(f)) {
                 own.insert(f);
-                EXPECT_EQ(QString::fromStdString(result.tree.text(n))
+                EXPECT_EQ(QString::fromUtf8(result.tree.text(n))
                               .compare(QString::fromStdString(result.findings[f].message), Qt::CaseInsensitive),
                           0)
                     << result.tree.text(n) << " vs " << result.findings[f].message;

@@ -43,7 +43,7 @@ void addNodes(const mapanalyzer::ReportTree &tree, mapanalyzer::ReportTree::Node
               std::vector<std::string> &out)
 {
     for (auto node = tree.firstChild(parent); node != mapanalyzer::ReportTree::kNone; node = tree.nextSibling(node)) {
-        out.push_back(line(depth, QString::fromStdString(tree.text(node)), tree.expanded(node)));
+        out.push_back(line(depth, QString::fromUtf8(tree.text(node)), tree.expanded(node)));
         addNodes(tree, node, depth + 1, out);
     }
 }

@@ -194,8 +194,9 @@ FindingsReport::Outcome literalFindings(const ObjectRegistry &registry, const Re
     std::vector<Finding> &findings = out.findings;
     LiteralSearch search(registry, order);
     std::vector<FindingsReport::Candidate> found;
+    LocationTexts shared(registry);
     const auto place = [&](RecIndex i, TextId tag) {
-        return primitiveLocation(registry, i, tag, search.groupName(registry.origin(i).group));
+        return primitiveLocation(registry, i, tag, search.groupName(registry.origin(i).group), shared);
     };
     const auto viewOf = [&](RecIndex i) { return std::string(registry.text(registry.rec(i).view)); };
 
@@ -310,7 +311,7 @@ std::vector<std::string> describe(const RunResult &result, const std::vector<std
     for (ReportTree::NodeId n : result.tree.preorder()) {
         const auto parent = result.tree.parent(n);
         depth[n] = parent == ReportTree::kNone ? 0 : depth[parent] + 1;
-        lines.push_back(std::string(depth[n], '.') + (result.tree.expanded(n) ? "+" : " ") + result.tree.text(n));
+        lines.push_back(std::string(depth[n], '.') + (result.tree.expanded(n) ? "+" : " ") + std::string(result.tree.text(n)));
     }
     for (std::size_t i = result.firstLogLine; i < logLines.size(); ++i)
         lines.push_back("log " + logLines[i]);

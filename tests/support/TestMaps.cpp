@@ -26,7 +26,7 @@ void appendLines(const ReportTree &tree, ReportTree::NodeId first, std::size_t d
     while (!stack.empty()) {
         const auto [node, level] = stack.back();
         stack.pop_back();
-        out.push_back(std::string(level * 2, ' ') + tree.text(node));
+        out.push_back(std::string(level * 2, ' ') + std::string(tree.text(node)));
         std::vector<std::pair<ReportTree::NodeId, std::size_t>> children;
         for (ReportTree::NodeId c = tree.firstChild(node); c != ReportTree::kNone; c = tree.nextSibling(c))
             children.emplace_back(c, level + 1);
