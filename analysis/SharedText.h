@@ -72,7 +72,7 @@ private:
             void *memory = ::operator new(sizeof(Block) + text.size());
             Block *block = new (memory) Block;
             block->size = text.size();
-            std::memcpy(block + 1, text.data(), text.size());
+            std::memcpy(static_cast<char *>(memory) + sizeof(Block), text.data(), text.size());
             return block;
         }
         static void free(Block *block)

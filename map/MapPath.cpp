@@ -12,22 +12,6 @@
 #endif
 
 namespace mapanalyzer {
-namespace {
-
-// A large map is first touched page by page as it is read and parsed; huge pages make that
-// several times cheaper, most of all in virtual machines. Only advice: it may be refused.
-void adviseHugePages([[maybe_unused]] char *data, [[maybe_unused]] qsizetype size)
-{
-#ifdef __linux__
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + static_cast<std::uintptr_t>(size)) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
-
-} // namespace
 
 QString localPath(const std::string &mapPath)
 {
@@ -58,7 +42,6 @@ QByteArray readMapBytes(const std::string &mapPath)
     const qint64 expected = file.isSequential() ? 0 : file.size();
     if (expected > 0) {
         bytes = QByteArray(expected, Qt::Uninitialized);
-        adviseHugePages(bytes.data(), bytes.size());
         qint64 got = 0;
         for (qint64 n; got < expected && (n = file.read(bytes.data() + got, expected - got)) > 0;)
             got += n;

@@ -15,7 +15,7 @@ bool mapFileExists(const std::string &mapPath);
 // The whole file; throws MapError naming the file and the cause.
 QByteArray readMapBytes(const std::string &mapPath);
 // Gives the memory of the bytes before `upTo` of a buffer readMapBytes filled back to the
-// system, in whole huge pages and where the system allows it (Linux); those bytes read as
+// system, in whole 2 MB units and where the system allows it (Linux); those bytes read as
 // zeros afterwards. `released` is what an earlier call gave; gives how far memory is given
 // back now.
 qsizetype releaseMapBytes(char *data, qsizetype released, qsizetype upTo);
