@@ -8,7 +8,7 @@
 #include "analysis/RecordTests.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <bit>
 
 namespace mapanalyzer {
 void FindingsReport::clearMarks() { std::fill(marks_.begin(), marks_.end(), 0); }
@@ -20,20 +20,21 @@ class FindingsReport::Postings {
 public:
     void reset(std::size_t keys)
     {
-        count_.assign(keys + 1, 0);
+        begin_.assign(keys + 1, 0);
         pending_.clear();
     }
+    // Until finish, begin_[key + 1] counts the candidates of `key`.
     void add(std::uint32_t key, Candidate c)
     {
-        ++count_[key + 1];
+        ++begin_[key + 1];
         pending_.emplace_back(key, c);
     }
     // Lays the lists out; each keeps the order in which its candidates were added.
     void finish()
     {
-        for (std::size_t k = 1; k < count_.size(); ++k)
-            count_[k] += count_[k - 1];
-        begin_.assign(count_.begin(), count_.end() - 1);
+        for (std::size_t k = 1; k < begin_.size(); ++k)
+            begin_[k] += begin_[k - 1];
+        begin_.pop_back();
         end_ = begin_;
         items_.resize(pending_.size());
         for (const auto &[key, c] : pending_)
@@ -66,7 +67,7 @@ public:
     }
 
 private:
-    std::vector<std::uint32_t> count_, begin_, end_;
+    std::vector<std::uint32_t> begin_, end_;
     std::vector<Candidate> items_;
     std::vector<std::pair<std::uint32_t, Candidate>> pending_;
     std::vector<bool> shared_; // a bit per key keeps the common singleton case in cache
@@ -87,6 +88,37 @@ struct SpotHash {
         h = h * 1000003u ^ s.transformation;
         return h * 1000003u ^ s.vid;
     }
+};
+
+// Numbers the distinct spots from 0 in the order they are first met. Open addressing with no
+// node per spot: a large map has about as many spots as primitives.
+class SpotNumbers {
+public:
+    // `most`: how many spots there can be at most; the table never grows past it.
+    explicit SpotNumbers(std::size_t most) : bits_(std::bit_width(most * 2 + 15)), slots_(std::size_t(1) << bits_, kFree)
+    {
+        spots_.reserve(most);
+    }
+
+    std::uint32_t numberOf(const Spot &spot)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        // Fibonacci hashing spreads the hash's high bits over the slots.
+        std::size_t slot = static_cast<std::size_t>((std::uint64_t{SpotHash{}(spot)} * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+        for (; slots_[slot] != kFree; slot = (slot + 1) & mask)
+            if (spots_[slots_[slot]] == spot)
+                return slots_[slot];
+        slots_[slot] = static_cast<std::uint32_t>(spots_.size());
+        spots_.push_back(spot);
+        return slots_[slot];
+    }
+    std::size_t size() const { return spots_.size(); }
+
+private:
+    static constexpr std::uint32_t kFree = ~std::uint32_t(0);
+    unsigned bits_;
+    std::vector<std::uint32_t> slots_;
+    std::vector<Spot> spots_;
 };
 
 } // namespace
@@ -120,8 +152,7 @@ void FindingsReport::buildIndexes()
     ix.byId.reset(texts);
     built_ = true;
     ix.spotOf.assign(registry_.recordCount(), 0);
-    std::unordered_map<Spot, std::uint32_t, SpotHash> spots;
-    spots.reserve(registry_.recordCount());
+    SpotNumbers spots(registry_.recordCount());
     std::vector<std::pair<std::uint32_t, Candidate>> bySpot;
     for (std::uint32_t g = 0; g < order_.size(); ++g) {
         for (RecIndex i : order_[g]) {
@@ -133,8 +164,7 @@ void FindingsReport::buildIndexes()
                     if (std::find(tags.begin(), t, *t) == t) // a tag listed twice is found once
                         ix.byTag.add(*t, c);
             }
-            const auto spot = spots.try_emplace(Spot{r.x, r.y, r.transformation, r.view},
-                                                static_cast<std::uint32_t>(spots.size())).first->second;
+            const std::uint32_t spot = spots.numberOf(Spot{r.x, r.y, r.transformation, r.view});
             ix.spotOf[i] = spot;
             if (!groupName(g).empty())
                 bySpot.emplace_back(spot, c);

@@ -1,6 +1,7 @@
 #include "analysis/SharedTagSort.h"
 
 #include <algorithm>
+#include <memory_resource>
 #include <set>
 #include <unordered_map>
 
@@ -8,7 +9,9 @@ namespace mapanalyzer {
 namespace {
 
 class SharedTagSorter {
-    using Positions = std::set<std::ptrdiff_t>;
+    // Every set's nodes come from one arena: a large group holds a node per record and tag,
+    // and a swap only moves nodes between sets.
+    using Positions = std::pmr::set<std::ptrdiff_t>;
 
 public:
     SharedTagSorter(const ObjectRegistry &registry, std::vector<RecIndex> &recs) : recs_(recs)
@@ -23,7 +26,7 @@ public:
             for (TextId t : registry.tags(registry.rec(recs[p]))) {
                 const auto [it, isNew] = tagIndex.try_emplace(t, static_cast<std::uint32_t>(positions_.size()));
                 if (isNew)
-                    positions_.emplace_back();
+                    positions_.emplace_back(&nodes_);
                 // a tag listed twice in one record is one tag here
                 if (positions_[it->second].insert(static_cast<std::ptrdiff_t>(p)).second)
                     tags_.push_back(it->second);
@@ -105,6 +108,7 @@ private:
         std::ptrdiff_t to;
     };
 
+    std::pmr::monotonic_buffer_resource nodes_;
     std::vector<RecIndex> &recs_;
     std::vector<RecIndex> original_;
     std::vector<std::uint32_t> local_;    // position -> record (its position before sorting)
