@@ -52,20 +52,10 @@ int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
     return XML_STATUS_OK;
 }
 
-// The elements whose places a caller asked for, filled as the parse meets them.
-struct ElementQuery {
-    std::span<const std::uint64_t> numbers; // ascending
-    std::vector<ElementSpan> *spans;
-    std::uint64_t next = 0;     // the number the next start tag gets
-    std::size_t asked = 0;      // the first number not met yet
-    std::size_t depth = 0;      // of the current element
-    std::vector<std::pair<std::size_t, std::size_t>> open{}; // (depth, entry) of spans awaiting their end
-};
-
 class ExpatParse {
 public:
-    ExpatParse(QByteArrayView bytes, const std::string &encoding, XmlEvents *events, ElementQuery *query = nullptr)
-        : bytes_(bytes), encoding_(encoding), events_(events), query_(query)
+    ExpatParse(QByteArrayView bytes, const std::string &encoding, XmlEvents *events)
+        : bytes_(bytes), encoding_(encoding), events_(events)
     {
         parser_ = XML_ParserCreate(encoding.c_str());
         if (!parser_)
@@ -84,8 +74,6 @@ public:
             XML_SetCdataSectionHandler(parser_, startCdata, endCdata);
             XML_SetCommentHandler(parser_, comment);
             XML_SetProcessingInstructionHandler(parser_, processingInstruction);
-        } else if (query_) {
-            XML_SetElementHandler(parser_, startLocated, endLocated);
         }
     }
     ~ExpatParse() { XML_ParserFree(parser_); }
@@ -175,6 +163,10 @@ private:
     public:
         explicit Cursor(const ExpatParse &parse) : parse_(parse) {}
         qsizetype offset() const override { return static_cast<qsizetype>(XML_GetCurrentByteIndex(parse_.parser_)); }
+        qsizetype eventEnd() const override
+        {
+            return static_cast<qsizetype>(XML_GetCurrentByteIndex(parse_.parser_) + XML_GetCurrentByteCount(parse_.parser_));
+        }
         bool atReference() const override
         {
             // A reference's event covers its "&...;" in the input, which expat still holds; the
@@ -200,36 +192,8 @@ private:
 
     static void XMLCALL endElement(void *data, const XML_Char *)
     {
-        self(data).events_->endElement();
-    }
-
-    qsizetype eventEnd() const { return XML_GetCurrentByteIndex(parser_) + XML_GetCurrentByteCount(parser_); }
-
-    static void XMLCALL startLocated(void *data, const XML_Char *, const XML_Char **)
-    {
         ExpatParse &p = self(data);
-        ElementQuery &q = *p.query_;
-        ++q.depth;
-        const std::uint64_t number = q.next++;
-        if (q.asked >= q.numbers.size() || q.numbers[q.asked] != number)
-            return;
-        ElementSpan &span = (*q.spans)[q.asked];
-        span.start = XML_GetCurrentByteIndex(p.parser_);
-        span.startTagEnd = p.eventEnd();
-        q.open.emplace_back(q.depth, q.asked++);
-    }
-
-    // An empty element's end comes with its start tag as the event: the span ends with the tag.
-    static void XMLCALL endLocated(void *data, const XML_Char *)
-    {
-        ExpatParse &p = self(data);
-        ElementQuery &q = *p.query_;
-        if (!q.open.empty() && q.open.back().first == q.depth) {
-            ElementSpan &span = (*q.spans)[q.open.back().second];
-            span.end = std::max(span.startTagEnd, p.eventEnd());
-            q.open.pop_back();
-        }
-        --q.depth;
+        p.events_->endElement(p.cursor_);
     }
 
     static void XMLCALL characters(void *data, const XML_Char *text, int size)
@@ -253,7 +217,6 @@ private:
     QByteArrayView bytes_;
     std::string encoding_;
     XmlEvents *events_;
-    ElementQuery *query_;
     Cursor cursor_{*this};
     std::size_t built_ = 0;
     std::size_t textLimit_ = 0;
@@ -293,15 +256,6 @@ std::optional<XmlFault> ConformingXmlReader::check(const Source &source, const s
 std::optional<XmlFault> ConformingXmlReader::read(QByteArrayView bytes, const std::string &encoding, XmlEvents &events)
 {
     return ExpatParse(bytes, encoding, &events).run();
-}
-
-std::optional<XmlFault> ConformingXmlReader::locateElements(QByteArrayView bytes, const std::string &encoding,
-                                                            std::span<const std::uint64_t> numbers,
-                                                            std::vector<ElementSpan> &spans)
-{
-    spans.assign(numbers.size(), ElementSpan{});
-    ElementQuery query{.numbers = numbers, .spans = &spans};
-    return ExpatParse(bytes, encoding, nullptr, &query).run();
 }
 
 } // namespace mapanalyzer

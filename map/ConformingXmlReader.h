@@ -30,18 +30,15 @@ struct XmlFault {
 // Where one element stands in the bytes expat read: byte offsets from the start of the input
 // (byte order mark included). An element that comes from an entity's text has no place of its
 // own in the bytes: expat then gives the reference's place, which does not open with "<".
-struct ElementSpan {
-    qsizetype start = -1;       // at its "<"
-    qsizetype startTagEnd = -1; // just after its start tag
-    qsizetype end = -1;         // just after its end tag, or after the tag of an empty element
-};
-
 // Where a reading stands, asked from within an event.
 class XmlCursor {
 public:
     // The byte offset, from the start of the input, of the event being told: a start tag's
     // "<". Elements from an entity's text have the offset of the reference.
     virtual qsizetype offset() const = 0;
+    // Just after the bytes of the event being told: after a start tag's ">", after an end
+    // tag's, or, for the end of an empty element, after its one tag.
+    virtual qsizetype eventEnd() const = 0;
     // True when the characters being told come from a reference (&...;) rather than from the
     // document's own characters.
     virtual bool atReference() const = 0;
@@ -57,7 +54,7 @@ public:
     virtual ~XmlEvents() = default;
     // `attributes`: name, value, name, value..., then null.
     virtual void startElement(const char *name, const char **attributes, const XmlCursor &cursor) = 0;
-    virtual void endElement() = 0;
+    virtual void endElement(const XmlCursor &cursor) = 0;
     virtual void characters(std::string_view text, const XmlCursor &cursor) = 0;
     virtual void startCdata() = 0;
     virtual void endCdata() = 0;
@@ -88,12 +85,6 @@ public:
     // Reads the bytes into `events`. Gives the fault for a document that is not well-formed;
     // `events` may have seen part of it then.
     static std::optional<XmlFault> read(QByteArrayView bytes, const std::string &encoding, XmlEvents &events);
-
-    // The spans of the elements with the given numbers (0 for the document element, then each
-    // element in document order), ascending. `spans` gets one entry per number.
-    static std::optional<XmlFault> locateElements(QByteArrayView bytes, const std::string &encoding,
-                                                  std::span<const std::uint64_t> numbers,
-                                                  std::vector<ElementSpan> &spans);
 };
 
 } // namespace mapanalyzer

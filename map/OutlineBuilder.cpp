@@ -115,6 +115,7 @@ struct Frame {
     bool emptyId = false;
     std::uint8_t attributeCount = 0; // counted up to 2
     std::uint64_t number = 0;
+    ElementSpan span; // where the element stands, for the clean-up's cuts
     std::size_t removalMark = 0;
     std::uint32_t index = kNoOutlineEntry; // the view or object; for a slot, its object
     Content content;
@@ -148,6 +149,8 @@ public:
         Frame frame;
         frame.name = kind;
         frame.number = elements_++;
+        frame.span.start = cursor.offset();
+        frame.span.startTagEnd = cursor.eventEnd();
         if (!frames_.empty())
             childMet(frames_.back());
         for (const char **a = attributes; *a; a += 2) {
@@ -170,9 +173,10 @@ public:
         frames_.push_back(frame);
     }
 
-    void endElement() override
+    void endElement(const XmlCursor &cursor) override
     {
         Frame &frame = frames_.back();
+        frame.span.end = std::max(frame.span.startTagEnd, cursor.eventEnd());
         closeRun(frame);
         if (frames_.size() > 1)
             planRemovalAtEnd(frame);
@@ -591,7 +595,7 @@ private:
     {
         frame.removalMark = outline_.cleanup.removals.size();
         if (frame.emptyId && !frame.reference)
-            outline_.cleanup.removals.push_back({frame.number, Removal::Kind::IdAttribute});
+            outline_.cleanup.removals.push_back({frame.number, Removal::Kind::IdAttribute, frame.span});
     }
 
     // Decided once the element is whole: a removed element takes what was listed inside it.
@@ -620,7 +624,7 @@ private:
         if (!whole)
             return;
         dropInside(frame);
-        outline_.cleanup.removals.push_back({frame.number, Removal::Kind::Element});
+        outline_.cleanup.removals.push_back({frame.number, Removal::Kind::Element, frame.span});
     }
 
     void dropInside(const Frame &frame)

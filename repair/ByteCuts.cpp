@@ -103,19 +103,12 @@ ByteCut idAttributeCut(const CodeUnits &text, const ElementSpan &span)
 
 std::vector<ByteCut> locateCuts(const QByteArray &bytes, const std::string &encoding, std::span<const Removal> removals)
 {
-    std::vector<std::uint64_t> numbers;
-    numbers.reserve(removals.size());
-    for (const Removal &r : removals)
-        numbers.push_back(r.element);
-    std::vector<ElementSpan> spans;
-    if (const std::optional<XmlFault> fault = ConformingXmlReader::locateElements(bytes, encoding, numbers, spans))
-        throw fault->error();
     const CodeUnits text(bytes, encoding);
     std::vector<ByteCut> cuts;
     cuts.reserve(removals.size());
     for (std::size_t i = 0; i < removals.size(); ++i) {
-        cuts.push_back(removals[i].kind == Removal::Kind::Element ? elementCut(text, spans[i])
-                                                                   : idAttributeCut(text, spans[i]));
+        cuts.push_back(removals[i].kind == Removal::Kind::Element ? elementCut(text, removals[i].span)
+                                                                   : idAttributeCut(text, removals[i].span));
         if (i > 0 && cuts[i].from < cuts[i - 1].to)
             cannotCut(text, cuts[i].from, "two removals overlap");
     }

@@ -15,8 +15,10 @@ struct ByteCut {
     qsizetype to = 0;
 };
 
-// Where the removed nodes stand in the map's bytes, ascending, so that cutting them keeps every
-// other byte: encoding, marks, declaration, DOCTYPE, references, quotes, layout and line ends.
+// What to cut for the removed nodes, from the spans the map's reading gave them, ascending, so
+// that cutting them keeps every other byte: encoding, marks, declaration, DOCTYPE, references,
+// quotes, layout and line ends. The bytes that stay are read once more to be sure they are
+// well-formed, since the map is at stake.
 // An element alone on its line goes with the line (indentation and line end); otherwise the
 // element alone goes, and an id attribute goes with the blanks before it. `encoding` is the one
 // the bytes were read in. Throws MapError, naming the line, for a node that has no bytes of its

@@ -20,7 +20,7 @@ public:
         lines_.push_back(line);
         ++depth_;
     }
-    void endElement() override
+    void endElement(const XmlCursor &) override
     {
         flushText();
         --depth_;
