@@ -23,7 +23,6 @@ public:
     TextPool()
     {
         texts_.emplace_back();
-        hashes_.push_back(hashOf({}));
         slots_.assign(1024, kFree);
     }
     TextPool(TextPool &&) = default;
@@ -36,17 +35,16 @@ public:
     {
         if (text.empty())
             return kEmpty;
-        const std::size_t hash = hashOf(text);
+        const auto hash = static_cast<std::uint32_t>(hashOf(text));
         std::size_t slot = hash & (slots_.size() - 1);
         for (; slots_[slot] != kFree; slot = (slot + 1) & (slots_.size() - 1)) {
-            const Id id = slots_[slot];
-            if (hashes_[id] == hash && texts_[id] == text)
+            const Id id = idIn(slots_[slot]);
+            if (hashIn(slots_[slot]) == hash && texts_[id] == text)
                 return id;
         }
         const Id id = static_cast<Id>(texts_.size());
         texts_.push_back(store(text));
-        hashes_.push_back(hash);
-        slots_[slot] = id;
+        slots_[slot] = (std::uint64_t{hash} << 32) | id;
         if (texts_.size() * 2 > slots_.size())
             grow();
         return id;
@@ -55,17 +53,24 @@ public:
     std::size_t size() const { return texts_.size(); }
 
 private:
-    static constexpr Id kFree = ~Id(0);
+    // A slot holds an id and the low half of its text's hash: a probe compares hashes without
+    // reaching for the text, which on a large map is a cache miss, and growing rehashes nothing.
+    static constexpr std::uint64_t kFree = ~std::uint64_t(0);
+    static Id idIn(std::uint64_t entry) { return static_cast<Id>(entry); }
+    static std::uint32_t hashIn(std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); }
     static std::size_t hashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
     void grow()
     {
-        slots_.assign(slots_.size() * 2, kFree);
-        for (Id id = 1; id < texts_.size(); ++id) {
-            std::size_t slot = hashes_[id] & (slots_.size() - 1);
+        std::vector<std::uint64_t> old(slots_.size() * 2, kFree);
+        old.swap(slots_);
+        for (const std::uint64_t entry : old) {
+            if (entry == kFree)
+                continue;
+            std::size_t slot = hashIn(entry) & (slots_.size() - 1);
             while (slots_[slot] != kFree)
                 slot = (slot + 1) & (slots_.size() - 1);
-            slots_[slot] = id;
+            slots_[slot] = entry;
         }
     }
 
@@ -89,8 +94,7 @@ private:
     char *free_ = nullptr;
     std::size_t room_ = 0;
     std::vector<std::string_view> texts_;
-    std::vector<std::size_t> hashes_;
-    std::vector<Id> slots_;
+    std::vector<std::uint64_t> slots_;
 };
 
 } // namespace mapanalyzer
