@@ -3,6 +3,9 @@
 #include "analysis/RecordTests.h"
 #include "analysis/SharedTagSort.h"
 
+#include <algorithm>
+#include <atomic>
+#include <future>
 #include <unordered_set>
 #include <utility>
 
@@ -34,13 +37,15 @@ const std::vector<GroupKind> &groupKinds()
 Inventory InventoryReport::take()
 {
     Inventory inventory;
+    std::vector<Pending> pending;
     for (const GroupKind &kind : groupKinds()) {
         InventoryGroup group{kind.logHeading, kind.caption, 0, {}};
         for (CatalogueArray prim : kind.arrays)
-            listArray(prim, group);
+            listArray(prim, inventory.groups.size(), group, pending);
         inventory.counted += group.count;
         inventory.groups.push_back(std::move(group));
     }
+    describeAll(inventory, pending);
     inventory.order = std::move(order_);
     return inventory;
 }
@@ -56,7 +61,8 @@ std::vector<RecIndex> *InventoryReport::findGroup(const Guid &type)
     return nullptr;
 }
 
-void InventoryReport::listArray(CatalogueArray prim, InventoryGroup &group)
+void InventoryReport::listArray(CatalogueArray prim, std::size_t groupIndex, InventoryGroup &group,
+                                std::vector<Pending> &pending)
 {
     for (const CatalogueEntry &row : prim) {
         // A type that sits in two arrays (the ITV video type) is listed and counted once.
@@ -69,13 +75,39 @@ void InventoryReport::listArray(CatalogueArray prim, InventoryGroup &group)
         entry.name = row.name;
         entry.count = static_cast<std::int32_t>(recs->size());
         entry.ownNode = prim.size() > 1;
-        if (!isTaglessType(row.type))
-            entry.unboundViews = unboundViews(*recs);
-        sortRecords(*recs);
-        entry.sharedTags = sharedTags(*recs);
+        pending.push_back({groupIndex, group.entries.size(), recs, isTaglessType(row.type)});
         group.count += entry.count;
         group.entries.push_back(std::move(entry));
     }
+}
+
+// The types' records are independent of each other: two threads take them, the largest first,
+// so that a large map's sort costs about half the time.
+void InventoryReport::describeAll(Inventory &inventory, std::vector<Pending> &pending)
+{
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending &a, const Pending &b) { return a.recs->size() > b.recs->size(); });
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < pending.size();) {
+            const Pending &p = pending[k];
+            describe(inventory.groups[p.group].entries[p.entry], *p.recs, p.tagless);
+        }
+    };
+    std::future<void> helper;
+    if (pending.size() > 1)
+        helper = std::async(std::launch::async, work);
+    work();
+    if (helper.valid())
+        helper.get();
+}
+
+void InventoryReport::describe(InventoryEntry &entry, std::vector<RecIndex> &recs, bool tagless)
+{
+    if (!tagless)
+        entry.unboundViews = unboundViews(recs);
+    sortRecords(recs);
+    entry.sharedTags = sharedTags(recs);
 }
 
 std::vector<std::string> InventoryReport::unboundViews(const std::vector<RecIndex> &recs) const

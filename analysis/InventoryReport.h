@@ -55,13 +55,23 @@ public:
     Inventory take();
 
 protected:
-    // Puts one type's records in the order of the shared-tag quicksort.
+    // Puts one type's records in the order of the shared-tag quicksort. Types are sorted on
+    // two threads at once, each its own records.
     virtual void sortRecords(std::vector<RecIndex> &recs);
     const ObjectRegistry &registry_;
 
 private:
+    // An entry listed whose records are still to be sorted and searched.
+    struct Pending {
+        std::size_t group, entry;
+        std::vector<RecIndex> *recs;
+        bool tagless;
+    };
+
     std::vector<RecIndex> *findGroup(const Guid &type);
-    void listArray(CatalogueArray prim, InventoryGroup &group);
+    void listArray(CatalogueArray prim, std::size_t groupIndex, InventoryGroup &group, std::vector<Pending> &pending);
+    void describeAll(Inventory &inventory, std::vector<Pending> &pending);
+    void describe(InventoryEntry &entry, std::vector<RecIndex> &recs, bool tagless);
     std::vector<std::string> unboundViews(const std::vector<RecIndex> &recs) const;
     std::vector<InventoryEntry::SharedTag> sharedTags(const std::vector<RecIndex> &recs) const;
 
