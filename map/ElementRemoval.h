@@ -1,8 +1,6 @@
 #pragma once
 #include <QtGlobal>
 
-#include <cstdint>
-
 namespace mapanalyzer {
 
 // Where an element stands in the bytes the conforming reader read, as offsets from their start.
@@ -15,12 +13,10 @@ struct ElementSpan {
 };
 
 // One node the clean-up takes out of the map: a whole element, or the empty id attribute of
-// an element that stays. Elements are numbered in document order, the document element 0.
-// `span` is where the reading met the element; an element from an entity's text has the
-// reference's offset, which is no element to cut.
+// an element that stays. `span` is where the reading met the element; an element from an
+// entity's text has the reference's offset, which is no element to cut.
 struct Removal {
     enum class Kind { Element, IdAttribute };
-    std::uint64_t element = 0;
     Kind kind = Kind::Element;
     ElementSpan span;
 

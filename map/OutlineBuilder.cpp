@@ -595,7 +595,7 @@ private:
     {
         frame.removalMark = outline_.cleanup.removals.size();
         if (frame.emptyId && !frame.reference)
-            outline_.cleanup.removals.push_back({frame.number, Removal::Kind::IdAttribute, frame.span});
+            outline_.cleanup.removals.push_back({Removal::Kind::IdAttribute, frame.span});
     }
 
     // Decided once the element is whole: a removed element takes what was listed inside it.
@@ -624,7 +624,7 @@ private:
         if (!whole)
             return;
         dropInside(frame);
-        outline_.cleanup.removals.push_back({frame.number, Removal::Kind::Element, frame.span});
+        outline_.cleanup.removals.push_back({Removal::Kind::Element, frame.span});
     }
 
     void dropInside(const Frame &frame)
