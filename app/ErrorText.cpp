@@ -68,6 +68,8 @@ constexpr KindSentence kSentences[] = {
     {MapErrorKind::NoElement, "В файле нет ни одного элемента XML"},
     {MapErrorKind::ChangedWhileRead, "Файл изменился во время чтения; анализ не выполнен"},
     {MapErrorKind::ChangedWhileAnalysed, "Файл изменился во время анализа; карта не изменена"},
+    {MapErrorKind::MapLocked, "Карта записывается другим запуском; ничего не изменено"},
+    {MapErrorKind::MapNotSaved, "Не удалось записать файл {path}{cause}; карта не изменена"},
     {MapErrorKind::RepairInPlace, "Не удалось исправить карту на месте в строке {line}; карта не изменена"},
     {MapErrorKind::RepairBreaksXml, "Исправленная карта не была бы правильно построенным XML (ошибка в строке {line}, "
                                     "столбец {column}: {problem}); карта не изменена"},
@@ -139,7 +141,7 @@ QString kindText(const MapErrorDetails &d)
 bool namesFileItself(MapErrorKind kind)
 {
     return kind == MapErrorKind::Read || kind == MapErrorKind::Write || kind == MapErrorKind::NotRegularFile
-        || kind == MapErrorKind::BackupFolder || kind == MapErrorKind::Backup;
+        || kind == MapErrorKind::BackupFolder || kind == MapErrorKind::Backup || kind == MapErrorKind::MapNotSaved;
 }
 
 } // namespace

@@ -21,7 +21,7 @@
 #include "WhereUsedWindow.h"
 #include "analysis/MapSnapshot.h"
 #include "analysis/SignalSearch.h"
-#include "repair/MapCleanup.h"
+#include "repair/MapBackups.h"
 
 #include <QAction>
 #include <QApplication>
@@ -438,6 +438,8 @@ void MainWindow::actionEnded()
                                       : QString::fromStdString(result->error);
         else if (result->mapReadOnly) // the report is shown all the same, as if nothing were to be written
             failure = QStringLiteral("Карта только для чтения; ничего не изменено");
+        else if (result->writeRefusal)
+            failure = errorText(*result->writeRefusal);
     }
     const bool reportReplaced = action != Action::SaveReport;
     beforeRun_.reset();
@@ -487,9 +489,15 @@ void MainWindow::compareWithOlder()
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog); // like the browse dialog of the path box
     FileDialogListModel::install(dialog);
-    dialog.setNameFilters({QStringLiteral("Карта ЗОРН.SCADA (*.conf)"), QStringLiteral("Все файлы (*)")});
-    // The backups the clean-ups left are what a map is most often compared with.
-    dialog.setDirectory(QDir(backups).exists() ? backups : QFileInfo(newer).absolutePath());
+    // The backups the clean-ups left are what a map is most often compared with; the map's own
+    // come first, since another map's backups share the folder.
+    const bool inBackups = QDir(backups).exists();
+    QStringList filters{QStringLiteral("Карта ЗОРН.SCADA (*.conf)"), QStringLiteral("Все файлы (*)")};
+    if (inBackups)
+        filters.prepend(QStringLiteral("Резервные копии карты (%1)")
+                            .arg(mapanalyzer::backupNameFilter(newer.toStdString())));
+    dialog.setNameFilters(filters);
+    dialog.setDirectory(inBackups ? backups : QFileInfo(newer).absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     compareWith(dialog.selectedFiles().constFirst());

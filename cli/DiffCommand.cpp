@@ -4,7 +4,7 @@
 #include "cli/MapInputs.h"
 #include "map/MapPath.h"
 #include "repair/MapCleanup.h"
-#include "repair/NewestBackup.h"
+#include "repair/MapBackups.h"
 #include "session/MapFileComparison.h"
 
 #include <iostream>

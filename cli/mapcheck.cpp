@@ -134,7 +134,7 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
             report.result = session.fixObjectIdsThenRun(path, [&](const ObjectIdRepairResult &fixed) { repair = fixed; });
             // A refused repair is told once, after the run; one that changed nothing is not
             // told beside the run's failure, which says all there is to say.
-            if (repair && !repair->readOnly && (repair->written || report.result.completed()))
+            if (repair && !repair->readOnly && !repair->refusal && (repair->written || report.result.completed()))
                 reportIdRepair(err, file, *repair, options.dryRun);
         } catch (const MapError &e) {
             err << "mapcheck: " << file << ": " << e.what() << '\n';
@@ -155,6 +155,8 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
         err << "mapcheck: " << result.error << '\n';
     if (result.mapReadOnly)
         err << "mapcheck: " << file << ": the map is read-only; nothing was changed\n";
+    else if (result.writeRefusal)
+        err << "mapcheck: " << file << ": " << result.writeRefusal->what() << '\n';
     if (result.repairsWritten)
         err << "mapcheck: " << file << ": removed " << result.faultyReferenceCount
             << " faulty view reference(s) and saved the map " << result.savedMapPath

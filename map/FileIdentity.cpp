@@ -41,7 +41,61 @@ std::optional<FileIdentity> identityOf(const struct stat &info)
 
 #endif
 
+#ifdef Q_OS_WIN
+
+std::optional<FileVersion> versionOf(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    const std::optional<FileIdentity> identity = identityOf(handle);
+    if (!identity || !::GetFileInformationByHandle(handle, &info))
+        return std::nullopt;
+    const auto join = [](DWORD high, DWORD low) { return static_cast<std::int64_t>((std::uint64_t(high) << 32) | low); };
+    return FileVersion{*identity, join(info.nFileSizeHigh, info.nFileSizeLow),
+                       join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
+}
+
+#else
+
+FileVersion versionOf(const struct stat &info)
+{
+    return FileVersion{*identityOf(info), static_cast<std::int64_t>(info.st_size),
+                       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+#endif
+
 } // namespace
+
+std::optional<FileVersion> FileVersion::of(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const HANDLE handle = ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const std::optional<FileVersion> version = versionOf(handle);
+    ::CloseHandle(handle);
+    return version;
+#else
+    struct stat info;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return versionOf(info);
+#endif
+}
+
+std::optional<FileVersion> FileVersion::ofOpen(qintptr handle)
+{
+#ifdef Q_OS_WIN
+    return versionOf(reinterpret_cast<HANDLE>(handle));
+#else
+    struct stat info;
+    if (::fstat(static_cast<int>(handle), &info) != 0)
+        return std::nullopt;
+    return versionOf(info);
+#endif
+}
 
 std::optional<FileIdentity> FileIdentity::of(const QString &path)
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,25 @@ struct FileIdentity {
     static std::optional<FileIdentity> of(const QString &path);
     // What standard input is connected to; nullopt when it is closed.
     static std::optional<FileIdentity> ofStandardInput();
+};
+
+// One state of a file's content as the system keeps it: which file, how long, when last
+// written. Two readings that agree saw the same content, unless a writer also put the
+// modification time back.
+struct FileVersion {
+    FileIdentity identity;
+    std::int64_t size = 0;
+    std::int64_t modified = 0; // nanoseconds (Windows: 100 ns units) since the system's epoch
+
+    bool operator==(const FileVersion &other) const
+    {
+        return identity.sameFileAs(other.identity) && size == other.size && modified == other.modified;
+    }
+
+    // Links followed; nullopt when nothing of that name exists or it cannot be looked at.
+    static std::optional<FileVersion> of(const QString &path);
+    // The file an open descriptor (on Windows, a handle) stands for.
+    static std::optional<FileVersion> ofOpen(qintptr handle);
 };
 
 } // namespace mapanalyzer

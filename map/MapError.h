@@ -31,6 +31,8 @@ enum class MapErrorKind {
     ViewsTooDeep,        // subject: the limit of nesting; line, column: the view past it
     RepairBreaksXml,     // the repaired text's own fault: line, column, xmlCode, subject
     NotRegularFile,      // a device or pipe where a file is written: path
+    MapLocked,           // another run is writing the map
+    MapNotSaved,         // the repaired map could not replace the map file: path, cause
 };
 
 // expat's codes (XML_Error) are positive; problems found by the reader itself are these.

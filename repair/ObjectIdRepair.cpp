@@ -7,7 +7,8 @@
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "map/TextLineFile.h"
-#include "repair/MapCleanup.h"
+#include "repair/BackupCopy.h"
+#include "repair/MapWriter.h"
 
 #include <set>
 
@@ -265,8 +266,18 @@ ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollat
     }
     if (options.beforeWrite)
         options.beforeWrite();
-    result.backupPath = writeBackup(bytes, mapPath, backupFolderFor(mapPath, options.backupFolder), options.when);
-    writeFileAtomically(localPath(mapPath), repaired);
+    // A backup that cannot be made leaves the map as a read-only map is left, with the cause.
+    try {
+        MapWriter writer(mapPath, options.backupFolder);
+        writer.confirmUnchanged(bytes);
+        result.backupPath = writer.backUp(bytes, options.when);
+        writer.replace(repaired);
+    } catch (const MapError &e) {
+        if (!isBackupRefusal(e))
+            throw;
+        result.refusal = e;
+        return result;
+    }
     result.written = true;
     return result;
 }

@@ -1,7 +1,10 @@
 #pragma once
+#include "map/MapError.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@ struct ObjectIdRepairResult {
     bool written = false;   // the map file was rewritten
     bool readOnly = false;  // there was something to change, but the map is read-only: nothing was written
     std::string backupPath; // the backup written first, when written
+    std::optional<MapError> refusal; // the backup could not be made: why nothing was written
     std::vector<ObjectIdChange> changes;
 };
 

@@ -13,6 +13,7 @@
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "map/TextLineFile.h"
+#include "repair/BackupCopy.h"
 #include "repair/MapCleanup.h"
 #include "repair/ObjectIdRepair.h"
 #include "analysis/OpcSignalIndex.h"
@@ -149,8 +150,17 @@ private:
         monitor(RunPhase::Repairing).advance(0.0);
         const QDateTime now = options_.clock ? options_.clock() : QDateTime::currentDateTime();
         const CleanUpPlan plan = planCleanUp(std::move(loaded.cleanup), loaded.encoding);
-        const SavedMap saved = cleanUpMap(plan, std::move(loaded.bytes), mapPath, options_.backupFolder, now,
-                                          [this] { beginWrite(); });
+        SavedMap saved;
+        try {
+            saved = cleanUpMap(plan, std::move(loaded.bytes), mapPath, options_.backupFolder, now,
+                               [this] { beginWrite(); });
+        } catch (const MapError &e) {
+            if (!isBackupRefusal(e))
+                throw;
+            // Left as a read-only map is: the report is that of an analysis that writes nothing.
+            result_.writeRefusal = e;
+            return;
+        }
         result_.backupPath = saved.backupPath;
         result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
         result_.repairsWritten = true;
@@ -312,6 +322,8 @@ RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
     if (!fixed.written) {
         RunResult result = run(mapPath);
         result.mapReadOnly = result.mapReadOnly || fixed.readOnly;
+        if (!result.writeRefusal)
+            result.writeRefusal = fixed.refusal;
         return result;
     }
     // The map was changed: the run that shows it is not stopped half-way.

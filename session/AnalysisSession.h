@@ -66,6 +66,7 @@ struct RunResult {
     std::uint32_t faultyReferenceCount = 0;    // faulty view references the walk found (removed when written)
     bool repairsWritten = false;       // the clean-up saved the map
     bool mapReadOnly = false;          // a repair was due but the map is read-only: nothing was written
+    std::optional<MapError> writeRefusal; // a repair was due but its backup could not be made: nothing was written
     std::string backupPath;            // where the clean-up copied the map before saving
     std::string savedMapPath;          // the map file the clean-up saved, as an absolute path
     RuleTotals findingTotals;          // each rule's count

@@ -6,6 +6,7 @@
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "repair/ByteCuts.h"
+#include "repair/MapBackups.h"
 #include "repair/MapCleanup.h"
 #include "map/ElementRemoval.h"
 #include "support/DocumentLines.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
@@ -52,7 +54,46 @@ TEST(CleanupBackupName, TwoDigitFieldsWithoutSeparators)
         {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), "..\\settings\\backup\\map_prefixed_tavel_991231235959.conf"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(backupFileName("..\\settings\\backup", c.when), c.expected);
+        EXPECT_EQ(backupFileName("..\\settings\\backup", "..\\settings\\map.conf", c.when), c.expected);
+}
+
+TEST(CleanupBackupName, NamesItsMap)
+{
+    const QDateTime when(QDate(2020, 12, 23), QTime(14, 5, 9));
+    struct Case {
+        const char *map;
+        int copy;
+        const char *expected;
+    } cases[] = {
+        {"..\\settings\\map.conf", 2, "b\\map_prefixed_tavel_201223140509_2.conf"},
+        {"C:\\maps\\Склад.conf", 1, "b\\Склад_prefixed_tavel_201223140509.conf"},
+        {"plan.v2.xml", 3, "b\\plan.v2_prefixed_tavel_201223140509_3.xml"},
+        {"maps/noext", 1, "b\\noext_prefixed_tavel_201223140509"},
+        {".hidden", 1, "b\\.hidden_prefixed_tavel_201223140509"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(backupFileName("b", c.map, when, c.copy), c.expected) << c.map;
+}
+
+TEST(CleanupBackupName, AMapListsOnlyItsOwnBackupsNewestFirst)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir("backup");
+    for (const char *name : {"a_prefixed_tavel_240101120000.conf", "a_prefixed_tavel_240102120000.conf",
+                             "a_prefixed_tavel_240102120000_2.conf", "a_prefixed_tavel_240102120000_10.conf",
+                             "b_prefixed_tavel_250101120000.conf", "ab_prefixed_tavel_250101120000.conf",
+                             "a_prefixed_tavel_240103120000.xml", "a_prefixed_tavel_2401031200.conf"})
+        putBytes(dir.filePath(QStringLiteral("backup/") + name), "x");
+    const std::string map = dir.filePath("a.conf").toStdString();
+    QStringList names;
+    for (const MapBackup &backup : backupsOf(map))
+        names << QFileInfo(backup.path).fileName();
+    EXPECT_EQ(names, (QStringList{"a_prefixed_tavel_240102120000_10.conf", "a_prefixed_tavel_240102120000_2.conf",
+                                  "a_prefixed_tavel_240102120000.conf", "a_prefixed_tavel_240101120000.conf"}));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(*newestBackup(map))).fileName(), names.first());
+    EXPECT_EQ(backupNameFilter(map), "a_prefixed_tavel_*.conf");
+    EXPECT_FALSE(newestBackup(dir.filePath("c.conf").toStdString()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -138,7 +179,7 @@ TEST(CleanupPruneFailure, ElementWithMarkupInsteadOfTextIsAnError)
 // The local time a backup name stands for.
 QDateTime stampOf(const QString &backupName)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^map_prefixed_tavel_(\d{12})\.conf$)"));
+    static const QRegularExpression pattern(QStringLiteral(R"(^.+_prefixed_tavel_(\d{12})\.conf$)"));
     const QRegularExpressionMatch m = pattern.match(backupName);
     if (!m.hasMatch())
         return {};
@@ -418,7 +459,7 @@ TEST(CleanupRun, SaveAndBackupKeepThePermissionsOfTheMap)
 // ---------------------------------------------------------------------------------------------
 // No save without a backup
 
-TEST(CleanupFailure, BackupFolderThatCannotBeMadeStopsTheRun)
+TEST(CleanupFailure, BackupFolderThatCannotBeMadeLeavesAnAnalysis)
 {
     const struct {
         const char *name;
@@ -441,10 +482,15 @@ TEST(CleanupFailure, BackupFolderThatCannotBeMadeStopsTheRun)
         options.backupFolder = inst.path(c.backupFolder).toStdString();
         AnalysisSession session(options);
         const RunResult result = session.run(inst.mapFile().toStdString());
-        EXPECT_EQ(result.outcome, RunResult::Outcome::Failed);
-        EXPECT_NE(result.error.find("backup folder " + options.backupFolder + ": " + c.cause), std::string::npos)
-            << result.error;
+        // The report of an analysis that writes nothing, and why nothing was written.
+        EXPECT_EQ(result.outcome, RunResult::Outcome::Completed);
+        ASSERT_TRUE(result.writeRefusal);
+        EXPECT_NE(std::string(result.writeRefusal->what())
+                      .find("backup folder " + options.backupFolder + ": " + c.cause + "; the map was not changed"),
+                  std::string::npos)
+            << result.writeRefusal->what();
         EXPECT_FALSE(result.repairsWritten);
+        EXPECT_TRUE(hasNode(result, "AttachedView - 1"));
         EXPECT_EQ(fileBytes(inst.mapFile()), original);
         EXPECT_EQ(fileIdentity(inst.mapFile()), identity);
         EXPECT_EQ(filesIn(inst.path("settings")), (c.fileInTheWay ? QStringList{"backup", "map.conf"}
@@ -460,7 +506,7 @@ TEST(CleanupFailure, BackupNameTakenByAFolderGoesToTheNextNumber)
     putBytes(inst.mapFile(), original);
     const QDateTime when(QDate(2021, 2, 3), QTime(4, 5, 6));
     const std::string folder = inst.backupFolder().toStdString();
-    const QString taken = localPath(backupFileName(folder, when));
+    const QString taken = localPath(backupFileName(folder, inst.mapFile().toStdString(), when));
     ASSERT_TRUE(QDir().mkpath(taken));
 
     const MapOutline outline = readMapOutline(original);

@@ -73,17 +73,17 @@ TEST(MapErrorDetails, FileFailuresNameTheFileAndTheCause)
         EXPECT_EQ(std::string(e.what()), "cannot write \"" + folder.toStdString() + "\": it is a folder");
     }
 
-    // A file where the backup folder should be: the repair stops before touching the map.
+    // A file where the backup folder should be: the repair is refused before touching the map.
     const QString map = dir.filePath(QStringLiteral("map.conf"));
     putBytes(map, QByteArray::fromStdString(mapXml(faultyReference())));
     putBytes(dir.filePath(QStringLiteral("backup")), "not a folder");
     AnalysisSession session;
     const RunResult result = session.run(map.toStdString());
-    ASSERT_TRUE(result.failure) << result.error;
-    EXPECT_EQ(result.failure->details().kind, MapErrorKind::BackupFolder);
-    EXPECT_EQ(result.failure->details().path, dir.filePath(QStringLiteral("backup")).toStdString());
-    EXPECT_EQ(result.failure->details().cause, std::errc::not_a_directory);
-    EXPECT_NE(result.error.find("cannot create the backup folder"), std::string::npos) << result.error;
+    ASSERT_TRUE(result.writeRefusal) << result.error;
+    EXPECT_EQ(result.writeRefusal->details().kind, MapErrorKind::BackupFolder);
+    EXPECT_EQ(result.writeRefusal->details().path, dir.filePath(QStringLiteral("backup")).toStdString());
+    EXPECT_EQ(result.writeRefusal->details().cause, std::errc::not_a_directory);
+    EXPECT_NE(std::string(result.writeRefusal->what()).find("cannot create the backup folder"), std::string::npos);
 }
 
 TEST(MapErrorDetails, AnUnsupportedEncodingIsNamed)

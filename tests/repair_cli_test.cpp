@@ -85,7 +85,7 @@ TEST(RepairCliCleanup, SavesWithABackupBesideTheMapUnlessDryRun)
 TEST(RepairCliCleanup, MapOutsideTheUsualLayoutIsBackedUpBesideItself)
 {
     // From deep/bin there is no ..\settings; the map's own folder is what counts. A file
-    // where its backup folder belongs stops the run before anything is written.
+    // where its backup folder belongs leaves the map unwritten: the run reports as an analysis.
     Installation inst;
     ASSERT_TRUE(QDir().mkpath(inst.path("deep/bin")));
     const QByteArray original = QByteArray::fromStdString(mapXml(faultyReference()));
@@ -93,11 +93,11 @@ TEST(RepairCliCleanup, MapOutsideTheUsualLayoutIsBackedUpBesideItself)
     putBytes(inst.backupFolder(), "not a folder");
 
     const CliRun blocked = runMapcheck({inst.mapFile()}, inst.path("deep/bin"));
-    EXPECT_EQ(blocked.exitCode, 2);
+    EXPECT_EQ(blocked.exitCode, 0) << blocked.err;
     EXPECT_FALSE(blocked.crashed);
-    EXPECT_EQ(blocked.out, "");
+    EXPECT_TRUE(contains(blocked.out, "\n  AttachedView - 1\n")) << blocked.out;
     EXPECT_TRUE(contains(blocked.err, inst.mapFile().toStdString())) << blocked.err;
-    EXPECT_TRUE(contains(blocked.err, "settings/backup: Not a directory")) << blocked.err;
+    EXPECT_TRUE(contains(blocked.err, "settings/backup: Not a directory; the map was not changed")) << blocked.err;
     EXPECT_EQ(fileBytes(inst.mapFile()), original);
 
     QFile::remove(inst.backupFolder());

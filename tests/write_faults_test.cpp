@@ -137,8 +137,9 @@ protected:
     {
 #ifdef Q_OS_UNIX
         const QString writable = dir_.filePath("map.writable");
-        return ::link(QFile::encodeName(map()).constData(), QFile::encodeName(writable).constData()) == 0
-            && newMount().readOnly(mapsFolder()) && newMount().bind(writable, map());
+        // A copy, not a second name: a map with two names is written in place, which a
+        // read-only folder does not stop.
+        return QFile::copy(map(), writable) && newMount().readOnly(mapsFolder()) && newMount().bind(writable, map());
 #else
         return false;
 #endif
@@ -206,10 +207,12 @@ protected:
             limit = std::make_unique<FileSizeLimit>(static_cast<rlim_t>(original_.size() - 1));
         if (limit && !limit->set())
             return "could not set the file size limit";
+        // A backup that cannot be made is no failure: the action only analyses, and says why.
         if (c.writer == Writer::FixObjId) {
             try {
-                fixObjectIds(map().toStdString(), LocaleCollator(), {.backupFolder = backupFolder().toStdString()});
-                return {};
+                const ObjectIdRepairResult fixed = fixObjectIds(map().toStdString(), LocaleCollator(),
+                                                                {.backupFolder = backupFolder().toStdString()});
+                return fixed.refusal ? fixed.refusal->what() : std::string();
             } catch (const MapError &e) {
                 return e.what();
             }
@@ -217,6 +220,11 @@ protected:
         RunOptions options;
         options.backupFolder = backupFolder().toStdString();
         const RunResult result = AnalysisSession(options).run(map().toStdString());
+        if (result.writeRefusal) {
+            EXPECT_TRUE(result.completed());
+            EXPECT_FALSE(result.repairsWritten);
+            return result.writeRefusal->what();
+        }
         return result.outcome == RunResult::Outcome::Failed ? result.error : std::string();
     }
 
@@ -249,13 +257,9 @@ TEST_P(WriteFault, MapStaysWholeAndTheMessageNamesFileAndCause)
     EXPECT_EQ(fileBytes(map()), original_);
     EXPECT_EQ(fileIdentity(map()), identity);
     EXPECT_EQ(filesIn(mapsFolder()), mapsBefore) << "a temporary file stayed behind";
-    const QStringList backups = filesIn(backupFolder()).filter(QStringLiteral("map_prefixed_tavel_"));
-    if (!c.failsOnBackup) { // both writers back the map up before they write it
-        ASSERT_EQ(backups.size(), 1);
-        EXPECT_EQ(fileBytes(QDir(backupFolder()).filePath(backups.first())), original_);
-    } else {
-        EXPECT_TRUE(backups.isEmpty()) << "a partial backup stayed behind";
-    }
+    // A backup of a map that was not changed would only be one more file to choose from.
+    EXPECT_EQ(filesIn(backupFolder()).filter(QStringLiteral("prefixed_tavel_")), QStringList());
+    EXPECT_TRUE(message.ends_with("; the map was not changed")) << message;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWrite, WriteFault, ::testing::ValuesIn(kFaultCases),
@@ -285,7 +289,7 @@ TEST(WriteFaultKill, KilledCleanUpLeavesTheOldMapOrTheNewOne)
     const QString backupFolder = dir.filePath("backup");
     const QByteArray before = QByteArray::fromStdString(bigMap());
     const QDateTime when(QDate(2022, 3, 4), QTime(5, 6, 7));
-    const QString backup = localPath(backupFileName(backupFolder.toStdString(), when));
+    const QString backup = localPath(backupFileName(backupFolder.toStdString(), map.toStdString(), when));
 
     // What a finished clean-up leaves, and how long one takes.
     putBytes(map, before);
