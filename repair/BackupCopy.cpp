@@ -183,11 +183,13 @@ void makeBackupFolder(const QString &folder)
 {
     if (QFileInfo(folder).isDir())
         return;
+    // Another writer may make it at the same moment: what counts is a folder there afterwards.
     std::error_code error;
-    if (QFileInfo::exists(folder))
+    std::filesystem::create_directory(fileSystemPath(folder), error);
+    if (QFileInfo(folder).isDir())
+        return;
+    if (!error || QFileInfo::exists(folder))
         error = std::make_error_code(std::errc::not_a_directory);
-    else if (std::filesystem::create_directory(fileSystemPath(folder), error) || !error)
-        return; // made now, or by someone else meanwhile
     throw fileError(MapErrorKind::BackupFolder,
                     "cannot create the backup folder " + folder.toStdString() + ": " + error.message()
                         + "; the map was not changed",
