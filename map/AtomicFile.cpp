@@ -11,10 +11,7 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
-#include <QDir>
-#include <QRandomGenerator>
-#include <algorithm>
-#include <windows.h>
+#include "map/WindowsFiles.h"
 #endif
 
 namespace mapanalyzer {
@@ -53,24 +50,14 @@ void keepOwnerAndPermissions(QSaveFile &file, const QString &path)
 
 #else
 
-std::wstring nativeName(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
-
-QString lastError() { return qt_error_string(static_cast<int>(::GetLastError())); }
+using windows::lastError;
+using windows::nativeName;
+using windows::writeAll;
 
 // Closes the handle and removes the temporary file unless it was renamed into place.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const QString &target)
-    {
-        for (int attempt = 0; attempt < 100 && handle_ == INVALID_HANDLE_VALUE; ++attempt) {
-            name_ = nativeName(target + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                       QLatin1Char('0')));
-            handle_ = ::CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
-            if (handle_ == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
-                break;
-        }
-    }
+    explicit TemporaryFile(const QString &target) : handle_(windows::createBeside(target, name_)) {}
     ~TemporaryFile()
     {
         close();
@@ -96,22 +83,6 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     bool kept_ = false;
 };
-
-// Every byte, then to the disk; the cause when that fails, else an empty text.
-QString writeAll(HANDLE handle, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(left, 1 << 30));
-        DWORD written = 0;
-        if (!::WriteFile(handle, data, chunk, &written, nullptr))
-            return lastError();
-        data += written;
-        left -= written;
-    }
-    return ::FlushFileBuffers(handle) ? QString() : lastError();
-}
 
 #endif
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <utility>
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
@@ -13,6 +15,12 @@
 
 namespace mapanalyzer {
 namespace {
+
+#ifdef Q_OS_WIN
+using NativeFile = HANDLE;
+#else
+using NativeFile = struct stat;
+#endif
 
 #ifdef Q_OS_WIN
 
@@ -64,25 +72,34 @@ FileVersion versionOf(const struct stat &info)
 
 #endif
 
-} // namespace
-
-std::optional<FileVersion> FileVersion::of(const QString &path)
+// What `read` makes of the file the name stands for, links followed; nullopt when nothing of
+// that name exists or it cannot be looked at.
+template <class Read>
+auto lookAt(const QString &path, Read read) -> decltype(read(std::declval<const NativeFile &>()))
 {
 #ifdef Q_OS_WIN
+    // No access asked for and every sharing allowed: a file held open elsewhere is still named.
     const HANDLE handle = ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), 0,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    const std::optional<FileVersion> version = versionOf(handle);
+    const auto result = read(handle);
     ::CloseHandle(handle);
-    return version;
+    return result;
 #else
     struct stat info;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
-    return versionOf(info);
+    return read(info);
 #endif
+}
+
+} // namespace
+
+std::optional<FileVersion> FileVersion::of(const QString &path)
+{
+    return lookAt(path, [](const auto &file) { return std::optional<FileVersion>(versionOf(file)); });
 }
 
 std::optional<FileVersion> FileVersion::ofOpen(qintptr handle)
@@ -99,22 +116,7 @@ std::optional<FileVersion> FileVersion::ofOpen(qintptr handle)
 
 std::optional<FileIdentity> FileIdentity::of(const QString &path)
 {
-#ifdef Q_OS_WIN
-    // No access asked for and every sharing allowed: a file held open elsewhere is still named.
-    const HANDLE handle = ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), 0,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    const std::optional<FileIdentity> identity = identityOf(handle);
-    ::CloseHandle(handle);
-    return identity;
-#else
-    struct stat info;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return identityOf(info);
-#endif
+    return lookAt(path, [](const auto &file) { return identityOf(file); });
 }
 
 std::optional<FileIdentity> FileIdentity::ofStandardInput()

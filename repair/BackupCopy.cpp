@@ -10,18 +10,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #ifdef _WIN32
-#include <QDir>
-#include <QRandomGenerator>
-#include <windows.h>
+#include "map/WindowsFiles.h"
 #else
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -62,7 +61,7 @@ public:
     QString write(const QString &first, const QByteArray &bytes, const FileMetadata &metadata)
     {
         QByteArray pattern = QFile::encodeName(first) + ".XXXXXX.tmp";
-        fd_ = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+        fd_ = ::mkostemps(pattern.data(), 4, O_CLOEXEC); // read and write: a last resort copies from it
         if (fd_ < 0)
             return systemCause(errno);
         name_ = pattern;
@@ -96,53 +95,68 @@ public:
         if (errno != EINVAL && errno != ENOSYS)
             return errno;
         // A file system that cannot rename without replacing: a second name is just as exclusive.
-        if (::link(name_.constData(), target.constData()) != 0)
+        if (::link(name_.constData(), target.constData()) == 0)
+            return 0; // the destructor removes the temporary name
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
             return errno;
-        return 0; // the destructor removes the temporary name
+        // Neither (some network and removable file systems): a file created only if new,
+        // written and synced, and removed again when that fails.
+        return copyToNewFile(target);
     }
 
 private:
+    int copyToNewFile(const QByteArray &target) const
+    {
+        const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out < 0)
+            return errno;
+        int error = 0;
+        char piece[1 << 16];
+        for (off_t at = 0;;) {
+            const ssize_t got = ::pread(fd_, piece, sizeof piece, at);
+            if (got <= 0) {
+                error = got < 0 ? errno : 0;
+                break;
+            }
+            if (::write(out, piece, static_cast<std::size_t>(got)) != got) {
+                error = errno != 0 ? errno : EIO;
+                break;
+            }
+            at += got;
+        }
+        struct stat copied;
+        if (error == 0 && ::fstat(fd_, &copied) == 0) {
+            (void)::fchmod(out, copied.st_mode & 07777);
+            const struct timespec times[2] = {{0, UTIME_NOW}, copied.st_mtim};
+            (void)::futimens(out, times);
+        }
+        if (error == 0 && ::fsync(out) != 0)
+            error = errno;
+        ::close(out);
+        if (error != 0)
+            ::unlink(target.constData());
+        return error;
+    }
+
     int fd_ = -1;
     QByteArray name_;
 };
 
 #else
 
-QString lastError() { return qt_error_string(static_cast<int>(::GetLastError())); }
-
-std::wstring nativeName(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
+using windows::lastError;
+using windows::nativeName;
 
 class StagedCopy {
 public:
     StagedCopy() = default;
     QString write(const QString &first, const QByteArray &bytes, const FileMetadata &metadata)
     {
-        HANDLE handle = INVALID_HANDLE_VALUE;
-        for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-            name_ = nativeName(first + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                      QLatin1Char('0')));
-            handle = ::CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
-                break;
-        }
-        if (handle == INVALID_HANDLE_VALUE) {
-            name_.clear();
+        const HANDLE handle = windows::createBeside(first, name_);
+        if (handle == INVALID_HANDLE_VALUE)
             return lastError();
-        }
-        QString cause;
-        const char *data = bytes.constData();
-        for (qsizetype left = bytes.size(); left > 0 && cause.isEmpty();) {
-            DWORD written = 0;
-            if (!::WriteFile(handle, data, static_cast<DWORD>(std::min<qsizetype>(left, 1 << 30)), &written, nullptr))
-                cause = lastError();
-            data += written;
-            left -= written;
-        }
-        if (cause.isEmpty()) {
-            metadata.giveTimeTo(reinterpret_cast<std::intptr_t>(handle));
-            if (!::FlushFileBuffers(handle))
-                cause = lastError();
-        }
+        QString cause = windows::writeAll(handle, bytes);
+        metadata.giveTimeTo(reinterpret_cast<std::intptr_t>(handle));
         ::CloseHandle(handle);
         return cause;
     }

@@ -17,9 +17,9 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <QRandomGenerator>
+#include "map/WindowsFiles.h"
+
 #include <io.h>
-#include <windows.h>
 #else
 #include <cstdlib>
 #include <fcntl.h>
@@ -184,22 +184,9 @@ bool replaceAtomically(const QString &path, const QByteArray &bytes, const FileV
 
 #else
 
-QString lastError() { return qt_error_string(static_cast<int>(::GetLastError())); }
-
-std::wstring nativeName(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
-
-QString writeAll(HANDLE handle, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    for (qsizetype left = bytes.size(); left > 0;) {
-        DWORD written = 0;
-        if (!::WriteFile(handle, data, static_cast<DWORD>(std::min<qsizetype>(left, 1 << 30)), &written, nullptr))
-            return lastError();
-        data += written;
-        left -= written;
-    }
-    return ::FlushFileBuffers(handle) ? QString() : lastError();
-}
+using windows::lastError;
+using windows::nativeName;
+using windows::writeAll;
 
 QString writeFromStart(HANDLE handle, const QByteArray &bytes)
 {
@@ -239,14 +226,7 @@ bool replaceAtomically(const QString &path, const QByteArray &bytes, const FileV
     const std::wstring target = nativeName(path);
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     std::wstring name;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-        name = nativeName(path + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                QLatin1Char('0')));
-        handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
-            break;
-    }
+    const HANDLE handle = windows::createBeside(path, name);
     if (handle == INVALID_HANDLE_VALUE)
         notSaved(path, lastError());
     struct Staged {
