@@ -78,16 +78,21 @@ TEST_F(Comparison, CtrlKAsksForTheOlderMapInTheBackupsAndShowsTheTree)
     probe.mapPathEdit->setText(newer);
     const QStringList before = filesUnder(dir.path());
     QString offeredFolder;
+    QString shownFirst;
     WithModalDialogs([&] { QTest::keyClick(&form, Qt::Key_K, Qt::ControlModifier); },
                      [&](QDialog *dialog) {
                          auto *files = qobject_cast<QFileDialog *>(dialog);
                          ASSERT_NE(files, nullptr) << "a message box instead of the file dialog";
                          offeredFolder = files->directory().absolutePath();
+                         shownFirst = files->selectedNameFilter();
                          files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(kBackupName);
                          QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
                      });
     ASSERT_TRUE(probe.waitIdle());
     EXPECT_EQ(offeredFolder, QFileInfo(older).absolutePath());
+    // Other maps' backups share the folder: the map's own are what is shown.
+    EXPECT_EQ(shownFirst, QStringLiteral("Резервные копии карты (%1_prefixed_tavel_*.conf)")
+                              .arg(QFileInfo(newer).completeBaseName()));
 
     ComparisonWindow *window = opened();
     ASSERT_NE(window, nullptr);
