@@ -34,8 +34,10 @@ ReportFileFormat comparisonFileFormatFor(const QString &path, const QString &fil
 }
 
 void saveComparisonFile(const QString &path, const MapComparison &comparison, const std::string &oldFile,
-                        const std::string &newFile, ReportFileFormat format)
+                        const std::string &newFile, ReportFileFormat format, const OpenMaps &maps)
 {
+    if (maps.contains(path))
+        throw SaveOverMap();
     std::ostringstream out;
     switch (format) {
     case ReportFileFormat::Json: writeDiffJson(out, comparison, oldFile, newFile); break;

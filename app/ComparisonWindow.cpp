@@ -126,8 +126,9 @@ void ComparisonWindow::saveAs()
 bool ComparisonWindow::saveTo(const QString &path, const QString &filter)
 {
     try {
+        const OpenMaps maps(mapFiles() + (otherOpenMaps_ ? otherOpenMaps_() : QStringList()));
         saveComparisonFile(path, *comparison_, oldFile_.toStdString(), newFile_.toStdString(),
-                           comparisonFileFormatFor(path, filter));
+                           comparisonFileFormatFor(path, filter), maps);
         return true;
     } catch (...) {
         showErrorBox(this, errorText(std::current_exception()));

@@ -1,6 +1,8 @@
 #pragma once
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -32,8 +34,13 @@ public:
     ViewWindow *showChange(const QModelIndex &index);
     // Saves the comparison in a format picked in a file dialog.
     void saveAs();
-    // Saves without asking; false, after an error box, when it could not be written.
+    // Saves without asking; false, after an error box, when it could not be written or would
+    // replace one of the compared maps or of `setOtherOpenMaps`'.
     bool saveTo(const QString &path, const QString &filter = {});
+    // The two maps compared, as given.
+    QStringList mapFiles() const { return {oldFile_, newFile_}; }
+    // The maps open elsewhere (the main window's), which a save must not replace either.
+    void setOtherOpenMaps(std::function<QStringList()> maps) { otherOpenMaps_ = std::move(maps); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -45,6 +52,7 @@ private:
     std::shared_ptr<const MapSnapshot> snapshot_;
     QString oldFile_;
     QString newFile_;
+    std::function<QStringList()> otherOpenMaps_;
     ComparisonTreeModel *model_ = nullptr;
     QTreeView *tree_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "ErrorText.h"
 
+#include "OpenMaps.h"
 #include "map/MapError.h"
 
 #include <expat.h>
@@ -167,6 +168,8 @@ QString errorText(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const MapError &e) {
         return errorText(e);
+    } catch (const SaveOverMap &) {
+        return saveOverMapText();
     } catch (const std::bad_alloc &) {
         return QStringLiteral("Недостаточно памяти");
     } catch (...) {

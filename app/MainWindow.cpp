@@ -474,6 +474,7 @@ std::optional<QString> MainWindow::comparisonEnded()
     auto *window = new ComparisonWindow(std::make_shared<const mapanalyzer::MapComparison>(std::move(comparison->comparison)),
                                         std::move(comparison->newerSnapshot), QDir::toNativeSeparators(compareOlder_),
                                         actionPath_, this);
+    window->setOtherOpenMaps([this] { return openMapFiles(); });
     window->show();
     return std::nullopt;
 }
@@ -677,6 +678,11 @@ void MainWindow::saveReportAs()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     saveFile_ = dialog.selectedFiles().constFirst();
+    saveOpenMaps_ = OpenMaps(openMapFiles());
+    if (saveOpenMaps_.contains(saveFile_)) {
+        showErrorBox(this, saveOverMapText());
+        return;
+    }
     RecentFolders::remember(RecentFolders::Kind::Report, saveFile_);
     saveFormat_ = reportFileFormatFor(saveFile_, dialog.selectedNameFilter());
     startAction(Action::SaveReport);
@@ -690,7 +696,15 @@ bool MainWindow::saveShownReport(std::stop_token stop)
     report.file = saveMapName_;
     report.result = *shownResult_;
     report.result.tree = treeModel_->tree();
-    return saveReportFile(saveFile_, std::move(report), saveFormat_, stop);
+    return saveReportFile(saveFile_, std::move(report), saveFormat_, stop, saveOpenMaps_);
+}
+
+QStringList MainWindow::openMapFiles() const
+{
+    QStringList maps{shownFile_, mapPathEdit_->text()};
+    for (const ComparisonWindow *open : findChildren<ComparisonWindow *>(Qt::FindDirectChildrenOnly))
+        maps += open->mapFiles();
+    return maps;
 }
 
 void MainWindow::showTreeMenu(const QPoint &at)

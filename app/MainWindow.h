@@ -136,6 +136,8 @@ private:
     void forgetSignalIndex();
     void appendNewLogLines();
     static QString absolutePath(QString mapPath);
+    // The maps this window has open: the shown report's, the one typed, the compared ones.
+    QStringList openMapFiles() const;
 
     // The tree's context menu: one function, so that actions on a node are added in one place.
     void showTreeMenu(const QPoint &at);
@@ -166,6 +168,7 @@ private:
     QString saveFile_;
     ReportFileFormat saveFormat_ = ReportFileFormat::Text;
     std::string saveMapName_;
+    OpenMaps saveOpenMaps_; // the maps open when it was asked for, which it must not replace
     QString compareOlder_; // the comparison's older map
     std::optional<ShownReport> beforeRun_;
 

@@ -108,11 +108,14 @@ std::optional<QByteArray> reportFileBytes(MapReport report, ReportFileFormat for
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-bool saveReportFile(const QString &path, MapReport report, ReportFileFormat format, std::stop_token stop)
+bool saveReportFile(const QString &path, MapReport report, ReportFileFormat format, std::stop_token stop,
+                    const OpenMaps &maps)
 {
     const std::optional<QByteArray> bytes = reportFileBytes(std::move(report), format, stop);
     if (!bytes || stop.stop_requested())
         return false;
+    if (maps.contains(path)) // looked at again: the name may have become a link to a map meanwhile
+        throw SaveOverMap();
     mapanalyzer::writeFileAtomically(path, *bytes);
     return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "OpenMaps.h"
 #include "output/MapReport.h"
 
 #include <QByteArray>
@@ -33,9 +34,10 @@ QString suggestedReportName(const QString &mapPath, const QDate &date);
 // Empty when `stop` was asked for before the report was written out.
 std::optional<QByteArray> reportFileBytes(mapanalyzer::MapReport report, ReportFileFormat format,
                                           std::stop_token stop = {});
-// Replaces the file as one step, so a failure leaves any earlier file whole; throws MapError.
-// A stop before the file is written leaves it untouched and returns false.
+// Replaces the file as one step, so a failure leaves any earlier file whole; throws MapError,
+// or SaveOverMap when the file is one of `maps` as it is about to be written. A stop before
+// the file is written leaves it untouched and returns false.
 bool saveReportFile(const QString &path, mapanalyzer::MapReport report, ReportFileFormat format,
-                    std::stop_token stop = {});
+                    std::stop_token stop = {}, const OpenMaps &maps = {});
 
 } // namespace mapanalyzer

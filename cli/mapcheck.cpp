@@ -8,7 +8,6 @@
 #include "cli/DiffCommand.h"
 #include "cli/MapInputs.h"
 #include "cli/StandardStreams.h"
-#include "map/AtomicFile.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "output/Baseline.h"
@@ -257,28 +256,26 @@ std::optional<Baseline> readBaseline(const std::string &file)
 }
 
 // Written only when every map was analysed, so that a failure never leaves a partial record.
-int writeBaseline(const std::string &file, const std::vector<MapReport> &reports, const MapInputs &inputs)
+int writeBaseline(const BaselineTarget &target, const std::vector<MapReport> &reports, const MapInputs &inputs)
 {
+    const std::string &file = target.path();
     if (!std::all_of(reports.begin(), reports.end(), [](const MapReport &r) { return r.skipped() || r.result.completed(); }))
         return fail(file, "baseline not written: not every map could be analysed");
     Baseline baseline;
     for (std::size_t i = 0; i < reports.size(); ++i)
         baseline.record(reports[i], baselineMapPath(file, inputs.argument(i)));
-    try {
-        writeFileAtomically(QString::fromStdString(file), baseline.serialize());
-    } catch (const MapError &e) {
-        return fail(file, e.what());
-    }
+    if (const std::optional<std::string> why = target.write(baseline.serialize()))
+        return fail(file, *why);
     return 0;
 }
 
-// What must not start at all: a baseline that would replace what is not one, or FixObjID on a
-// map that cannot be written back. Checked before any map is read or analysed.
-std::optional<int> refusal(const CommandLine &options, const MapInputs &inputs)
+// What must not start at all: a baseline that would replace what is not one or cannot be
+// made, or FixObjID on a map that cannot be written back. Checked before any map is read.
+std::optional<int> refusal(const CommandLine &options, const MapInputs &inputs,
+                           const std::optional<BaselineTarget> &baselineTarget)
 {
-    if (options.writeBaseline)
-        if (const std::optional<std::string> why = baselineTargetRefusal(*options.writeBaseline, inputs))
-            return fail(*options.writeBaseline, "--write-baseline will not replace it: " + *why + "; nothing was written");
+    if (baselineTarget && baselineTarget->refusal())
+        return fail(baselineTarget->path(), *baselineTarget->refusal());
     if (options.fixIds)
         for (std::size_t i = 0; i < inputs.size(); ++i)
             if (inputs.isStream(i))
@@ -293,7 +290,10 @@ int runMapcheck(const CommandLine &options)
     if (options.baseline && !(baseline = readBaseline(*options.baseline)))
         return 2;
     MapInputs inputs(options.files);
-    if (const std::optional<int> refused = refusal(options, inputs))
+    std::optional<BaselineTarget> baselineTarget;
+    if (options.writeBaseline)
+        baselineTarget.emplace(*options.writeBaseline, inputs);
+    if (const std::optional<int> refused = refusal(options, inputs, baselineTarget))
         return *refused;
     inputs.readStreams();
     // Standard error carries the progress only for a person at a terminal.
@@ -316,8 +316,8 @@ int runMapcheck(const CommandLine &options)
     // needs a log, which carries the failure as a notification.
     if (reports.size() > 1 || status < 2 || options.format == OutputFormat::Sarif)
         writeReports(std::cout, options, reports);
-    if (options.writeBaseline)
-        status = std::max(status, writeBaseline(*options.writeBaseline, reports, inputs));
+    if (baselineTarget)
+        status = std::max(status, writeBaseline(*baselineTarget, reports, inputs));
     return status;
 }
 

@@ -182,6 +182,56 @@ TEST_F(AtomicFileTest, APipeOrDeviceIsRefusedAndStaysWhatItWas)
 #endif
 }
 
+// Not following links, a link of the name is refused whatever it leads to, and the rest is
+// as with links followed: a file made or replaced with its bits kept, a pipe or folder refused.
+TEST_F(AtomicFileTest, WithoutFollowingLinksALinkIsRefusedAndLeftAsItWas)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "links and permission bits are checked on Unix";
+#else
+    put("map.conf", "the map");
+    put("baseline", "old", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    ASSERT_EQ(::symlink("map.conf", QFile::encodeName(path("to-map")).constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(path("dangling")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
+    const struct {
+        const char *name;
+        const char *refusal; // nullptr: written
+    } cases[] = {
+        {"to-map", "it is a symbolic link"},  {"dangling", "it is a symbolic link"},
+        {"pipe", "it is not a regular file"}, {"folder", "it is a folder"},
+        {"missing/new", "No such file"},      {"baseline", nullptr},
+        {"new", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QString::fromUtf8(c.name));
+        try {
+            writeFileAtomically(target, "new", LinkAtTarget::Refuse);
+            EXPECT_EQ(c.refusal, nullptr) << "written";
+            EXPECT_EQ(get(QString::fromUtf8(c.name)), "new");
+        } catch (const MapError &e) {
+            ASSERT_NE(c.refusal, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(target.toStdString() + "\": " + c.refusal), std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(get("map.conf"), "the map");
+    EXPECT_TRUE(QFileInfo(path("to-map")).isSymbolicLink());
+    EXPECT_FALSE(QFileInfo::exists(path("nowhere")));
+    const auto mode = [this](const char *name) {
+        struct stat st;
+        EXPECT_EQ(::stat(QFile::encodeName(path(QString::fromUtf8(name))).constData(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode("baseline"), 0640u);
+    writeFileAtomically(path("followed"), "new");
+    EXPECT_EQ(mode("new"), mode("followed")) << "a new file's bits as the other way makes them";
+    EXPECT_EQ(entries(), QStringList({"baseline", "dangling", "followed", "map.conf", "new", "pipe", "to-map"}));
+#endif
+}
+
 TEST_F(AtomicFileTest, ReadOnlyFileOrFolderLeavesTheFileUnchanged)
 {
 #ifdef Q_OS_WIN
@@ -233,16 +283,18 @@ TEST_F(AtomicFileTest, WriteBrokenOffMidwayLeavesTheFileWhole)
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool failed = false;
-    try {
-        writeFileAtomically(path("map.conf"), QByteArray(64 * 1024, 'n'));
-    } catch (const MapError &e) {
-        failed = std::string(e.what()).find(path("map.conf").toStdString()) != std::string::npos;
+    int failed = 0;
+    for (const LinkAtTarget link : {LinkAtTarget::Follow, LinkAtTarget::Refuse}) {
+        try {
+            writeFileAtomically(path("map.conf"), QByteArray(64 * 1024, 'n'), link);
+        } catch (const MapError &e) {
+            failed += std::string(e.what()).find(path("map.conf").toStdString()) != std::string::npos;
+        }
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_TRUE(failed);
+    EXPECT_EQ(failed, 2);
     EXPECT_EQ(get("map.conf"), old);
     EXPECT_EQ(entries(), QStringList({"map.conf"}));
 }

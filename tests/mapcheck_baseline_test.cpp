@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -291,8 +292,9 @@ std::string stateOf(const QString &path)
     return kind + " " + std::to_string(fileIdentity(path)) + " " + (info.isFile() ? fileBytes(path).toStdString() : "");
 }
 
-// --write-baseline replaces only a new file or an earlier baseline. Anything else is refused
-// before a map is read: the map here would otherwise be repaired and backed up.
+// --write-baseline replaces only a new file or an earlier baseline, and makes a new one only
+// where it can be made. Anything else is refused before a map is read: the map here would
+// otherwise be repaired and backed up.
 TEST(MapcheckBaseline, WrittenOnlyOverANewFileOrAnEarlierBaseline)
 {
     QTemporaryDir dir;
@@ -302,21 +304,34 @@ TEST(MapcheckBaseline, WrittenOnlyOverANewFileOrAnEarlierBaseline)
     const QString other = q(writeFile(dir, "other.conf", doors("DA.B")));
     const QString earlier = q(writeFile(dir, "earlier.baseline", "# mapcheck baseline 2\n"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const std::string noFolder = "the folder " + dir.filePath("nodir").toStdString() + " does not exist";
+    const std::string fileAsFolder = other.toStdString() + " is not a folder";
     struct Case {
         const char *what;
         QString target;
         const char *reason; // nullptr: written
+        const char *refused = "will not replace it";
     };
     std::vector<Case> cases = {
         {"the map itself", map, "it is the same file as the map"},
         {"the map spelled another way", dir.path() + "/folder/../map.conf", "it is the same file as the map"},
         {"a map not in the call", other, "it exists and is not a mapcheck baseline"},
         {"a folder", dir.filePath("folder"), "it is a folder"},
+        {"a new file in a folder that does not exist", dir.filePath("nodir/new.baseline"), noFolder.c_str(),
+         "cannot write it"},
+        {"a new file below a file", other + "/new.baseline", fileAsFolder.c_str(), "cannot write it"},
     };
 #ifdef Q_OS_UNIX
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
     cases.push_back({"a named pipe", dir.filePath("pipe"), "it is not a regular file"});
     cases.push_back({"a device", "/dev/null", "it is not a regular file"});
+    const std::string locked = "the folder " + dir.filePath("locked").toStdString() + " cannot be written in";
+    if (permissionsBind(dir.path())) {
+        ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+        ASSERT_TRUE(QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
+        cases.push_back({"a new file in a folder that cannot be written in", dir.filePath("locked/new.baseline"),
+                         locked.c_str(), "cannot write it"});
+    }
 #endif
     cases.push_back({"an earlier baseline", earlier, nullptr});
     cases.push_back({"an earlier baseline of the older format", q(writeFile(dir, "older.baseline", "# mapcheck baseline 1\n")),
@@ -330,7 +345,7 @@ TEST(MapcheckBaseline, WrittenOnlyOverANewFileOrAnEarlierBaseline)
         if (c.reason) {
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, "mapcheck: " + c.target.toStdString() + ": --write-baseline will not replace it: "
+            EXPECT_EQ(run.err, "mapcheck: " + c.target.toStdString() + ": --write-baseline " + c.refused + ": "
                                    + c.reason + (std::string(c.reason).ends_with("map") ? " " + map.toStdString() : "")
                                    + "; nothing was written\n");
             EXPECT_EQ(stateOf(c.target), before);
@@ -341,6 +356,84 @@ TEST(MapcheckBaseline, WrittenOnlyOverANewFileOrAnEarlierBaseline)
             EXPECT_TRUE(fileBytes(c.target).startsWith("# mapcheck baseline 2\nmap.conf\tduplicate-tag\t")) << fileBytes(c.target).toStdString();
         }
     }
+    QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+#ifdef Q_OS_UNIX
+// What a name is itself, a link not followed.
+std::string nameKind(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return "absent";
+    return S_ISLNK(info.st_mode) ? "link" : S_ISDIR(info.st_mode) ? "folder" : S_ISFIFO(info.st_mode) ? "pipe" : "file";
+}
+#endif
+
+// The target is looked at again when the baseline is written. A map read from a named pipe
+// holds the run until the shell has changed the target: its open of the pipe returns only once
+// mapcheck reads it, after the check at the start. A link made meanwhile is not followed, nor
+// is anything that is no longer a new file or a baseline replaced; the user's own link from
+// before the start is followed as it was.
+TEST(MapcheckBaseline, ATargetChangedDuringTheRunIsNotReplaced)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "no named pipes here";
+#else
+    QTemporaryDir dir;
+    const std::string mapText = doors("DA.A"); // findings, and nothing the run would repair
+    const QString map = q(writeFile(dir, "map.conf", mapText));
+    const QString earlier = dir.filePath("earlier.baseline");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.conf")).constData(), 0600), 0);
+    const char *script = R"(eval "$2"
+"$0" --write-baseline "$1" pipe.conf map.conf >/dev/null &
+exec 3>pipe.conf
+eval "$3"
+cat map.conf >&3
+exec 3>&-
+wait $!)";
+    struct Case {
+        const char *what;
+        const char *atStart;   // shell; "$1" is the target
+        const char *meanwhile; // shell, while mapcheck reads the pipe
+        const char *reason;    // nullptr: written through the link to the earlier baseline
+        const char *after;     // what the target's name is afterwards
+    } cases[] = {
+        {"a link to a map of the call", "", R"(ln -s map.conf "$1")", "it is the same file as the map map.conf", "link"},
+        {"a link to an earlier baseline", "", R"(ln -s earlier.baseline "$1")", "it has become a symbolic link", "link"},
+        {"a folder", "", R"(mkdir "$1")", "it is a folder", "folder"},
+        {"a named pipe", "", R"(mkfifo "$1")", "it is not a regular file", "pipe"},
+        {"the user's link turned to a map of the call", R"(ln -s earlier.baseline "$1")", R"(ln -sfn map.conf "$1")",
+         "it is the same file as the map map.conf", "link"},
+        {"the user's link left as it was", R"(ln -s earlier.baseline "$1")", "", nullptr, "link"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        putBytes(earlier, "# mapcheck baseline 2\n");
+        const QString target = QStringLiteral("target%1.baseline").arg(++n);
+        QProcess shell;
+        shell.setWorkingDirectory(dir.path());
+        shell.start("/bin/sh", {"-c", script, MAPCHECK_PATH, target, c.atStart, c.meanwhile});
+        CliRun run;
+        run.crashed = !shell.waitForFinished(60000);
+        collectRun(shell, run);
+        if (c.reason) {
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.err, "mapcheck: " + target.toStdString()
+                                   + ": --write-baseline will not replace it, changed during the run: " + c.reason
+                                   + "; the baseline was not written\n");
+            EXPECT_EQ(fileBytes(earlier), "# mapcheck baseline 2\n");
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_TRUE(fileBytes(earlier).startsWith("# mapcheck baseline 2\nmap.conf\tduplicate-tag\t"))
+                << fileBytes(earlier).toStdString();
+        }
+        EXPECT_EQ(nameKind(dir.filePath(target)), c.after);
+        EXPECT_EQ(fileBytes(map), QByteArray::fromStdString(mapText));
+    }
+    EXPECT_TRUE(filesIn(dir.path()).filter(".tmp").isEmpty()) << filesIn(dir.path()).join(' ').toStdString();
+#endif
 }
 
 } // namespace

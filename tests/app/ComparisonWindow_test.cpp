@@ -337,6 +337,28 @@ TEST_F(ComparedPair, SavesAsMapcheckDiffWritesInTheFormatNamed)
     }
 }
 
+// Neither compared map is replaced by the comparison, by its own name or through a link.
+TEST_F(ComparedPair, NotSavedOverAComparedMap)
+{
+    const QString older = dir.filePath(QStringLiteral("old.conf"));
+    const QString newer = dir.filePath(QStringLiteral("map.conf"));
+    QStringList targets{older, newer};
+#ifdef Q_OS_UNIX
+    ASSERT_TRUE(QFile::link(newer, dir.filePath(QStringLiteral("c.txt"))));
+    targets << dir.filePath(QStringLiteral("c.txt"));
+#endif
+    for (const QString &target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        const QByteArray before = FileBytes(target);
+        bool saved = true;
+        const auto boxes = CloseMessageBoxes([&] { saved = window->saveTo(target); });
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Нельзя сохранить отчёт поверх карты"));
+        EXPECT_EQ(FileBytes(target), before);
+    }
+}
+
 } // namespace
 
 } // namespace mapanalyzer

@@ -1,3 +1,4 @@
+#include "ComparisonWindow.h"
 #include "ModalDialogs.h"
 #include "ShownWindow.h"
 
@@ -209,6 +210,52 @@ TEST_F(ReportSave, AFailedSaveSaysSoAndNothingIsOfferedWithoutACompletedRun)
     saveAs([&] { action("saveReport")->trigger(); }, dir.filePath(QStringLiteral("no-such-folder/report.txt")),
            QStringLiteral("Текст (*.txt)"));
     EXPECT_TRUE(seenError);
+}
+
+// The report never replaces a map the window has open, however the name is spelled: the box
+// says so and the map stays byte for byte. The dialog's question before replacing a file is
+// answered yes here, as a user would have answered it.
+TEST_F(ReportSave, NotOverAMapTheWindowHasOpen)
+{
+    const QString map = mapFrom("doors.conf");
+    const QString typed = mapFrom("placed.conf", QStringLiteral("typed.conf"));
+    const QString older = mapFrom("duplicate_ids.conf", QStringLiteral("older.conf"));
+    runQuietly(map);
+    probe.mapPathEdit->setText(typed); // typed after the run: a run would read it next
+    form.compareWith(older);
+    ASSERT_TRUE(probe.waitIdle());
+    ASSERT_NE(form.findChild<ComparisonWindow *>(), nullptr);
+    struct Case {
+        const char *what;
+        QString target;
+    };
+    std::vector<Case> cases = {
+        {"the shown report's map", map},
+        {"the map typed in the path box", typed},
+        {"the older map of the comparison open", older},
+    };
+#ifdef Q_OS_UNIX
+    const QString link = dir.filePath(QStringLiteral("report.txt"));
+    ASSERT_TRUE(QFile::link(map, link));
+    cases.push_back({"a link to the shown report's map", link});
+#endif
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = FileBytes(c.target);
+        seenError = false;
+        saveAs([&] { action("saveReport")->trigger(); }, c.target, QStringLiteral("Текст (*.txt)"));
+        EXPECT_TRUE(seenError);
+        EXPECT_EQ(boxText, QStringLiteral("Нельзя сохранить отчёт поверх карты"));
+        EXPECT_EQ(FileBytes(c.target), before);
+    }
+#ifdef Q_OS_UNIX
+    // Looked at again as the file is written: a name made a link to the map after the dialog
+    // closed is refused too.
+    const QString late = dir.filePath(QStringLiteral("late.txt"));
+    ASSERT_TRUE(QFile::link(map, late));
+    EXPECT_THROW(saveReportFile(late, MapReport{}, ReportFileFormat::Text, {}, OpenMaps({map})), SaveOverMap);
+#endif
+    EXPECT_EQ(FileBytes(map), FileBytes(QStringLiteral(APP_FIXTURES "/doors.conf")));
 }
 
 #ifdef Q_OS_LINUX
