@@ -167,18 +167,6 @@ private:
         {
             return static_cast<qsizetype>(XML_GetCurrentByteIndex(parse_.parser_) + XML_GetCurrentByteCount(parse_.parser_));
         }
-        bool atReference() const override
-        {
-            // A reference's event covers its "&...;" in the input, which expat still holds; the
-            // bytes of any encoding it reads here open it with '&' in their first or second byte.
-            int offset = 0;
-            int size = 0;
-            const char *input = XML_GetInputContext(parse_.parser_, &offset, &size);
-            if (!input || offset < 0 || offset >= size)
-                return true; // not in the input: from an entity's text
-            const char second = offset + 1 < size ? input[offset + 1] : '\0';
-            return input[offset] == '&' || (input[offset] == '\0' && second == '&');
-        }
 
     private:
         const ExpatParse &parse_;

@@ -39,9 +39,6 @@ public:
     // Just after the bytes of the event being told: after a start tag's ">", after an end
     // tag's, or, for the end of an empty element, after its one tag.
     virtual qsizetype eventEnd() const = 0;
-    // True when the characters being told come from a reference (&...;) rather than from the
-    // document's own characters.
-    virtual bool atReference() const = 0;
 
 protected:
     ~XmlCursor() = default;

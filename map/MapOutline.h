@@ -24,7 +24,7 @@ struct OutlineText {
 enum class TextFault : std::uint8_t { None, Tag, DSetJSON, Transformation, AttachedView };
 
 // The text of a child element as the walk reads it: none, or exactly one text or CDATA child.
-// A text of blanks alone reads as none. Anything else is a fault the walk reports, naming the
+// A text of blanks alone, literal or written as references, reads as none. Anything else is a fault the walk reports, naming the
 // element, when it reads the text.
 struct OutlineField {
     OutlineText text;
@@ -38,7 +38,7 @@ enum class NumberState : std::uint8_t { Absent, Value, Invalid }; // Absent: mis
 inline constexpr std::uint32_t kNoOutlineEntry = std::numeric_limits<std::uint32_t>::max();
 
 // A primitive: what the walk reads of an Object element and its children. Each child read is
-// the first child node of its name (a processing instruction of that target counts too).
+// the first child element of its name; no other node is read as one, whatever its name.
 struct OutlineObject {
     TextPlace place;
     OutlineText key;  // the type, or the subtype for the subtyped kind

@@ -81,7 +81,7 @@ const char *attribute(const char **attributes, const char *name)
 }
 
 // The child nodes an element holds, as far as its text is concerned: a text of blanks alone
-// between other nodes is layout and does not count; a text with a reference in it does.
+// between other nodes is layout and does not count, however its blanks are written.
 struct Content {
     enum class Single : std::uint8_t { Text, Cdata, Other };
     std::uint8_t items = 0; // counted up to 2
@@ -187,7 +187,7 @@ public:
         frames_.pop_back();
     }
 
-    void characters(std::string_view text, const XmlCursor &cursor) override
+    void characters(std::string_view text, const XmlCursor &) override
     {
         Frame &frame = frames_.back();
         if (!frame.tracksText)
@@ -203,7 +203,7 @@ public:
             content.runStart = static_cast<std::uint32_t>(scratch_.size());
         }
         if (!content.runCounts)
-            content.runCounts = !isBlank(text) || cursor.atReference();
+            content.runCounts = !isBlank(text);
         append(text);
     }
 
@@ -232,12 +232,11 @@ public:
             childMet(frames_.back());
     }
 
-    void processingInstruction(const char *target, const char *data) override
+    // An instruction is a node inside a text, never an element, whatever its target.
+    void processingInstruction(const char *, const char *) override
     {
-        if (frames_.empty())
-            return;
-        childMet(frames_.back());
-        instructionInWalk(frames_.back(), nameOf(target), data);
+        if (!frames_.empty())
+            childMet(frames_.back());
     }
 
     void willRead(qsizetype end) override { places_.scan(end); }
@@ -383,47 +382,7 @@ private:
                 startObject(frame, attributes, startTagPlace(cursor.offset()));
                 linkObject(parent, frame.index, outline_.objects[parent.index].firstNested);
             } else {
-                takeSlot(parent, frame, kind, attributes, true);
-            }
-            break;
-        default:
-            break;
-        }
-    }
-
-    // A processing instruction is a child node whose name is its target: the walk reads it as
-    // it reads an element of that name, without attributes, its data its text.
-    void instructionInWalk(Frame &parent, Name kind, const char *data)
-    {
-        Frame frame;
-        frame.name = kind;
-        const std::string_view text(data);
-        switch (parent.role) {
-        case Role::Configuration:
-        case Role::View:
-            if (kind == Name::Container && (parent.role == Role::View || !rootViewTaken_)) {
-                const std::uint32_t view = addView(nullptr, {});
-                if (parent.role == Role::View)
-                    linkSubView(parent, view);
-                else
-                    rootViewTaken_ = true;
-            } else if (kind == Name::Object && parent.role == Role::View) {
-                startObject(frame, nullptr, {});
-                linkObject(parent, frame.index, outline_.views[parent.index].firstObject);
-                finishObject(frame);
-            }
-            break;
-        case Role::Object:
-            if (kind == Name::Object) {
-                startObject(frame, nullptr, {});
-                linkObject(parent, frame.index, outline_.objects[parent.index].firstNested);
-                finishObject(frame);
-            } else if (takeSlot(parent, frame, kind, nullptr, false)) {
-                if (!isBlank(text)) {
-                    scratch_.assign(text);
-                    frame.content.add(Content::Single::Text, 0, static_cast<std::uint32_t>(scratch_.size()));
-                }
-                fillSlot(parent, frame);
+                takeSlot(parent, frame, kind, attributes);
             }
             break;
         default:
@@ -435,10 +394,8 @@ private:
     {
         OutlineView view;
         view.place = place;
-        if (attributes) {
-            view.title = keepAttribute(attributes, "title");
-            view.id = keepAttribute(attributes, "id");
-        }
+        view.title = keepAttribute(attributes, "title");
+        view.id = keepAttribute(attributes, "id");
         outline_.views.push_back(view);
         return static_cast<std::uint32_t>(outline_.views.size() - 1);
     }
@@ -466,26 +423,22 @@ private:
         frame.role = Role::Object;
         OutlineObject object;
         object.place = place;
-        if (attributes) {
-            const char *type = attribute(attributes, "type");
-            const std::string_view typeText = type ? type : "";
-            object.subtyped = typeText == kSubtypedKind;
-            const char *subtype = object.subtyped ? attribute(attributes, "subtype") : type;
-            const std::string_view key = subtype ? subtype : "";
-            object.key = keepKey(key);
-            object.faultyKind = frame.children.faultyKind = key == kAttachedRepairKind;
-            object.id = keepAttribute(attributes, "id");
-        } else {
-            object.key = keepKey("");
-        }
+        const char *type = attribute(attributes, "type");
+        const std::string_view typeText = type ? type : "";
+        object.subtyped = typeText == kSubtypedKind;
+        const char *subtype = object.subtyped ? attribute(attributes, "subtype") : type;
+        const std::string_view key = subtype ? subtype : "";
+        object.key = keepKey(key);
+        object.faultyKind = frame.children.faultyKind = key == kAttachedRepairKind;
+        object.id = keepAttribute(attributes, "id");
         outline_.objects.push_back(object);
         frame.index = static_cast<std::uint32_t>(outline_.objects.size() - 1);
     }
 
     // Makes `frame` the object's child of that name the walk reads, when it is the first of
     // its name; an Attached or AttachedView element may also be a reference the clean-up
-    // removes. False when the walk does not read it.
-    bool takeSlot(Frame &object, Frame &frame, Name kind, const char **attributes, bool element)
+    // removes.
+    void takeSlot(Frame &object, Frame &frame, Name kind, const char **attributes)
     {
         Frame::ChildrenRead &children = object.children;
         OutlineObject &target = outline_.objects[object.index];
@@ -499,14 +452,14 @@ private:
         switch (kind) {
         case Name::Origin:
             read = take(children.origin);
-            if (read && attributes) {
+            if (read) {
                 setCoordinate(target, NumberSlot::OriginX, attribute(attributes, "x"));
                 setCoordinate(target, NumberSlot::OriginY, attribute(attributes, "y"));
             }
             break;
         case Name::Rect:
             read = take(children.rect);
-            if (read && attributes) {
+            if (read) {
                 setCoordinate(target, NumberSlot::RectX, attribute(attributes, "x"));
                 setCoordinate(target, NumberSlot::RectY, attribute(attributes, "y"));
                 setSize(target, NumberSlot::RectWidth, attribute(attributes, "Width"));
@@ -517,14 +470,14 @@ private:
         case Name::DSetJSON: read = take(children.dsetJson); break;
         case Name::Transformation: read = take(children.transformation); break;
         case Name::AttachedView:
-            if (element && children.faultyKind && !children.attachedViewElement)
+            if (children.faultyKind && !children.attachedViewElement)
                 frame.reference = children.attachedViewElement = true;
             read = children.attachedViews < 2;
             if (read)
                 frame.linkedSlot = ++children.attachedViews;
             break;
         case Name::Attached:
-            if (element && children.faultyKind && !children.attachedElement)
+            if (children.faultyKind && !children.attachedElement)
                 frame.reference = children.attachedElement = true;
             target.attached = true;
             break;
@@ -536,7 +489,6 @@ private:
             frame.slot = kind;
             frame.index = object.index;
         }
-        return read;
     }
 
     // Converted as the walk converts them; the error of an invalid coordinate is kept for the
