@@ -1,6 +1,7 @@
 #include "map/ConformingXmlReader.h"
 
 #include "map/CodePage.h"
+#include "map/CodeUnits.h"
 
 #include <QByteArray>
 // The DTD features (entity expansion and its limits) are built into expat by default; the
@@ -55,7 +56,8 @@ int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
 class ExpatParse {
 public:
     ExpatParse(QByteArrayView bytes, const std::string &encoding, XmlEvents *events)
-        : bytes_(bytes), encoding_(encoding), events_(events)
+        : bytes_(bytes), encoding_(encoding), events_(events),
+          byteOrderMark_(CodeUnits(bytes, encoding).byteOrderMarkSize() != 0)
     {
         parser_ = XML_ParserCreate(encoding.c_str());
         if (!parser_)
@@ -167,6 +169,16 @@ private:
         {
             return static_cast<qsizetype>(XML_GetCurrentByteIndex(parse_.parser_) + XML_GetCurrentByteCount(parse_.parser_));
         }
+        // expat keeps the place as it reads, so asking costs nothing more; it counts a byte
+        // order mark as the first line's first character.
+        TextPlace place() const override
+        {
+            const XML_Size line = XML_GetCurrentLineNumber(parse_.parser_);
+            XML_Size column = XML_GetCurrentColumnNumber(parse_.parser_) + 1;
+            if (line == 1 && parse_.byteOrderMark_ && column > 1)
+                --column;
+            return {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column)};
+        }
 
     private:
         const ExpatParse &parse_;
@@ -205,6 +217,7 @@ private:
     QByteArrayView bytes_;
     std::string encoding_;
     XmlEvents *events_;
+    bool byteOrderMark_;
     Cursor cursor_{*this};
     std::size_t built_ = 0;
     std::size_t textLimit_ = 0;

@@ -124,14 +124,14 @@ TEST(AnalysisSession, FailedRunKeepsTheUnboundCaption)
 {
     QTemporaryDir dir;
     const std::string path = writeFile(dir, "map.conf", kMap);
-    const std::string bad = writeFile(dir, "bad.conf", mapXml(object({.extra = "<Tag><x/></Tag>"})));
+    const std::string bad = writeFile(dir, "bad.conf", mapXml(object({.id = "b", .extra = "<Tag><x/></Tag>"})));
     AnalysisSession session;
     const RunResult ok = session.run(path);
     EXPECT_EQ(ok.nilTagCaption, "1");
 
     const RunResult failed = session.run(bad);
     EXPECT_EQ(failed.outcome, RunResult::Outcome::Failed);
-    EXPECT_EQ(failed.error, bad + ": Element \"Tag\" does not contain a single text node");
+    EXPECT_EQ(failed.error, bad + ": line 2, column 106: Element \"Tag\" does not contain a single text node");
     EXPECT_EQ(failed.countCaption, "0");
     EXPECT_EQ(failed.nilTagCaption, "1");
     EXPECT_FALSE(failed.fixObjIdEnabled);

@@ -34,6 +34,8 @@ std::string errorOf(const std::function<void()> &read)
 }
 
 const std::string kNoSingleText = "Element \"Tag\" does not contain a single text node";
+// Where withObject's first child starts.
+const std::string kFirstChild = "line 1, column 44: ";
 
 TEST(MapOutline, AbsentChildrenReadAsEmpty)
 {
@@ -213,7 +215,7 @@ TEST_P(ElementText, FollowsTheSingleTextNodeRule)
     const TextCase &c = GetParam();
     const MapOutline m = withObject(c.tagElement);
     if (c.fails)
-        EXPECT_EQ(errorOf([&] { (void)fieldText(m, m.objects.at(0).tag); }), c.expected);
+        EXPECT_EQ(errorOf([&] { (void)fieldText(m, m.objects.at(0).tag); }), kFirstChild + c.expected);
     else
         EXPECT_EQ(fieldText(m, m.objects.at(0).tag), c.expected);
 }
@@ -241,11 +243,11 @@ TEST(MapOutline, TagFallsBackToDSetJSON)
     }
     // A Tag holding an element fails even when DSetJSON has text: the Tag read comes first.
     const MapOutline m = withObject("<Tag><x/></Tag><DSetJSON>X</DSetJSON>");
-    EXPECT_EQ(errorOf([&] { (void)fieldText(m, m.objects.at(0).tag); }), kNoSingleText);
+    EXPECT_EQ(errorOf([&] { (void)fieldText(m, m.objects.at(0).tag); }), kFirstChild + kNoSingleText);
     // An empty Tag hands over to a DSetJSON holding an element, whose error names DSetJSON.
     const MapOutline d = withObject("<Tag/><DSetJSON><x/></DSetJSON>");
     EXPECT_EQ(errorOf([&] { (void)fieldText(d, d.objects.at(0).tag); }),
-              "Element \"DSetJSON\" does not contain a single text node");
+              "line 1, column 50: Element \"DSetJSON\" does not contain a single text node");
 }
 
 struct RootCase {

@@ -261,7 +261,7 @@ const BadMap kBadMaps[] = {
     {"missing subtype", mapXml("<Object type=\"816730F1-500D-4005-99ED-137C51B56726\"/>"),
      "'{}' is not a valid GUID value"},
     {"bad number", mapXml(object({.extra = "<Origin x=\"1,2.5\" y=\"0\"/>"})),
-     "'1.2.5' is not a valid floating point value"},
+     "'1,2.5' is not a valid floating point value"},
     {"half a position", mapXml(object({.extra = "<Rect x=\"1\"/>"})), "Could not convert variant"},
     {"Tag holding an element", mapXml(object({.extra = "<Tag><Name>x</Name></Tag>"})),
      "Element \"Tag\" does not contain a single text node"},
