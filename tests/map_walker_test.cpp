@@ -3,6 +3,7 @@
 #include "map/MapError.h"
 #include "repair/ByteCuts.h"
 #include "map/ElementRemoval.h"
+#include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
 #include <gtest/gtest.h>
@@ -374,6 +375,51 @@ TEST(MapWalker, EveryErrorNamesItsPlace)
         const std::string xml = "<Configuration>\n<Container title=\"R\">\n" + c.objects + "\n</Container>\n</Configuration>\n";
         EXPECT_EQ(walkError(xml), c.error) << xml;
     }
+}
+
+// Places are counted in characters whatever the encoding, the byte order mark not counted, on
+// the first line as on the others.
+TEST(MapWalker, PlacesOfErrorsInEveryEncoding)
+{
+    const std::string door = kDoor;
+    const struct {
+        const char *what;
+        std::string body; // after the declaration, on its line
+        std::uint32_t line;
+        std::size_t column; // on the first line, from the body's start
+        const char *words;
+    } cases[] = {
+        {"a Tag on the first line", "<Configuration><Container><Object type=\"" + door + "\"><Tag>a<!--c--></Tag>", 1, 79,
+         "Element \"Tag\" does not contain a single text node"},
+        {"a type after Cyrillic letters", "<Configuration><Container><Object id=\"Щит\" type=\"Ж\">", 1, 44,
+         "'{Ж}' is not a valid GUID value"},
+        {"a number on the next line",
+         "<Configuration><Container><Object type=\"" + door + "\">\n<Origin id=\"Ёж\" x=\"1\" y=\"я\"/>", 2, 23,
+         "'я' is not a valid floating point value"},
+    };
+    const struct {
+        const char *codec;
+        bool byteOrderMark;
+        const char *declared;
+    } encodings[] = {
+        {"UTF-8", false, "UTF-8"}, {"UTF-8", true, "UTF-8"}, {"UTF-16LE", true, "UTF-16"},
+        {"UTF-16BE", true, "UTF-16"}, {"windows-1251", false, "windows-1251"},
+    };
+    for (const auto &c : cases)
+        for (const auto &e : encodings) {
+            SCOPED_TRACE(std::string(c.what) + " in " + e.codec + (e.byteOrderMark ? " with a byte order mark" : ""));
+            const std::string declaration = "<?xml version=\"1.0\" encoding=\"" + std::string(e.declared) + "\"?>";
+            const std::string text = declaration + c.body + "</Object></Container></Configuration>";
+            const std::size_t column = c.line == 1 ? declaration.size() + c.column : c.column;
+            std::string error;
+            try {
+                HiddenLog log;
+                walkMap(readMapOutline(encodeAs(e.codec, text, e.byteOrderMark)), log);
+            } catch (const MapError &failure) {
+                error = failure.what();
+            }
+            EXPECT_EQ(error, "line " + std::to_string(c.line) + ", column " + std::to_string(column) + ": " + c.words);
+        }
 }
 
 // An element from an entity's text has no start tag of its own: its error names the reference.
