@@ -30,23 +30,17 @@ constexpr std::size_t kBuiltTextFloor = 16u << 20;
 // The document goes to expat in pieces of this size.
 constexpr qsizetype kChunk = 1 << 20;
 
-// Single-byte code pages that expat does not know, from the code page of that name. A code
-// page with multi-byte characters is refused: expat then reports an unknown encoding.
+// Single-byte code pages that expat does not know, from the code page of that name. Any other
+// code page is refused (the encoding sniffed refuses it first): expat then reports an unknown
+// encoding.
 int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
 {
     const std::optional<CodePage> page = CodePage::named(name);
-    if (!page)
+    const std::optional<std::array<int, 256>> table = page ? page->singleByteTable() : std::nullopt;
+    if (!table)
         return XML_STATUS_ERROR;
-    for (int b = 0; b < 256; ++b) {
-        const std::optional<char16_t> character = page->characterOf(static_cast<unsigned char>(b));
-        if (!character) {
-            if (b < 0x80)
-                return XML_STATUS_ERROR;
-            info->map[b] = -1; // a byte without a character in this code page
-        } else {
-            info->map[b] = *character;
-        }
-    }
+    for (std::size_t b = 0; b < 256; ++b)
+        info->map[b] = (*table)[b]; // -1: a byte without a character in this code page
     info->data = nullptr;
     info->convert = nullptr;
     info->release = nullptr;

@@ -240,6 +240,9 @@ TEST(AnalysisSession, MapEncodings)
         {"windows-1251 declared",
          encode("windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + plain, false), true},
         {"KOI8-R declared", encode("KOI8-R", "<?xml version='1.0' encoding='KOI8-R'?>\n" + plain, false), false},
+        // A code page that moves a few control bytes about is still one byte a character.
+        {"IBM866 declared", encode("IBM866", "<?xml version='1.0' encoding='IBM866'?>\n" + plain, false), false},
+        {"ISO-8859-5 declared", encode("ISO-8859-5", "<?xml version='1.0' encoding='ISO-8859-5'?>\n" + plain, false), false},
     };
     for (const Case &c : cases) {
         const RunOutput out = runMap(c.bytes.toStdString());

@@ -152,8 +152,8 @@ TEST(ErrorText, EachKindKeepsTheFileThePlaceAndTheCause)
     }
 }
 
-// The errors of the walk and the clean-up lead with their place, in the window as in mapcheck's
-// text; the words after it are the kind's own.
+// The errors of the walk, the clean-up and the encoding lead with their place, in the window as
+// in mapcheck's text; the words after it are the kind's own.
 TEST(ErrorText, ThePlaceLeadsTheSentenceAsItLeadsMapchecks)
 {
     const struct {
@@ -182,6 +182,10 @@ TEST(ErrorText, ThePlaceLeadsTheSentenceAsItLeadsMapchecks)
                     "</Object>\n <Tag>a<b/></Tag></Container></Configuration>\n"),
          "line 4, column 2: Element \"Tag\" does not contain a single text node",
          "строка 4, столбец 2: элемент «Tag» должен содержать один текстовый узел"},
+        {"an encoding the reader cannot decode",
+         runFailure("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<Configuration><Container title=\"\x93\xFA\"/>"
+                    "</Configuration>\n"),
+         "line 1, column 21: unsupported encoding \"Shift_JIS\"", "строка 1, столбец 21: кодировка «Shift_JIS» не поддерживается"},
         {"views nested too deep", runFailure(nestedViews(1001)),
          "line 1002, column 1: views are nested more than 1000 levels deep",
          "строка 1002, столбец 1: виды вложены более чем на 1000 уровней"},
