@@ -4,9 +4,9 @@
 #include "map/MapError.h"
 #include "map/MapNumbers.h"
 #include "map/OutlineBuilder.h"
+#include "map/XmlEncoding.h"
 
 #include <algorithm>
-#include "map/XmlEncoding.h"
 
 namespace mapanalyzer {
 namespace {

@@ -24,8 +24,8 @@ struct OutlineText {
 enum class TextFault : std::uint8_t { None, Tag, DSetJSON, Transformation, AttachedView };
 
 // The text of a child element as the walk reads it: none, or exactly one text or CDATA child.
-// A text of blanks alone, literal or written as references, reads as none. Anything else is a fault the walk reports, naming the
-// element, when it reads the text.
+// A text of blanks alone, literal or written as references, reads as none. Anything else is a
+// fault the walk reports, naming the element and its place, when it reads the text.
 struct OutlineField {
     OutlineText text; // for a fault: {the index of its element's place in MapOutline::faultPlaces, 0}
     TextFault fault = TextFault::None;
