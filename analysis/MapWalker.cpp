@@ -178,7 +178,8 @@ void MapWalker::walkObject(const OutlineObject &object, const std::string &title
         tags.resize(1);
         tags.front().assign(fieldText(outline_, object.tag));
     }
-    const Guid guid = typeOf(key);
+    const auto index = static_cast<std::uint32_t>(&object - outline_.objects.data());
+    const Guid guid = placing(outline_.typePlace(index), [&]() -> const Guid & { return typeOf(key); });
     ObjectRegistry::NewObject added{.type = guid, .tags = tags, .vid = title, .id = text(object.id),
                                     .transformation = parentTransform, .typeText = key, .width = {}, .height = {},
                                     .place = {object.place.line, object.place.column}, .attachedView = {}};

@@ -49,9 +49,9 @@ QString xmlProblem(const MapErrorDetails &d)
     return xmlProblemText(d.xmlCode);
 }
 
-// One sentence a kind, its data put in by fill(): {path} and {subject} quoted, {value} the
-// subject as it is, {cause} as causeSuffix, {line}, {column}, {problem} (the XML fault) and
-// {place}, the line and column in brackets when they are known.
+// One sentence a kind, its data put in by fill(): {path} and {subject} quoted, {cause} as
+// causeSuffix, {line}, {column}, {problem} (the XML fault), {place}, the line and column in
+// brackets when they are known, and {levels}, the subject as a number of levels.
 struct KindSentence {
     MapErrorKind kind;
     const char *sentence;
@@ -75,14 +75,39 @@ constexpr KindSentence kSentences[] = {
     {MapErrorKind::RepairBreaksXml, "Исправленная карта не была бы правильно построенным XML (ошибка в строке {line}, "
                                     "столбец {column}: {problem}); карта не изменена"},
     {MapErrorKind::Memory, "Недостаточно памяти для анализа карты"},
-    {MapErrorKind::NotANumber, "Значение {subject} не является числом{place}"},
-    {MapErrorKind::NoNumber, "Пустое значение там, где должно быть число{place}"},
-    {MapErrorKind::NotAnInteger, "Значение {subject} не является целым числом{place}"},
-    {MapErrorKind::NotAGuid, "Значение {subject} не является правильным глобальным идентификатором{place}"},
-    {MapErrorKind::NotSingleText, "Элемент {subject} должен содержать один текстовый узел{place}"},
+    {MapErrorKind::NotANumber, "Значение {subject} не является числом"},
+    {MapErrorKind::NoNumber, "Пустое значение там, где должно быть число"},
+    {MapErrorKind::NotAnInteger, "Значение {subject} не является целым числом"},
+    {MapErrorKind::NotAGuid, "Значение {subject} не является правильным глобальным идентификатором"},
+    {MapErrorKind::NotSingleText, "Элемент {subject} должен содержать один текстовый узел"},
     {MapErrorKind::NotAMap, "Файл не является картой: его корневой элемент {subject}, а не «Configuration»{place}"},
-    {MapErrorKind::ViewsTooDeep, "Виды вложены более чем на {value} уровней{place}"},
+    {MapErrorKind::ViewsTooDeep, "Виды вложены более чем на {levels}"},
 };
+
+// The kinds whose place leads their sentence, as it leads mapcheck's text.
+bool placedInFront(MapErrorKind kind)
+{
+    return kind == MapErrorKind::NotANumber || kind == MapErrorKind::NoNumber || kind == MapErrorKind::NotAnInteger
+        || kind == MapErrorKind::NotAGuid || kind == MapErrorKind::NotSingleText || kind == MapErrorKind::ViewsTooDeep
+        || kind == MapErrorKind::UnsupportedEncoding;
+}
+
+// "21 уровень", "3 уровня", "1000 уровней": the noun agrees with the number.
+QString levelsText(const std::string &number)
+{
+    bool ok = false;
+    const qulonglong n = QString::fromStdString(number).toULongLong(&ok);
+    const QString digits = QString::fromStdString(number);
+    if (!ok)
+        return digits + QStringLiteral(" уровней");
+    const qulonglong lastTwo = n % 100;
+    const qulonglong last = n % 10;
+    if (last == 1 && lastTwo != 11)
+        return digits + QStringLiteral(" уровень");
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        return digits + QStringLiteral(" уровня");
+    return digits + QStringLiteral(" уровней");
+}
 
 QString placeText(const MapErrorDetails &d)
 {
@@ -97,8 +122,8 @@ QString markerText(QStringView marker, const MapErrorDetails &d)
         return quoted(d.path);
     if (marker == u"subject")
         return quoted(d.subject);
-    if (marker == u"value")
-        return QString::fromStdString(d.subject);
+    if (marker == u"levels")
+        return levelsText(d.subject);
     if (marker == u"cause")
         return causeSuffix(d.cause);
     if (marker == u"line")
@@ -150,7 +175,9 @@ bool namesFileItself(MapErrorKind kind)
 QString errorText(const MapError &error)
 {
     const MapErrorDetails &d = error.details();
-    const QString text = kindText(d);
+    QString text = kindText(d);
+    if (!text.isEmpty() && d.line != 0 && placedInFront(d.kind))
+        text = QStringLiteral("строка %1, столбец %2: ").arg(d.line).arg(d.column) + lowerFirst(text);
     // Only the engine's text says what this is: shown as it is rather than not at all.
     if (text.isEmpty())
         return QStringLiteral("Ошибка: ") + QString::fromUtf8(error.what());

@@ -126,6 +126,40 @@ QByteArray CodePage::encode(QStringView text, bool *failed) const
     return qtConvert<QByteArray, QStringEncoder>(name_, text, failed);
 }
 
+std::optional<std::array<int, 256>> CodePage::singleByteTable() const
+{
+    std::array<int, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const std::optional<char16_t> character = characterOf(static_cast<unsigned char>(b));
+        table[static_cast<std::size_t>(b)] = character ? *character : -1;
+        // Markup's bytes, and the shift and escape bytes a stateful code page switches with
+        // (IBM's PC code pages swap a few other control bytes, and stay readable).
+        const bool kept = b == '\t' || b == '\n' || b == '\r' || (b >= 0x20 && b < 0x7F) || b == 0x0E || b == 0x0F
+            || b == 0x1B;
+        if (kept && table[static_cast<std::size_t>(b)] != b)
+            return std::nullopt;
+    }
+    // Every byte above ASCII followed by each such byte (and by a letter), read as one run, must
+    // give one character a byte, the one it gives alone: a lead byte of a multi-byte code page
+    // takes the next byte with it instead, whichever bytes it leads.
+    QByteArray pairs;
+    pairs.reserve(2 * 128 * 129);
+    for (int trail = 0x80; trail <= 0x100; ++trail)
+        for (int lead = 0x80; lead < 0x100; ++lead) {
+            pairs += static_cast<char>(lead);
+            pairs += static_cast<char>(trail == 0x100 ? 'A' : trail);
+        }
+    const QString run = decode(pairs);
+    if (run.size() != pairs.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const int alone = table[static_cast<unsigned char>(pairs[i])];
+        if (alone >= 0 && run[i].unicode() != alone)
+            return std::nullopt;
+    }
+    return table;
+}
+
 std::optional<char16_t> CodePage::characterOf(unsigned char byte) const
 {
     const char c = static_cast<char>(byte);

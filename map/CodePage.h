@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,11 @@ public:
     // The character one byte stands for in a single-byte code page; nothing when the byte has
     // none or the code page is not a single-byte one.
     std::optional<char16_t> characterOf(unsigned char byte) const;
+    // The character of each byte (-1 for a byte without one) of a code page that gives every
+    // character one byte and keeps ASCII's tab, line ends and printable characters where they
+    // are, as XML's markup needs; nothing for any other code page (a multi-byte or stateful
+    // one, UTF-32, EBCDIC).
+    std::optional<std::array<int, 256>> singleByteTable() const;
 
     const std::string &name() const { return name_; }
 

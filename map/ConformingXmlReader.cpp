@@ -1,6 +1,7 @@
 #include "map/ConformingXmlReader.h"
 
 #include "map/CodePage.h"
+#include "map/CodeUnits.h"
 
 #include <QByteArray>
 // The DTD features (entity expansion and its limits) are built into expat by default; the
@@ -29,23 +30,17 @@ constexpr std::size_t kBuiltTextFloor = 16u << 20;
 // The document goes to expat in pieces of this size.
 constexpr qsizetype kChunk = 1 << 20;
 
-// Single-byte code pages that expat does not know, from the code page of that name. A code
-// page with multi-byte characters is refused: expat then reports an unknown encoding.
+// Single-byte code pages that expat does not know, from the code page of that name. Any other
+// code page is refused (the encoding sniffed refuses it first): expat then reports an unknown
+// encoding.
 int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
 {
     const std::optional<CodePage> page = CodePage::named(name);
-    if (!page)
+    const std::optional<std::array<int, 256>> table = page ? page->singleByteTable() : std::nullopt;
+    if (!table)
         return XML_STATUS_ERROR;
-    for (int b = 0; b < 256; ++b) {
-        const std::optional<char16_t> character = page->characterOf(static_cast<unsigned char>(b));
-        if (!character) {
-            if (b < 0x80)
-                return XML_STATUS_ERROR;
-            info->map[b] = -1; // a byte without a character in this code page
-        } else {
-            info->map[b] = *character;
-        }
-    }
+    for (std::size_t b = 0; b < 256; ++b)
+        info->map[b] = (*table)[b]; // -1: a byte without a character in this code page
     info->data = nullptr;
     info->convert = nullptr;
     info->release = nullptr;
@@ -55,7 +50,8 @@ int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
 class ExpatParse {
 public:
     ExpatParse(QByteArrayView bytes, const std::string &encoding, XmlEvents *events)
-        : bytes_(bytes), encoding_(encoding), events_(events)
+        : bytes_(bytes), encoding_(encoding), events_(events),
+          byteOrderMark_(CodeUnits(bytes, encoding).byteOrderMarkSize() != 0)
     {
         parser_ = XML_ParserCreate(encoding.c_str());
         if (!parser_)
@@ -167,17 +163,15 @@ private:
         {
             return static_cast<qsizetype>(XML_GetCurrentByteIndex(parse_.parser_) + XML_GetCurrentByteCount(parse_.parser_));
         }
-        bool atReference() const override
+        // expat keeps the place as it reads, so asking costs nothing more; it counts a byte
+        // order mark as the first line's first character.
+        TextPlace place() const override
         {
-            // A reference's event covers its "&...;" in the input, which expat still holds; the
-            // bytes of any encoding it reads here open it with '&' in their first or second byte.
-            int offset = 0;
-            int size = 0;
-            const char *input = XML_GetInputContext(parse_.parser_, &offset, &size);
-            if (!input || offset < 0 || offset >= size)
-                return true; // not in the input: from an entity's text
-            const char second = offset + 1 < size ? input[offset + 1] : '\0';
-            return input[offset] == '&' || (input[offset] == '\0' && second == '&');
+            const XML_Size line = XML_GetCurrentLineNumber(parse_.parser_);
+            XML_Size column = XML_GetCurrentColumnNumber(parse_.parser_) + 1;
+            if (line == 1 && parse_.byteOrderMark_ && column > 1)
+                --column;
+            return {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column)};
         }
 
     private:
@@ -217,6 +211,7 @@ private:
     QByteArrayView bytes_;
     std::string encoding_;
     XmlEvents *events_;
+    bool byteOrderMark_;
     Cursor cursor_{*this};
     std::size_t built_ = 0;
     std::size_t textLimit_ = 0;

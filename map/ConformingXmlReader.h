@@ -1,5 +1,6 @@
 #pragma once
 #include "map/MapError.h"
+#include "map/TextPlace.h"
 
 #include <QByteArrayView>
 #include <cstdint>
@@ -39,9 +40,10 @@ public:
     // Just after the bytes of the event being told: after a start tag's ">", after an end
     // tag's, or, for the end of an empty element, after its one tag.
     virtual qsizetype eventEnd() const = 0;
-    // True when the characters being told come from a reference (&...;) rather than from the
-    // document's own characters.
-    virtual bool atReference() const = 0;
+    // Where the event being told starts: lines and columns from 1, columns in characters, the
+    // byte order mark not counted, lines ended as XML ends them (LF, CR LF or CR). An element
+    // from an entity's text stands at the reference.
+    virtual TextPlace place() const = 0;
 
 protected:
     ~XmlCursor() = default;

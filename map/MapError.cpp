@@ -33,12 +33,14 @@ MapError subjectError(MapErrorKind kind, const std::string &message, const std::
 
 MapError placedAt(const MapError &inner, unsigned long line, unsigned long column)
 {
-    if (inner.details().line != 0 || line == 0)
+    // A lack of memory has no place in the map.
+    if (inner.details().line != 0 || line == 0 || inner.details().kind == MapErrorKind::Memory)
         return inner;
     MapErrorDetails details = inner.details();
     details.line = line;
     details.column = column;
-    return MapError(inner.what(), std::move(details));
+    return MapError("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + inner.what(),
+                    std::move(details));
 }
 
 MapError namingFile(const MapError &inner, const std::string &lead, const std::string &path)

@@ -14,7 +14,7 @@ enum class MapErrorKind {
     Write,               // the file cannot be written: path, cause
     BackupFolder,        // the backup folder cannot be made: path, cause
     Backup,              // the backup cannot be written: path, cause
-    UnsupportedEncoding, // subject: the encoding declared
+    UnsupportedEncoding, // subject: the encoding declared (or found); line, column: the declaration's
     OddUtf16,            // UTF-16 text with an odd number of bytes
     Unencodable,         // subject: the character ("U+0411"), encoding: where it cannot go
     NoElement,           // the file holds no element
@@ -22,11 +22,11 @@ enum class MapErrorKind {
     ChangedWhileAnalysed,
     RepairInPlace,       // a node without bytes of its own: line
     Memory,
-    NotANumber,          // subject: the value, as read with its comma made a point; line, column: the primitive
-    NoNumber,            // an empty value where a number belongs; line, column: the primitive
+    NotANumber,          // subject: the value as the map holds it; line, column: its attribute
+    NoNumber,            // an empty value where a number belongs; line, column: its attribute or element
     NotAnInteger,        // subject: the value, when known
-    NotAGuid,            // subject: the value, braced
-    NotSingleText,       // subject: the element whose text holds more than one node
+    NotAGuid,            // subject: the value, braced; line, column: its attribute
+    NotSingleText,       // subject: the element whose text holds more than one node; line, column: it
     NotAMap,             // subject: the root element's name, empty when the file has none
     ViewsTooDeep,        // subject: the limit of nesting; line, column: the view past it
     RepairBreaksXml,     // the repaired text's own fault: line, column, xmlCode, subject
@@ -78,7 +78,8 @@ MapError kindError(MapErrorKind kind, const std::string &message);
 MapError namingFile(const MapError &inner, const std::string &lead, const std::string &path);
 // An error of `kind` about `subject`, a value or a name of the map.
 MapError subjectError(MapErrorKind kind, const std::string &message, const std::string &subject);
-// `inner` placed at a line and column of the map, unless it already has its place.
+// `inner` placed at a line and column of the map, its text led by "line L, column C: ", unless
+// it already has its place (or is a lack of memory, which has none).
 MapError placedAt(const MapError &inner, unsigned long line, unsigned long column);
 // A character that the encoding cannot hold; `character` as "U+0411", empty when not known.
 MapError unencodable(const std::string &message, const std::string &character, const std::string &encoding);

@@ -41,9 +41,11 @@ bool isDecimalNumber(std::string_view s)
     return i == s.size();
 }
 
-[[noreturn]] void throwFloatError(const std::string &normalised)
+// Names the value as the map holds it, comma and all, so that it can be found there.
+[[noreturn]] void throwFloatError(std::string_view text)
 {
-    throw subjectError(MapErrorKind::NotANumber, "'" + normalised + "' is not a valid floating point value", normalised);
+    const std::string value(text);
+    throw subjectError(MapErrorKind::NotANumber, "'" + value + "' is not a valid floating point value", value);
 }
 
 std::string normalise(std::string_view text)
@@ -78,14 +80,14 @@ double parseMapFloat(std::string_view text)
 {
     const std::string s = normalise(text);
     if (!isDecimalNumber(s))
-        throwFloatError(s);
+        throwFloatError(text);
     std::string_view digits = s;
     if (!digits.empty() && digits.front() == '+')
         digits.remove_prefix(1);
     double value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
-        throwFloatError(s);
+        throwFloatError(text);
     return value;
 }
 
@@ -95,7 +97,7 @@ std::int32_t truncateMapFloat(std::string_view text)
         return *whole;
     const double value = std::trunc(parseMapFloat(text));
     if (!(value >= -2147483648.0 && value <= 2147483647.0))
-        throwFloatError(normalise(text));
+        throwFloatError(text);
     return static_cast<std::int32_t>(value);
 }
 

@@ -6,7 +6,7 @@
 namespace mapanalyzer {
 
 // Coordinate text to a number: "," and "." both serve as the decimal point.
-// Throws "'%s' is not a valid floating point value" (with the normalised text).
+// Throws "'%s' is not a valid floating point value" with the text as given.
 double parseMapFloat(std::string_view text);
 
 // A coordinate truncated toward zero; values that do not fit 32 bits fail like parseMapFloat.

@@ -2,8 +2,11 @@
 
 #include "map/ConformingXmlReader.h"
 #include "map/MapError.h"
+#include "map/MapNumbers.h"
 #include "map/OutlineBuilder.h"
 #include "map/XmlEncoding.h"
+
+#include <algorithm>
 
 namespace mapanalyzer {
 namespace {
@@ -20,6 +23,19 @@ const char *nameOf(TextFault fault)
     return "";
 }
 
+// The error a coordinate's text gives, as the walk converts it: none is "Null".
+MapError numberError(std::string_view text)
+{
+    if (!text.empty()) {
+        try {
+            (void)truncateMapFloat(text);
+        } catch (const MapError &e) {
+            return e;
+        }
+    }
+    return kindError(MapErrorKind::NoNumber, "Could not convert variant of type (Null) into type (Double)");
+}
+
 // A primitive takes some 300 bytes of markup, of which about a quarter are texts the walk reads.
 constexpr qsizetype kBytesPerObjectHint = 256;
 constexpr qsizetype kBytesPerTextByteHint = 3;
@@ -33,11 +49,22 @@ void MapOutline::requireMap() const
     const std::string where = rootPlace.line ? " at line " + std::to_string(rootPlace.line) + ", column "
             + std::to_string(rootPlace.column)
                                              : "";
-    throw placedAt(subjectError(MapErrorKind::NotAMap,
-                                "Interface not supported: the root element" + where + " is <" + rootName
-                                    + ">, not <Configuration>; this is not a map",
-                                rootName),
-                   rootPlace.line, rootPlace.column);
+    // Its text names the place in its own words.
+    MapErrorDetails details;
+    details.kind = MapErrorKind::NotAMap;
+    details.subject = rootName;
+    details.line = rootPlace.line;
+    details.column = rootPlace.column;
+    throw MapError("Interface not supported: the root element" + where + " is <" + rootName
+                       + ">, not <Configuration>; this is not a map",
+                   std::move(details));
+}
+
+TextPlace MapOutline::typePlace(std::uint32_t object) const
+{
+    const auto found = std::lower_bound(typeFaults.begin(), typeFaults.end(), object,
+                                        [](const auto &fault, std::uint32_t index) { return fault.first < index; });
+    return found != typeFaults.end() && found->first == object ? found->second : TextPlace{};
 }
 
 MapError textFaultError(TextFault fault)
@@ -48,8 +75,10 @@ MapError textFaultError(TextFault fault)
 
 std::string_view fieldText(const MapOutline &outline, const OutlineField &field)
 {
-    if (field.fault != TextFault::None)
-        throw textFaultError(field.fault);
+    if (field.fault != TextFault::None) {
+        const TextPlace place = outline.faultPlaces.at(field.text.offset);
+        throw placedAt(textFaultError(field.fault), place.line, place.column);
+    }
     return outline.text(field.text);
 }
 
@@ -58,7 +87,10 @@ std::int32_t coordinate(const MapOutline &outline, const OutlineObject &object, 
     switch (object.state(slot)) {
     case NumberState::Absent:
         throw kindError(MapErrorKind::NoNumber, "Could not convert variant of type (Null) into type (Double)");
-    case NumberState::Invalid: throw outline.numberErrors.at(static_cast<std::size_t>(object.number(slot)));
+    case NumberState::Invalid: {
+        const NumberFault &fault = outline.numberFaults.at(static_cast<std::size_t>(object.number(slot)));
+        throw placedAt(numberError(outline.text(fault.text)), fault.place.line, fault.place.column);
+    }
     case NumberState::Value: break;
     }
     return object.number(slot);

@@ -24,10 +24,10 @@ struct OutlineText {
 enum class TextFault : std::uint8_t { None, Tag, DSetJSON, Transformation, AttachedView };
 
 // The text of a child element as the walk reads it: none, or exactly one text or CDATA child.
-// A text of blanks alone reads as none. Anything else is a fault the walk reports, naming the
-// element, when it reads the text.
+// A text of blanks alone, literal or written as references, reads as none. Anything else is a
+// fault the walk reports, naming the element and its place, when it reads the text.
 struct OutlineField {
-    OutlineText text;
+    OutlineText text; // for a fault: {the index of its element's place in MapOutline::faultPlaces, 0}
     TextFault fault = TextFault::None;
 };
 
@@ -38,7 +38,7 @@ enum class NumberState : std::uint8_t { Absent, Value, Invalid }; // Absent: mis
 inline constexpr std::uint32_t kNoOutlineEntry = std::numeric_limits<std::uint32_t>::max();
 
 // A primitive: what the walk reads of an Object element and its children. Each child read is
-// the first child node of its name (a processing instruction of that target counts too).
+// the first child element of its name; no other node is read as one, whatever its name.
 struct OutlineObject {
     TextPlace place;
     OutlineText key;  // the type, or the subtype for the subtyped kind
@@ -48,8 +48,10 @@ struct OutlineObject {
     // clean-up removes, the next one's.
     OutlineField linkedView;
     OutlineField transformation; // read only for the nested objects' sake
-    // Each number truncated toward zero as the walk converts it; for an invalid one, the index
-    // of its error in MapOutline::numberErrors. Kept converted: a map has a hundred thousand.
+    // Each number truncated toward zero as the walk converts it; for an invalid coordinate (or
+    // one missing or empty in an Origin or Rect that counts), the index of its fault in
+    // MapOutline::numberFaults; an invalid size holds 0. Kept converted: a map has a hundred
+    // thousand.
     std::int32_t numbers[6] = {};
     std::uint16_t numberStates = 0; // two bits per slot
     bool hasOrigin : 1 = false; // an Origin with attributes or content
@@ -91,8 +93,16 @@ struct OutlineView {
 struct OutlineCleanup {
     std::vector<Removal> removals;
     // The first Tag, DSetJSON or Transformation the clean-up meets that holds more than a
-    // text: the clean-up refuses such a map.
+    // text, and where it stands: the clean-up refuses such a map.
     TextFault fault = TextFault::None;
+    TextPlace faultPlace;
+};
+
+// A coordinate the walk cannot convert: where it stands (its attribute, or its element when
+// it has none) and its text as the map holds it, empty when it has none.
+struct NumberFault {
+    TextPlace place;
+    OutlineText text;
 };
 
 // What one conforming reading of a map gives the engine: its views and primitives as the walk
@@ -102,7 +112,11 @@ struct MapOutline {
     std::string texts;
     std::vector<OutlineView> views;     // [0]: the root view, the first Container of the root
     std::vector<OutlineObject> objects;
-    std::vector<MapError> numberErrors; // why invalid coordinates do not convert
+    std::vector<NumberFault> numberFaults; // coordinates that do not convert
+    std::vector<TextPlace> faultPlaces;    // elements holding more than the text read, see OutlineField
+    // The objects whose type (or subtype) is no GUID, by index, with the place of that
+    // attribute (or of the element when it has none). Few: a run fails on the first.
+    std::vector<std::pair<std::uint32_t, TextPlace>> typeFaults;
     std::string encoding;               // the one the bytes were read in
     std::string rootName;               // the document element's name
     TextPlace rootPlace;
@@ -110,16 +124,19 @@ struct MapOutline {
 
     std::string_view text(OutlineText t) const { return std::string_view(texts).substr(t.offset, t.size); }
     bool isMap() const { return rootName == "Configuration"; }
+    // Where the type of the object at this index is given, when it is no GUID; else {0, 0}.
+    TextPlace typePlace(std::uint32_t object) const;
     // Throws "Interface not supported", with the root's place, unless the root is a Configuration.
     void requireMap() const;
 };
 
-// A field's text; throws "Element "%s" does not contain a single text node" for a field that
-// holds more than a text.
+// A field's text; throws "Element "%s" does not contain a single text node", placed at the
+// element, for a field that holds more than a text.
 std::string_view fieldText(const MapOutline &outline, const OutlineField &field);
 // The error the walk gives for a text fault.
 MapError textFaultError(TextFault fault);
-// A coordinate as the walk reads it; throws for a missing, empty or invalid one.
+// A coordinate as the walk reads it; throws for a missing, empty or invalid one, placed at
+// its attribute (or its element).
 std::int32_t coordinate(const MapOutline &outline, const OutlineObject &object, NumberSlot slot);
 // A size: nothing for a missing, empty or invalid one, which never fails a run.
 std::optional<std::int32_t> size(const OutlineObject &object, NumberSlot slot);

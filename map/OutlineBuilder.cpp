@@ -1,6 +1,8 @@
 #include "map/OutlineBuilder.h"
 
+#include "map/AttributePlace.h"
 #include "map/ConformingXmlReader.h"
+#include "map/Guid.h"
 #include "map/MapError.h"
 #include "map/MapNumbers.h"
 #include "map/PrimitiveKinds.h"
@@ -81,7 +83,7 @@ const char *attribute(const char **attributes, const char *name)
 }
 
 // The child nodes an element holds, as far as its text is concerned: a text of blanks alone
-// between other nodes is layout and does not count; a text with a reference in it does.
+// between other nodes is layout and does not count, however its blanks are written.
 struct Content {
     enum class Single : std::uint8_t { Text, Cdata, Other };
     std::uint8_t items = 0; // counted up to 2
@@ -116,6 +118,7 @@ struct Frame {
     std::uint8_t attributeCount = 0; // counted up to 2
     std::uint64_t number = 0;
     ElementSpan span; // where the element stands, for the clean-up's cuts
+    TextPlace place;  // of an element that holds a text, for the errors about it
     std::size_t removalMark = 0;
     std::uint32_t index = kNoOutlineEntry; // the view or object; for a slot, its object
     Content content;
@@ -159,6 +162,9 @@ public:
             if (a[0][0] == 'i' && a[0][1] == 'd' && a[0][2] == '\0' && !frame.emptyId)
                 frame.emptyId = a[1][0] == '\0';
         }
+        frame.tracksText = holdsText(kind);
+        if (frame.tracksText)
+            frame.place = cursor.place();
         if (frames_.empty()) {
             outline_.rootName = name;
             outline_.rootPlace = rootPlace(cursor.offset());
@@ -167,7 +173,6 @@ public:
             placeInWalk(frames_.back(), frame, kind, attributes, cursor);
             planRemovalAtStart(frame);
         }
-        frame.tracksText = holdsText(kind);
         if (frame.tracksText)
             scratch_.clear();
         frames_.push_back(frame);
@@ -187,7 +192,7 @@ public:
         frames_.pop_back();
     }
 
-    void characters(std::string_view text, const XmlCursor &cursor) override
+    void characters(std::string_view text, const XmlCursor &) override
     {
         Frame &frame = frames_.back();
         if (!frame.tracksText)
@@ -203,7 +208,7 @@ public:
             content.runStart = static_cast<std::uint32_t>(scratch_.size());
         }
         if (!content.runCounts)
-            content.runCounts = !isBlank(text) || cursor.atReference();
+            content.runCounts = !isBlank(text);
         append(text);
     }
 
@@ -232,12 +237,11 @@ public:
             childMet(frames_.back());
     }
 
-    void processingInstruction(const char *target, const char *data) override
+    // An instruction is a node inside a text, never an element, whatever its target.
+    void processingInstruction(const char *, const char *) override
     {
-        if (frames_.empty())
-            return;
-        childMet(frames_.back());
-        instructionInWalk(frames_.back(), nameOf(target), data);
+        if (!frames_.empty())
+            childMet(frames_.back());
     }
 
     void willRead(qsizetype end) override { places_.scan(end); }
@@ -303,7 +307,10 @@ private:
     OutlineField fieldOf(const Frame &frame)
     {
         const TextRead read = readText(frame);
-        return {keep(read.text), read.fault};
+        if (read.fault == TextFault::None)
+            return {keep(read.text), TextFault::None};
+        outline_.faultPlaces.push_back(frame.place);
+        return {{static_cast<std::uint32_t>(outline_.faultPlaces.size() - 1), 0}, read.fault};
     }
 
     // An Origin or Rect without attributes and without anything but blanks reads as absent.
@@ -336,13 +343,24 @@ private:
         return value ? keep(value) : OutlineText{};
     }
 
-    // A type is one of a few dozen over a map's many primitives: each is kept once.
-    OutlineText keepKey(std::string_view key)
+    // A type is one of a few dozen over a map's many primitives: each is kept, and read as a
+    // GUID, once.
+    struct KeptKey {
+        OutlineText text;
+        bool guid = false;
+    };
+    const KeptKey &keepKey(std::string_view key)
     {
         auto it = keys_.find(key);
         if (it == keys_.end())
-            it = keys_.emplace(std::string(key), keep(key)).first;
+            it = keys_.emplace(std::string(key), KeptKey{keep(key), Guid::parse("{" + std::string(key) + "}").has_value()})
+                     .first;
         return it->second;
+    }
+
+    TextPlace attributePlaceOf(const Frame &frame, TextPlace tagPlace, const char *name) const
+    {
+        return attributePlace(bytes_, encoding_, frame.span.start, frame.span.startTagEnd, tagPlace, name);
     }
 
     // Only the prolog stands before the root, and the bytes are still there: counted on their own.
@@ -374,56 +392,16 @@ private:
                 frame.index = addView(attributes, startTagPlace(cursor.offset()));
                 linkSubView(parent, frame.index);
             } else if (kind == Name::Object) {
-                startObject(frame, attributes, startTagPlace(cursor.offset()));
+                startObject(frame, attributes, startTagPlace(cursor.offset()), cursor);
                 linkObject(parent, frame.index, outline_.views[parent.index].firstObject);
             }
             break;
         case Role::Object:
             if (kind == Name::Object) {
-                startObject(frame, attributes, startTagPlace(cursor.offset()));
+                startObject(frame, attributes, startTagPlace(cursor.offset()), cursor);
                 linkObject(parent, frame.index, outline_.objects[parent.index].firstNested);
             } else {
-                takeSlot(parent, frame, kind, attributes, true);
-            }
-            break;
-        default:
-            break;
-        }
-    }
-
-    // A processing instruction is a child node whose name is its target: the walk reads it as
-    // it reads an element of that name, without attributes, its data its text.
-    void instructionInWalk(Frame &parent, Name kind, const char *data)
-    {
-        Frame frame;
-        frame.name = kind;
-        const std::string_view text(data);
-        switch (parent.role) {
-        case Role::Configuration:
-        case Role::View:
-            if (kind == Name::Container && (parent.role == Role::View || !rootViewTaken_)) {
-                const std::uint32_t view = addView(nullptr, {});
-                if (parent.role == Role::View)
-                    linkSubView(parent, view);
-                else
-                    rootViewTaken_ = true;
-            } else if (kind == Name::Object && parent.role == Role::View) {
-                startObject(frame, nullptr, {});
-                linkObject(parent, frame.index, outline_.views[parent.index].firstObject);
-                finishObject(frame);
-            }
-            break;
-        case Role::Object:
-            if (kind == Name::Object) {
-                startObject(frame, nullptr, {});
-                linkObject(parent, frame.index, outline_.objects[parent.index].firstNested);
-                finishObject(frame);
-            } else if (takeSlot(parent, frame, kind, nullptr, false)) {
-                if (!isBlank(text)) {
-                    scratch_.assign(text);
-                    frame.content.add(Content::Single::Text, 0, static_cast<std::uint32_t>(scratch_.size()));
-                }
-                fillSlot(parent, frame);
+                takeSlot(parent, frame, kind, attributes);
             }
             break;
         default:
@@ -435,10 +413,8 @@ private:
     {
         OutlineView view;
         view.place = place;
-        if (attributes) {
-            view.title = keepAttribute(attributes, "title");
-            view.id = keepAttribute(attributes, "id");
-        }
+        view.title = keepAttribute(attributes, "title");
+        view.id = keepAttribute(attributes, "id");
         outline_.views.push_back(view);
         return static_cast<std::uint32_t>(outline_.views.size() - 1);
     }
@@ -461,31 +437,34 @@ private:
         parent.lastObject = object;
     }
 
-    void startObject(Frame &frame, const char **attributes, TextPlace place)
+    void startObject(Frame &frame, const char **attributes, TextPlace place, const XmlCursor &cursor)
     {
         frame.role = Role::Object;
         OutlineObject object;
         object.place = place;
-        if (attributes) {
-            const char *type = attribute(attributes, "type");
-            const std::string_view typeText = type ? type : "";
-            object.subtyped = typeText == kSubtypedKind;
-            const char *subtype = object.subtyped ? attribute(attributes, "subtype") : type;
-            const std::string_view key = subtype ? subtype : "";
-            object.key = keepKey(key);
-            object.faultyKind = frame.children.faultyKind = key == kAttachedRepairKind;
-            object.id = keepAttribute(attributes, "id");
-        } else {
-            object.key = keepKey("");
-        }
+        const char *type = attribute(attributes, "type");
+        const std::string_view typeText = type ? type : "";
+        object.subtyped = typeText == kSubtypedKind;
+        const char *subtype = object.subtyped ? attribute(attributes, "subtype") : type;
+        const std::string_view key = subtype ? subtype : "";
+        const KeptKey &kept = keepKey(key);
+        object.key = kept.text;
+        object.faultyKind = frame.children.faultyKind = key == kAttachedRepairKind;
+        object.id = keepAttribute(attributes, "id");
         outline_.objects.push_back(object);
         frame.index = static_cast<std::uint32_t>(outline_.objects.size() - 1);
+        if (!kept.guid) {
+            // An object from an entity's text has no start tag of its own: the reference's place.
+            const TextPlace tag = place.line ? place : cursor.place();
+            outline_.typeFaults.emplace_back(frame.index,
+                                             attributePlaceOf(frame, tag, object.subtyped ? "subtype" : "type"));
+        }
     }
 
     // Makes `frame` the object's child of that name the walk reads, when it is the first of
     // its name; an Attached or AttachedView element may also be a reference the clean-up
-    // removes. False when the walk does not read it.
-    bool takeSlot(Frame &object, Frame &frame, Name kind, const char **attributes, bool element)
+    // removes.
+    void takeSlot(Frame &object, Frame &frame, Name kind, const char **attributes)
     {
         Frame::ChildrenRead &children = object.children;
         OutlineObject &target = outline_.objects[object.index];
@@ -499,16 +478,16 @@ private:
         switch (kind) {
         case Name::Origin:
             read = take(children.origin);
-            if (read && attributes) {
-                setCoordinate(target, NumberSlot::OriginX, attribute(attributes, "x"));
-                setCoordinate(target, NumberSlot::OriginY, attribute(attributes, "y"));
+            if (read) {
+                setCoordinate(target, NumberSlot::OriginX, frame, attributes, "x");
+                setCoordinate(target, NumberSlot::OriginY, frame, attributes, "y");
             }
             break;
         case Name::Rect:
             read = take(children.rect);
-            if (read && attributes) {
-                setCoordinate(target, NumberSlot::RectX, attribute(attributes, "x"));
-                setCoordinate(target, NumberSlot::RectY, attribute(attributes, "y"));
+            if (read) {
+                setCoordinate(target, NumberSlot::RectX, frame, attributes, "x");
+                setCoordinate(target, NumberSlot::RectY, frame, attributes, "y");
                 setSize(target, NumberSlot::RectWidth, attribute(attributes, "Width"));
                 setSize(target, NumberSlot::RectHeight, attribute(attributes, "Height"));
             }
@@ -517,14 +496,14 @@ private:
         case Name::DSetJSON: read = take(children.dsetJson); break;
         case Name::Transformation: read = take(children.transformation); break;
         case Name::AttachedView:
-            if (element && children.faultyKind && !children.attachedViewElement)
+            if (children.faultyKind && !children.attachedViewElement)
                 frame.reference = children.attachedViewElement = true;
             read = children.attachedViews < 2;
             if (read)
                 frame.linkedSlot = ++children.attachedViews;
             break;
         case Name::Attached:
-            if (element && children.faultyKind && !children.attachedElement)
+            if (children.faultyKind && !children.attachedElement)
                 frame.reference = children.attachedElement = true;
             target.attached = true;
             break;
@@ -536,21 +515,38 @@ private:
             frame.slot = kind;
             frame.index = object.index;
         }
-        return read;
     }
 
-    // Converted as the walk converts them; the error of an invalid coordinate is kept for the
-    // walk to give, in its order.
-    void setCoordinate(OutlineObject &object, NumberSlot slot, const char *text)
+    // Converted as the walk converts them; an invalid or empty coordinate is kept as a fault
+    // for the walk to give, in its order. A missing one is told once the element is whole.
+    void setCoordinate(OutlineObject &object, NumberSlot slot, const Frame &frame, const char **attributes,
+                       const char *name)
     {
-        if (!text || *text == '\0')
+        const char *text = attribute(attributes, name);
+        if (!text)
             return;
-        try {
-            object.setNumber(slot, NumberState::Value, truncateMapFloat(text));
-        } catch (const MapError &e) {
-            outline_.numberErrors.push_back(e);
-            object.setNumber(slot, NumberState::Invalid, static_cast<std::int32_t>(outline_.numberErrors.size() - 1));
+        if (*text != '\0') {
+            try {
+                object.setNumber(slot, NumberState::Value, truncateMapFloat(text));
+                return;
+            } catch (const MapError &) {
+            }
         }
+        addNumberFault(object, slot, {attributePlaceOf(frame, frame.place, name), keep(text)});
+    }
+
+    void addNumberFault(OutlineObject &object, NumberSlot slot, const NumberFault &fault)
+    {
+        outline_.numberFaults.push_back(fault);
+        object.setNumber(slot, NumberState::Invalid, static_cast<std::int32_t>(outline_.numberFaults.size() - 1));
+    }
+
+    // An Origin or Rect that counts gives both coordinates: one it lacks is a fault at the element.
+    void requireCoordinates(OutlineObject &object, NumberSlot x, NumberSlot y, const Frame &slot)
+    {
+        for (const NumberSlot coordinate : {x, y})
+            if (object.state(coordinate) == NumberState::Absent)
+                addNumberFault(object, coordinate, {slot.place, {}});
     }
 
     static void setSize(OutlineObject &object, NumberSlot slot, const char *text)
@@ -569,8 +565,16 @@ private:
         OutlineObject &target = outline_.objects[slot.index];
         Frame::ChildrenRead &children = object.children;
         switch (slot.slot) {
-        case Name::Origin: target.hasOrigin = !isEmptyElement(slot, scratch_); break;
-        case Name::Rect: target.hasRect = !isEmptyElement(slot, scratch_); break;
+        case Name::Origin:
+            target.hasOrigin = !isEmptyElement(slot, scratch_);
+            if (target.hasOrigin)
+                requireCoordinates(target, NumberSlot::OriginX, NumberSlot::OriginY, slot);
+            break;
+        case Name::Rect:
+            target.hasRect = !isEmptyElement(slot, scratch_);
+            if (target.hasRect)
+                requireCoordinates(target, NumberSlot::RectX, NumberSlot::RectY, slot);
+            break;
         case Name::Tag: children.tagText = fieldOf(slot); break;
         case Name::DSetJSON: children.dsetJsonText = fieldOf(slot); break;
         case Name::Transformation: target.transformation = fieldOf(slot); break;
@@ -610,7 +614,7 @@ private:
                 const TextRead read = readText(frame);
                 if (read.fault != TextFault::None) {
                     dropInside(frame);
-                    faults_.push_back({frame.number, read.fault});
+                    faults_.push_back({frame.number, read.fault, frame.place});
                     return;
                 }
                 whole = read.text.empty();
@@ -630,15 +634,17 @@ private:
     void dropInside(const Frame &frame)
     {
         outline_.cleanup.removals.resize(frame.removalMark);
-        while (!faults_.empty() && faults_.back().first > frame.number)
+        while (!faults_.empty() && faults_.back().element > frame.number)
             faults_.pop_back();
     }
 
 public:
     void finishCleanup()
     {
-        if (!faults_.empty())
-            outline_.cleanup.fault = faults_.front().second;
+        if (!faults_.empty()) {
+            outline_.cleanup.fault = faults_.front().fault;
+            outline_.cleanup.faultPlace = faults_.front().place;
+        }
     }
 
 private:
@@ -651,12 +657,17 @@ private:
     std::string scratch_; // the text of the innermost element that holds one
     std::uint64_t elements_ = 0;
     bool rootViewTaken_ = false;
-    std::vector<std::pair<std::uint64_t, TextFault>> faults_; // the clean-up's, by element number
+    struct CleanupFault {
+        std::uint64_t element; // its number
+        TextFault fault;
+        TextPlace place;
+    };
+    std::vector<CleanupFault> faults_; // the clean-up's, in document order
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
     };
-    std::unordered_map<std::string, OutlineText, KeyHash, std::equal_to<>> keys_;
+    std::unordered_map<std::string, KeptKey, KeyHash, std::equal_to<>> keys_;
 };
 
 } // namespace

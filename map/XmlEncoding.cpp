@@ -3,6 +3,7 @@
 #include "map/CodePage.h"
 #include "map/ConformingXmlReader.h"
 #include "map/MapError.h"
+#include "map/TextPlace.h"
 
 #include <initializer_list>
 
@@ -34,8 +35,13 @@ bool opensWithDeclaration(const QByteArray &bytes)
     return !nameChar;
 }
 
-// The encoding="..." of an ASCII-compatible XML declaration, or empty.
-std::string declaredEncoding(const QByteArray &bytes)
+// The encoding="..." of an ASCII-compatible XML declaration, and where "encoding" stands.
+struct Declared {
+    std::string name; // empty when none is declared
+    qsizetype at = 0;
+};
+
+Declared declaredEncoding(const QByteArray &bytes)
 {
     if (!opensWithDeclaration(bytes))
         return {};
@@ -44,6 +50,7 @@ std::string declaredEncoding(const QByteArray &bytes)
     qsizetype pos = decl.indexOf("encoding");
     if (pos < 0)
         return {};
+    const qsizetype at = pos;
     pos += 8;
     while (pos < decl.size() && (decl[pos] == ' ' || decl[pos] == '=' || decl[pos] == '\t'
                                  || decl[pos] == '\r' || decl[pos] == '\n'))
@@ -54,7 +61,7 @@ std::string declaredEncoding(const QByteArray &bytes)
     const qsizetype close = decl.indexOf(quote, pos + 1);
     if (close < 0)
         return {};
-    return decl.mid(pos + 1, close - pos - 1).toStdString();
+    return {decl.mid(pos + 1, close - pos - 1).toStdString(), at};
 }
 
 // XML's EncName: a letter, then letters, digits, ".", "_" or "-". Qt matches names loosely, so
@@ -76,10 +83,54 @@ bool isUtf8Name(const std::string &name)
     return n == "utf-8" || n == "utf8";
 }
 
+// The encodings expat reads by itself.
+bool isExpatsOwn(const std::string &name)
+{
+    const QByteArray n = QByteArray::fromStdString(name).toUpper();
+    return n == "UTF-8" || n == "UTF-16" || n == "UTF-16LE" || n == "UTF-16BE" || n == "ISO-8859-1" || n == "US-ASCII";
+}
+
+// Whether the reader decodes the map in this declared encoding: expat's own, or a code page of
+// one byte a character that keeps ASCII.
+bool isReadable(const std::string &name)
+{
+    if (!isEncodingName(name))
+        return false;
+    const std::optional<CodePage> page = CodePage::named(name);
+    return page && (isExpatsOwn(name) || page->singleByteTable());
+}
+
+// The declaration's text is ASCII: its lines end with LF (or CR LF), one byte a column.
+TextPlace placeInDeclaration(const QByteArray &bytes, qsizetype at)
+{
+    TextPlace place{1, 1};
+    for (qsizetype i = 0; i < at; ++i) {
+        if (bytes[i] == '\n')
+            place = {place.line + 1, 1};
+        else
+            ++place.column;
+    }
+    return place;
+}
+
+[[noreturn]] void refuse(const std::string &name, TextPlace place)
+{
+    MapErrorDetails details;
+    details.kind = MapErrorKind::UnsupportedEncoding;
+    details.subject = name;
+    throw placedAt(MapError("unsupported encoding \"" + name + "\"", std::move(details)), place.line, place.column);
+}
+
 } // namespace
 
 XmlEncoding sniffXmlEncoding(const QByteArray &bytes)
 {
+    // UTF-32 before UTF-16, whose byte order mark opens UTF-32LE's. Without a mark, "<" is
+    // enough: no other encoding of XML opens with three zero bytes beside it.
+    if (startsWith(bytes, {0xFF, 0xFE, 0, 0}) || startsWith(bytes, {'<', 0, 0, 0}))
+        refuse("UTF-32LE", {1, 1});
+    if (startsWith(bytes, {0, 0, 0xFE, 0xFF}) || startsWith(bytes, {0, 0, 0, '<'}))
+        refuse("UTF-32BE", {1, 1});
     if (startsWith(bytes, {0xEF, 0xBB, 0xBF}))
         return {"UTF-8", true};
     if (startsWith(bytes, {0xFF, 0xFE}))
@@ -90,15 +141,12 @@ XmlEncoding sniffXmlEncoding(const QByteArray &bytes)
         return {"UTF-16LE", false};
     if (startsWith(bytes, {0, '<', 0, '?'}))
         return {"UTF-16BE", false};
-    const std::string declared = declaredEncoding(bytes);
-    if (declared.empty() || isUtf8Name(declared))
+    const Declared declared = declaredEncoding(bytes);
+    if (declared.name.empty() || isUtf8Name(declared.name))
         return {};
-    if (isEncodingName(declared) && CodePage::named(declared))
-        return {declared, false};
-    MapErrorDetails details;
-    details.kind = MapErrorKind::UnsupportedEncoding;
-    details.subject = declared;
-    throw MapError("unsupported encoding \"" + declared + "\"", std::move(details));
+    if (isReadable(declared.name))
+        return {declared.name, false};
+    refuse(declared.name, placeInDeclaration(bytes, declared.at));
 }
 
 std::optional<MapError> xmlFault(const QByteArray &bytes)

@@ -13,8 +13,9 @@ struct XmlEncoding {
     bool byteOrderMark = false;
 };
 
-// The encoding of the bytes by their byte order mark or declared encoding; throws MapError for
-// an unsupported one.
+// The encoding of the bytes by their byte order mark or declared encoding; throws MapError,
+// placed at the declaration's encoding (or the text's start), for one the reader cannot
+// decode: a declared name it does not know or reads no character at a time, and UTF-32.
 XmlEncoding sniffXmlEncoding(const QByteArray &bytes);
 // Nothing when the bytes are well-formed XML in the encoding they declare, else the
 // conforming parser's fault, with its line, column and code.

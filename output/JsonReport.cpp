@@ -75,7 +75,16 @@ bool writeNameAndFailure(std::ostream &out, const MapReport &report)
         return false;
     }
     if (!report.result.completed()) {
-        out << "\"error\": " << JsonLiteral{report.failureText()} << "}";
+        out << "\"error\": " << JsonLiteral{report.failureText()};
+        // Where in the map the failure stands, when it stands somewhere.
+        if (const std::optional<MapError> &failure = report.result.failure; failure && failure->details().line) {
+            out << ", \"line\": " << failure->details().line << ", \"column\": ";
+            if (failure->details().column)
+                out << failure->details().column;
+            else
+                out << "null";
+        }
+        out << "}";
         return false;
     }
     return true;

@@ -54,13 +54,28 @@ void artifactLocation(IndentedJsonWriter &json, int artifact, const std::string 
     json.endObject();
 }
 
-// A location that names the map only.
-void fileLocation(IndentedJsonWriter &json, int artifact, const std::string &uri)
+// The line and column, when the line is known.
+void region(IndentedJsonWriter &json, unsigned long line, unsigned long column)
+{
+    if (line == 0)
+        return;
+    json.key("region");
+    json.beginObject();
+    if (column)
+        json.member("startColumn", static_cast<std::int64_t>(column));
+    json.member("startLine", static_cast<std::int64_t>(line));
+    json.endObject();
+}
+
+// A location that names the map, and the place in it when one is given.
+void fileLocation(IndentedJsonWriter &json, int artifact, const std::string &uri, unsigned long line = 0,
+                  unsigned long column = 0)
 {
     json.beginObject();
     json.key("physicalLocation");
     json.beginObject();
     artifactLocation(json, artifact, uri);
+    region(json, line, column);
     json.endObject();
     json.endObject();
 }
@@ -86,14 +101,8 @@ void location(IndentedJsonWriter &json, const FindingLocation &place, int artifa
     json.key("physicalLocation");
     json.beginObject();
     artifactLocation(json, artifact, uri);
-    if (place.place.known()) {
-        json.key("region");
-        json.beginObject();
-        if (place.place.column)
-            json.member("startColumn", static_cast<std::int64_t>(place.place.column));
-        json.member("startLine", static_cast<std::int64_t>(place.place.line));
-        json.endObject();
-    }
+    if (place.place.known())
+        region(json, place.place.line, place.place.column);
     json.endObject();
     json.endObject();
 }
@@ -125,14 +134,19 @@ void result(IndentedJsonWriter &json, const MapReport &report, std::size_t index
     json.endObject();
 }
 
-// A map skipped as the same file as another (a note), or one that could not be analysed.
+// A map skipped as the same file as another (a note), or one that could not be analysed, with
+// the place of its failure when it has one.
 void notification(IndentedJsonWriter &json, const MapReport &report, int artifact, const std::string &uri)
 {
     json.beginObject();
     json.member("level", report.skipped() ? "note" : "error");
     json.key("locations");
     json.beginArray();
-    fileLocation(json, artifact, uri);
+    const std::optional<MapError> &failure = report.result.failure;
+    if (!report.skipped() && failure)
+        fileLocation(json, artifact, uri, failure->details().line, failure->details().column);
+    else
+        fileLocation(json, artifact, uri);
     json.endArray();
     message(json, "message", report.skipped() ? report.skipNote() : report.result.error);
     json.endObject();

@@ -10,7 +10,7 @@ namespace mapanalyzer {
 CleanUpPlan planCleanUp(OutlineCleanup cleanup, const std::string &encoding)
 {
     if (cleanup.fault != TextFault::None)
-        throw textFaultError(cleanup.fault);
+        throw placedAt(textFaultError(cleanup.fault), cleanup.faultPlace.line, cleanup.faultPlace.column);
     return {std::move(cleanup.removals), encoding};
 }
 

@@ -124,14 +124,14 @@ TEST(AnalysisSession, FailedRunKeepsTheUnboundCaption)
 {
     QTemporaryDir dir;
     const std::string path = writeFile(dir, "map.conf", kMap);
-    const std::string bad = writeFile(dir, "bad.conf", mapXml(object({.extra = "<Tag><x/></Tag>"})));
+    const std::string bad = writeFile(dir, "bad.conf", mapXml(object({.id = "b", .extra = "<Tag><x/></Tag>"})));
     AnalysisSession session;
     const RunResult ok = session.run(path);
     EXPECT_EQ(ok.nilTagCaption, "1");
 
     const RunResult failed = session.run(bad);
     EXPECT_EQ(failed.outcome, RunResult::Outcome::Failed);
-    EXPECT_EQ(failed.error, bad + ": Element \"Tag\" does not contain a single text node");
+    EXPECT_EQ(failed.error, bad + ": line 2, column 106: Element \"Tag\" does not contain a single text node");
     EXPECT_EQ(failed.countCaption, "0");
     EXPECT_EQ(failed.nilTagCaption, "1");
     EXPECT_FALSE(failed.fixObjIdEnabled);
@@ -240,6 +240,9 @@ TEST(AnalysisSession, MapEncodings)
         {"windows-1251 declared",
          encode("windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + plain, false), true},
         {"KOI8-R declared", encode("KOI8-R", "<?xml version='1.0' encoding='KOI8-R'?>\n" + plain, false), false},
+        // A code page that moves a few control bytes about is still one byte a character.
+        {"IBM866 declared", encode("IBM866", "<?xml version='1.0' encoding='IBM866'?>\n" + plain, false), false},
+        {"ISO-8859-5 declared", encode("ISO-8859-5", "<?xml version='1.0' encoding='ISO-8859-5'?>\n" + plain, false), false},
     };
     for (const Case &c : cases) {
         const RunOutput out = runMap(c.bytes.toStdString());

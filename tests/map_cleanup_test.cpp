@@ -159,16 +159,19 @@ TEST_P(CleanupPrune, RemovesEmptyNodes)
 INSTANTIATE_TEST_SUITE_P(Rules, CleanupPrune, ::testing::ValuesIn(kPruneCases),
                          [](const auto &info) { return caseName(info.param.name); });
 
+// The first such element is named, with its place.
 TEST(CleanupPruneFailure, ElementWithMarkupInsteadOfTextIsAnError)
 {
-    for (const char *name : {"Tag", "DSetJSON", "Transformation"}) {
-        const std::string xml = std::string("<Configuration><Container><") + name + "><b/></" + name
-            + "></Container></Configuration>";
+    for (const std::string name : {"Tag", "DSetJSON", "Transformation"}) {
+        const std::string xml = "<Configuration><Container>\n  <" + name + "><b/></" + name + "><Tag>a<!--c--></Tag>"
+            + "</Container></Configuration>";
         try {
             pruned(xml);
             ADD_FAILURE() << name << ": no error";
         } catch (const MapError &e) {
-            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()), "line 2, column 3: Element \"" + name + "\" does not contain a single text node");
+            EXPECT_EQ(e.details().line, 2u);
+            EXPECT_EQ(e.details().column, 3u);
         }
     }
 }

@@ -86,17 +86,52 @@ TEST(MapErrorDetails, FileFailuresNameTheFileAndTheCause)
     EXPECT_NE(std::string(result.writeRefusal->what()).find("cannot create the backup folder"), std::string::npos);
 }
 
-TEST(MapErrorDetails, AnUnsupportedEncodingIsNamed)
+// An encoding the reader cannot decode is named at the declaration's "encoding" (UTF-32, told by
+// its first bytes, at the start), before a character of the map is read: never a fault of the
+// XML at the first letter it cannot read.
+TEST(MapErrorDetails, AnUnsupportedEncodingIsNamedAtItsPlace)
 {
+    const auto declared = [](const char *name, const char *text) {
+        return "<?xml version=\"1.0\" encoding=\"" + std::string(name) + "\"?>\n<Configuration><Container title=\""
+            + text + "\"/></Configuration>\n";
+    };
+    const struct {
+        const char *what;
+        std::string bytes;
+        const char *name;
+        unsigned long line;
+        unsigned long column;
+    } cases[] = {
+        {"a name nobody knows", declared("x-unheard-of", "a"), "x-unheard-of", 1, 21},
+        {"Shift_JIS", declared("Shift_JIS", "\x93\xFA\x96\x7B"), "Shift_JIS", 1, 21},
+        {"GB18030", declared("GB18030", "\xC8\xD5"), "GB18030", 1, 21},
+        {"EUC-JP", declared("EUC-JP", "\xC6\xFC"), "EUC-JP", 1, 21},
+        {"Big5", declared("Big5", "\xA4\xE9"), "Big5", 1, 21},
+        {"a code page that switches with escapes", declared("ISO-2022-JP", "\x1B$BF|\x1B(B"), "ISO-2022-JP", 1, 21},
+        {"UTF-7", declared("UTF-7", "+BBQEMA-"), "UTF-7", 1, 21},
+        {"UTF-32 declared", declared("UTF-32", "a"), "UTF-32", 1, 21},
+        {"a declaration over two lines", "<?xml version='1.0'\n   encoding='Big5'?>\n<Configuration/>\n", "Big5", 2, 4},
+        {"UTF-32LE with its byte order mark", std::string("\xFF\xFE\0\0<\0\0\0C\0\0\0/\0\0\0>\0\0\0", 20), "UTF-32LE", 1, 1},
+        {"UTF-32BE with its byte order mark", std::string("\0\0\xFE\xFF\0\0\0<\0\0\0C\0\0\0/\0\0\0>", 20), "UTF-32BE", 1, 1},
+        {"UTF-32LE without a mark", std::string("<\0\0\0C\0\0\0/\0\0\0>\0\0\0", 16), "UTF-32LE", 1, 1},
+        {"UTF-32BE without a mark", std::string("\0\0\0<\0\0\0C\0\0\0/\0\0\0>", 16), "UTF-32BE", 1, 1},
+    };
     QTemporaryDir dir;
     const QString map = dir.filePath(QStringLiteral("map.conf"));
-    putBytes(map, "<?xml version=\"1.0\" encoding=\"x-unheard-of\"?>\n<C/>\n");
-    AnalysisSession session;
-    const RunResult result = session.run(map.toStdString());
-    ASSERT_TRUE(result.failure) << result.error;
-    EXPECT_EQ(result.failure->details().kind, MapErrorKind::UnsupportedEncoding);
-    EXPECT_EQ(result.failure->details().subject, "x-unheard-of");
-    EXPECT_EQ(result.error, map.toStdString() + ": unsupported encoding \"x-unheard-of\"");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        putBytes(map, QByteArray::fromStdString(c.bytes));
+        AnalysisSession session;
+        const RunResult result = session.run(map.toStdString());
+        ASSERT_TRUE(result.failure) << result.error;
+        const MapErrorDetails &d = result.failure->details();
+        EXPECT_EQ(d.kind, MapErrorKind::UnsupportedEncoding);
+        EXPECT_EQ(d.subject, c.name);
+        EXPECT_EQ(d.line, c.line);
+        EXPECT_EQ(d.column, c.column);
+        EXPECT_EQ(result.error, map.toStdString() + ": line " + std::to_string(c.line) + ", column "
+                                    + std::to_string(c.column) + ": unsupported encoding \"" + c.name + "\"");
+    }
 }
 
 } // namespace

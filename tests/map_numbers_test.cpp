@@ -18,15 +18,15 @@ template <class F> std::string errorOf(F &&f)
     return "";
 }
 
-std::string floatError(const std::string &normalised)
+std::string floatError(const std::string &shown)
 {
-    return "'" + normalised + "' is not a valid floating point value";
+    return "'" + shown + "' is not a valid floating point value";
 }
 
 struct FloatCase {
     const char *text;
     double value;
-    const char *normalised; // non-null: the text fails and the message quotes this
+    const char *shown; // non-null: the text fails and the message quotes this, as the map holds it
 };
 
 const FloatCase kFloatCases[] = {
@@ -46,8 +46,8 @@ const FloatCase kFloatCases[] = {
     {"", 0, ""},
     {" 5", 0, " 5"},
     {"5 ", 0, "5 "},
-    {"1,2.5", 0, "1.2.5"},
-    {"1,2,5", 0, "1.2.5"},
+    {"1,2.5", 0, "1,2.5"},
+    {"1,2,5", 0, "1,2,5"},
     {"1.2.5", 0, "1.2.5"},
     {"inf", 0, "inf"},
     {"-INF", 0, "-INF"},
@@ -61,8 +61,8 @@ const FloatCase kFloatCases[] = {
 TEST(MapNumbers, ParseMapFloatGrammar)
 {
     for (const FloatCase &c : kFloatCases) {
-        if (c.normalised)
-            EXPECT_EQ(errorOf([&] { parseMapFloat(c.text); }), floatError(c.normalised)) << "'" << c.text << "'";
+        if (c.shown)
+            EXPECT_EQ(errorOf([&] { parseMapFloat(c.text); }), floatError(c.shown)) << "'" << c.text << "'";
         else
             EXPECT_DOUBLE_EQ(parseMapFloat(c.text), c.value) << "'" << c.text << "'";
     }
@@ -109,7 +109,7 @@ TEST(MapNumbers, TruncateMapFloatTowardZeroWithin32Bits)
         else
             EXPECT_EQ(truncateMapFloat(c.text), c.value) << c.text;
     }
-    EXPECT_EQ(errorOf([] { truncateMapFloat("2147483648,5"); }), floatError("2147483648.5"));
+    EXPECT_EQ(errorOf([] { truncateMapFloat("2147483648,5"); }), floatError("2147483648,5"));
 }
 
 TEST(MapNumbers, ParseMapIntegerDecimalOnly)

@@ -34,6 +34,8 @@ std::string errorOf(const std::function<void()> &read)
 }
 
 const std::string kNoSingleText = "Element \"Tag\" does not contain a single text node";
+// Where withObject's first child starts.
+const std::string kFirstChild = "line 1, column 44: ";
 
 TEST(MapOutline, AbsentChildrenReadAsEmpty)
 {
@@ -80,6 +82,32 @@ TEST(MapOutline, FirstChildOfEachName)
     EXPECT_EQ(fieldText(m, m.objects.at(1).tag), "nested");
     EXPECT_EQ(m.objects.at(1).next, 2u);
     EXPECT_EQ(m.objects.at(0).next, kNoOutlineEntry);
+}
+
+// A processing instruction is never read as an element, whatever its target: neither as a view,
+// a primitive nor any child the walk or the clean-up reads.
+TEST(MapOutline, ProcessingInstructionsAreNeverElements)
+{
+    const MapOutline m = readMapOutline(QByteArray(
+        "<Configuration><?Container title?><Container title=\"Root\"><?Container?><?Object type?>"
+        "<Object type=\"835B4201-A874-4E62-811C-370F9E4D93CF\"><?Tag DA.X?><?Origin 1?><?Rect 2?><?Attached?>"
+        "<?AttachedView V?><?Notification?><?Transformation T?><?Object?><?DSetJSON D?></Object>"
+        "</Container></Configuration>"));
+    ASSERT_EQ(m.views.size(), 1u);
+    EXPECT_EQ(m.text(m.views.front().title), "Root");
+    EXPECT_EQ(m.views.front().firstSubView, kNoOutlineEntry);
+    ASSERT_EQ(m.objects.size(), 1u);
+    const OutlineObject &o = m.objects.front();
+    EXPECT_EQ(fieldText(m, o.tag), "");
+    EXPECT_EQ(fieldText(m, o.linkedView), "");
+    EXPECT_EQ(fieldText(m, o.transformation), "");
+    EXPECT_FALSE(o.hasOrigin);
+    EXPECT_FALSE(o.hasRect);
+    EXPECT_FALSE(o.attached);
+    EXPECT_FALSE(o.notification);
+    EXPECT_EQ(o.firstNested, kNoOutlineEntry);
+    EXPECT_TRUE(m.cleanup.removals.empty());
+    EXPECT_EQ(m.cleanup.fault, TextFault::None);
 }
 
 // The faulty kind links to the view named by its second AttachedView: the first is removed
@@ -168,12 +196,12 @@ const TextCase kTextCases[] = {
     {"entities decoded", "<Tag>a&amp;b&lt;c</Tag>", "a&b<c", false},
     {"only a CDATA section", "<Tag><![CDATA[x<y>&z]]></Tag>", "x<y>&z", false},
     {"blanks around a CDATA section", "<Tag> <![CDATA[x]]>\n</Tag>", "x", false},
-    {"a processing instruction named Tag", "<?Tag DA.X?>", "DA.X", false},
+    {"a processing instruction named Tag is no Tag", "<?Tag DA.X?>", "", false},
+    {"referenced blanks around a CDATA section", "<Tag>&#x20;<![CDATA[DA.X]]>&#10;&#9;</Tag>", "DA.X", false},
     {"an element child", "<Tag><B>x</B></Tag>", kNoSingleText.c_str(), true},
     {"a comment child", "<Tag><!--c--></Tag>", kNoSingleText.c_str(), true},
     {"text and a comment", "<Tag>a<!--c-->b</Tag>", kNoSingleText.c_str(), true},
     {"text and CDATA", "<Tag>a<![CDATA[b]]></Tag>", kNoSingleText.c_str(), true},
-    {"a referenced blank and CDATA", "<Tag>&#32;<![CDATA[b]]></Tag>", kNoSingleText.c_str(), true},
     {"a processing instruction", "<Tag><?pi x?></Tag>", kNoSingleText.c_str(), true},
     {"a comment and then text", "<Tag><!--c-->a</Tag>", kNoSingleText.c_str(), true},
     {"text and then an element", "<Tag>a<b/></Tag>", kNoSingleText.c_str(), true},
@@ -187,7 +215,7 @@ TEST_P(ElementText, FollowsTheSingleTextNodeRule)
     const TextCase &c = GetParam();
     const MapOutline m = withObject(c.tagElement);
     if (c.fails)
-        EXPECT_EQ(errorOf([&] { (void)fieldText(m, m.objects.at(0).tag); }), c.expected);
+        EXPECT_EQ(errorOf([&] { (void)fieldText(m, m.objects.at(0).tag); }), kFirstChild + c.expected);
     else
         EXPECT_EQ(fieldText(m, m.objects.at(0).tag), c.expected);
 }
@@ -215,11 +243,11 @@ TEST(MapOutline, TagFallsBackToDSetJSON)
     }
     // A Tag holding an element fails even when DSetJSON has text: the Tag read comes first.
     const MapOutline m = withObject("<Tag><x/></Tag><DSetJSON>X</DSetJSON>");
-    EXPECT_EQ(errorOf([&] { (void)fieldText(m, m.objects.at(0).tag); }), kNoSingleText);
+    EXPECT_EQ(errorOf([&] { (void)fieldText(m, m.objects.at(0).tag); }), kFirstChild + kNoSingleText);
     // An empty Tag hands over to a DSetJSON holding an element, whose error names DSetJSON.
     const MapOutline d = withObject("<Tag/><DSetJSON><x/></DSetJSON>");
     EXPECT_EQ(errorOf([&] { (void)fieldText(d, d.objects.at(0).tag); }),
-              "Element \"DSetJSON\" does not contain a single text node");
+              "line 1, column 50: Element \"DSetJSON\" does not contain a single text node");
 }
 
 struct RootCase {

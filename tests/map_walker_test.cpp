@@ -3,11 +3,14 @@
 #include "map/MapError.h"
 #include "repair/ByteCuts.h"
 #include "map/ElementRemoval.h"
+#include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +63,17 @@ std::string walkError(const std::string &xml)
         return e.what();
     }
     return "";
+}
+
+// The walk's error after the place that leads it; "unplaced: ..." when none does.
+std::string wordsAfterPlace(const std::string &xml)
+{
+    const std::string error = walkError(xml);
+    static const std::regex place("^line [1-9][0-9]*, column [1-9][0-9]*: ");
+    std::smatch lead;
+    if (!std::regex_search(error, lead, place))
+        return "unplaced: " + error;
+    return lead.suffix();
 }
 
 TEST(MapWalker, FullNamesAndLogLines)
@@ -163,12 +177,12 @@ TEST(MapWalker, BadPositionsFail)
         {"<Origin><!--only a comment--></Origin>", nullDouble},
         {"<Origin>12</Origin>", nullDouble},
         {"<Rect Width=\"3\"/>", nullDouble},
-        {"<Origin x=\"1,2.5\" y=\"0\"/>", "'1.2.5' is not a valid floating point value"},
+        {"<Origin x=\"1,2.5\" y=\"0\"/>", "'1,2.5' is not a valid floating point value"},
         {"<Rect x=\"3\" y=\"abc\"/>", "'abc' is not a valid floating point value"},
         {"<Origin x=\"9e99\" y=\"0\"/>", "'9e99' is not a valid floating point value"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(walkError(mapXml(object({.extra = c.children}))), c.error) << c.children;
+        EXPECT_EQ(wordsAfterPlace(mapXml(object({.extra = c.children}))), c.error) << c.children;
 }
 
 TEST(MapWalker, TagEntriesOfOrdinaryAndSubtypedPrimitives)
@@ -288,8 +302,8 @@ TEST(MapWalker, BadTypeKeysFail)
          "'{ 9E8AE376-3FB7-489B-B82C-3CCF659BD11C}' is not a valid GUID value"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(walkError(mapXml(c.object)), c.error) << c.object;
-    EXPECT_EQ(walkError(mapXml(object({.extra = "<Tag><b/></Tag>"}))),
+        EXPECT_EQ(wordsAfterPlace(mapXml(c.object)), c.error) << c.object;
+    EXPECT_EQ(wordsAfterPlace(mapXml(object({.extra = "<Tag><b/></Tag>"}))),
               "Element \"Tag\" does not contain a single text node");
 }
 
@@ -312,8 +326,108 @@ TEST(MapWalker, DeepViewsWalkUpToTheLimitAndFailBeyondIt)
     EXPECT_EQ(deepestLog.find_first_not_of(' '), 4 * (kMaxViewDepth - 1));
     EXPECT_EQ(ok->registry.recordCount(), 1u);
 
-    const std::string error = walkError(nestedViews(20000));
-    EXPECT_NE(error.find("nested more than"), std::string::npos) << error;
+    // The view past the limit is named: all stand on line 1, each start tag 21 characters long.
+    const std::size_t column = std::strlen("<Configuration><Container title=\"root\">") + 1 + 21 * (kMaxViewDepth - 1);
+    EXPECT_EQ(walkError(nestedViews(20000)),
+              "line 1, column " + std::to_string(column) + ": views are nested more than 1000 levels deep");
+}
+
+// Each error of the walk leads with the line and column of the attribute or element it comes
+// from, then the words it always had, the value as the map holds it.
+TEST(MapWalker, EveryErrorNamesItsPlace)
+{
+    const std::string door = kDoor;
+    const struct {
+        const char *what;
+        std::string objects; // from line 3 on
+        const char *error;
+    } cases[] = {
+        {"a type not a GUID", "  <Object id=\"a\" type=\"not-a-guid\"/>",
+         "line 3, column 18: '{not-a-guid}' is not a valid GUID value"},
+        {"a subtype not a GUID", "  <Object type=\"" + std::string(kSubtyped) + "\"\n     subtype='zz'/>",
+         "line 4, column 6: '{zz}' is not a valid GUID value"},
+        {"no type at all: the element", "  <Object id=\"a\"/>", "line 3, column 3: '{}' is not a valid GUID value"},
+        {"a number with a comma, after a Cyrillic letter",
+         "  <Object type=\"" + door + "\">\n\t<Origin name=\"Ж\" x=\"1,5.2\" y=\"0\"/></Object>",
+         "line 4, column 19: '1,5.2' is not a valid floating point value"},
+        {"a number on the start tag's next line", "  <Object type=\"" + door + "\"><Rect\n   x=\"0\" y = 'abc'/></Object>",
+         "line 4, column 10: 'abc' is not a valid floating point value"},
+        {"an empty number", "  <Object type=\"" + door + "\">\n  <Origin y=\"1\" x=\"\"/></Object>",
+         "line 4, column 17: Could not convert variant of type (Null) into type (Double)"},
+        {"a missing number: the element", "  <Object type=\"" + door + "\">\n  <Rect x=\"1\"/></Object>",
+         "line 4, column 3: Could not convert variant of type (Null) into type (Double)"},
+        {"an Origin holding a text", "  <Object type=\"" + door + "\">\n  <Origin>12</Origin></Object>",
+         "line 4, column 3: Could not convert variant of type (Null) into type (Double)"},
+        {"a comment in a Tag", "  <Object type=\"" + door + "\">\n    <Tag>DA.X<!--old--></Tag></Object>",
+         "line 4, column 5: Element \"Tag\" does not contain a single text node"},
+        {"text and CDATA in a Tag", "  <Object type=\"" + door + "\"><Tag>DA.<![CDATA[X]]></Tag></Object>",
+         "line 3, column 55: Element \"Tag\" does not contain a single text node"},
+        {"the DSetJSON read for an empty Tag", "  <Object type=\"" + door + "\"><Tag/>\n<DSetJSON><j/></DSetJSON></Object>",
+         "line 4, column 1: Element \"DSetJSON\" does not contain a single text node"},
+        {"an AttachedView", "  <Object type=\"" + door + "\">\n <AttachedView>V<b/></AttachedView></Object>",
+         "line 4, column 2: Element \"AttachedView\" does not contain a single text node"},
+        {"a nested object", "  <Object type=\"" + door + "\">\n    <Object type=\"" + door + "\" id=\"n\">\n"
+         "      <Origin x=\"-\" y=\"0\"/></Object></Object>",
+         "line 5, column 15: '-' is not a valid floating point value"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string xml = "<Configuration>\n<Container title=\"R\">\n" + c.objects + "\n</Container>\n</Configuration>\n";
+        EXPECT_EQ(walkError(xml), c.error) << xml;
+    }
+}
+
+// Places are counted in characters whatever the encoding, the byte order mark not counted, on
+// the first line as on the others.
+TEST(MapWalker, PlacesOfErrorsInEveryEncoding)
+{
+    const std::string door = kDoor;
+    const struct {
+        const char *what;
+        std::string body; // after the declaration, on its line
+        std::uint32_t line;
+        std::size_t column; // on the first line, from the body's start
+        const char *words;
+    } cases[] = {
+        {"a Tag on the first line", "<Configuration><Container><Object type=\"" + door + "\"><Tag>a<!--c--></Tag>", 1, 79,
+         "Element \"Tag\" does not contain a single text node"},
+        {"a type after Cyrillic letters", "<Configuration><Container><Object id=\"Щит\" type=\"Ж\">", 1, 44,
+         "'{Ж}' is not a valid GUID value"},
+        {"a number on the next line",
+         "<Configuration><Container><Object type=\"" + door + "\">\n<Origin id=\"Ёж\" x=\"1\" y=\"я\"/>", 2, 23,
+         "'я' is not a valid floating point value"},
+    };
+    const struct {
+        const char *codec;
+        bool byteOrderMark;
+        const char *declared;
+    } encodings[] = {
+        {"UTF-8", false, "UTF-8"}, {"UTF-8", true, "UTF-8"}, {"UTF-16LE", true, "UTF-16"},
+        {"UTF-16BE", true, "UTF-16"}, {"windows-1251", false, "windows-1251"},
+    };
+    for (const auto &c : cases)
+        for (const auto &e : encodings) {
+            SCOPED_TRACE(std::string(c.what) + " in " + e.codec + (e.byteOrderMark ? " with a byte order mark" : ""));
+            const std::string declaration = "<?xml version=\"1.0\" encoding=\"" + std::string(e.declared) + "\"?>";
+            const std::string text = declaration + c.body + "</Object></Container></Configuration>";
+            const std::size_t column = c.line == 1 ? declaration.size() + c.column : c.column;
+            std::string error;
+            try {
+                HiddenLog log;
+                walkMap(readMapOutline(encodeAs(e.codec, text, e.byteOrderMark)), log);
+            } catch (const MapError &failure) {
+                error = failure.what();
+            }
+            EXPECT_EQ(error, "line " + std::to_string(c.line) + ", column " + std::to_string(column) + ": " + c.words);
+        }
+}
+
+// An element from an entity's text has no start tag of its own: its error names the reference.
+TEST(MapWalker, AnErrorFromAnEntityNamesTheReference)
+{
+    EXPECT_EQ(walkError("<!DOCTYPE Configuration [<!ENTITY o \"<Object type='q'/>\">]>\n<Configuration>"
+                        "<Container>\n  &o;</Container></Configuration>"),
+              "line 3, column 3: '{q}' is not a valid GUID value");
 }
 
 TEST(MapWalker, ObjectsNestedVeryDeepDoNotOverflowTheStack)

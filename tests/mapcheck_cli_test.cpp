@@ -261,7 +261,7 @@ const BadMap kBadMaps[] = {
     {"missing subtype", mapXml("<Object type=\"816730F1-500D-4005-99ED-137C51B56726\"/>"),
      "'{}' is not a valid GUID value"},
     {"bad number", mapXml(object({.extra = "<Origin x=\"1,2.5\" y=\"0\"/>"})),
-     "'1.2.5' is not a valid floating point value"},
+     "'1,2.5' is not a valid floating point value"},
     {"half a position", mapXml(object({.extra = "<Rect x=\"1\"/>"})), "Could not convert variant"},
     {"Tag holding an element", mapXml(object({.extra = "<Tag><Name>x</Name></Tag>"})),
      "Element \"Tag\" does not contain a single text node"},
@@ -299,6 +299,98 @@ TEST(Mapcheck, DeepViewsFailCleanly)
     EXPECT_EQ(cli.exitCode, 2);
     EXPECT_EQ(cli.out, "");
     EXPECT_NE(cli.err.find("nested"), std::string::npos) << cli.err;
+}
+
+// A map whose run fails at one place of it: its line and column, then the words of the error.
+struct PlacedFailure {
+    const char *what;
+    std::string bytes;
+    int line;
+    int column;
+    std::string words;
+};
+
+std::string inObject(const std::string &children)
+{
+    return "<Configuration>\n<Container title=\"R\">\n  <Object type=\"" + std::string(kDoor) + "\" id=\"d\">\n"
+        + children + "\n  </Object>\n</Container>\n</Configuration>\n";
+}
+
+std::string viewsNested(int depth)
+{
+    std::string xml = "<Configuration>\n";
+    for (int i = 0; i < depth; ++i)
+        xml += " <Container title=\"V\">\n";
+    for (int i = 0; i < depth; ++i)
+        xml += "</Container>";
+    return xml + "\n</Configuration>\n";
+}
+
+const PlacedFailure kPlacedFailures[] = {
+    {"a type not a GUID", "<Configuration>\n<Container title=\"R\">\n  <Object id=\"a\" type=\"not-a-guid\"/>\n</Container>\n</Configuration>\n",
+     3, 18, "'{not-a-guid}' is not a valid GUID value"},
+    {"a number with a comma", inObject("      <Origin x=\"1,5.2\" y=\"0\"/>"), 4, 15,
+     "'1,5.2' is not a valid floating point value"},
+    {"an empty number", inObject("    <Rect y=\"0\" x=\"\" Width=\"5\"/>"), 4, 17,
+     "Could not convert variant of type (Null) into type (Double)"},
+    {"a comment in a Tag", inObject("    <Tag>DA.X<!-- was DA.Y --></Tag>"), 4, 5,
+     "Element \"Tag\" does not contain a single text node"},
+    {"text and CDATA in a Tag", inObject("    <Tag>DA.<![CDATA[X]]></Tag>"), 4, 5,
+     "Element \"Tag\" does not contain a single text node"},
+    {"views nested past the limit", viewsNested(1001), 1002, 2, "views are nested more than 1000 levels deep"},
+    {"an encoding the reader cannot decode",
+     "<?xml version=\"1.0\" encoding=\"Big5\"?>\n<Configuration><Container title=\"\xA4\xE9\"/></Configuration>\n", 1, 21,
+     "unsupported encoding \"Big5\""},
+};
+
+// mapcheck's message, JSON's error and SARIF's notification all give the failure's place.
+TEST(Mapcheck, AFailedRunNamesThePlaceOfItsCause)
+{
+    QTemporaryDir dir;
+    const QString clean = QString::fromStdString(writeFile(dir, "clean.conf", kCleanMap));
+    for (const PlacedFailure &c : kPlacedFailures) {
+        SCOPED_TRACE(c.what);
+        const std::string path = writeFile(dir, "map.conf", c.bytes);
+        const std::string placed = "line " + std::to_string(c.line) + ", column " + std::to_string(c.column) + ": " + c.words;
+
+        const Cli text = mapcheck({QString::fromStdString(path)});
+        EXPECT_EQ(text.exitCode, 2);
+        EXPECT_EQ(text.err, "mapcheck: " + path + ": " + placed + "\n");
+
+        const Cli json = mapcheck({"--format", "json", QString::fromStdString(path), clean});
+        const QJsonObject failed = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array()[0].toObject();
+        EXPECT_EQ(failed.value("error").toString().toStdString(), placed) << json.out;
+        EXPECT_EQ(failed.value("line").toInt(), c.line) << json.out;
+        EXPECT_EQ(failed.value("column").toInt(), c.column) << json.out;
+
+        const Cli sarif = mapcheck({"--format", "sarif", QString::fromStdString(path)});
+        const QJsonObject run = QJsonDocument::fromJson(QByteArray::fromStdString(sarif.out)).object()["runs"][0].toObject();
+        const QJsonObject region = run["invocations"][0]["toolExecutionNotifications"][0]["locations"][0]
+                                       ["physicalLocation"]["region"].toObject();
+        EXPECT_EQ(region.value("startLine").toInt(), c.line) << sarif.out;
+        EXPECT_EQ(region.value("startColumn").toInt(), c.column) << sarif.out;
+    }
+    // A failure without a place has none in JSON either.
+    const Cli absent = mapcheck({"--format", "json", dir.filePath("absent.conf"), clean});
+    const QJsonObject missing = QJsonDocument::fromJson(QByteArray::fromStdString(absent.out)).array()[0].toObject();
+    EXPECT_FALSE(missing.contains("line")) << absent.out;
+}
+
+// What is not an element is never read as one, and blanks are blanks however written: such a
+// map runs, its primitive bound as its Tag element says.
+TEST(Mapcheck, OddNodesAreReadAsWhatTheyAre)
+{
+    QTemporaryDir dir;
+    const std::string map = mapXml(object({.type = kDoor, .id = "a", .extra = "<?Tag DA.PI?><?Origin x?>"})
+                                   + object({.type = kDoor, .id = "b", .extra = "<Tag>&#x20;<![CDATA[DA.X]]>&#10;</Tag>"})
+                                   + "<?Object type=\"bad\"?>");
+    const Cli cli = mapcheck({"--dry-run", "--signals", QString::fromStdString(writeFile(dir, "map.conf", map))});
+    EXPECT_EQ(cli.exitCode, 0) << cli.err;
+    EXPECT_NE(cli.out.find("DA.X,"), std::string::npos) << cli.out;
+    EXPECT_EQ(cli.out.find("DA.PI"), std::string::npos) << cli.out;
+    const Cli report = mapcheck({"--dry-run", QString::fromStdString(writeFile(dir, "map.conf", map))});
+    EXPECT_NE(report.out.find("\nОбщее число примитивов карты: 2\nиз них непривязано тегов: 1"), std::string::npos)
+        << report.out;
 }
 
 TEST(Mapcheck, BadArguments)

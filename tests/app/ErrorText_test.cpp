@@ -136,20 +136,10 @@ TEST(ErrorText, EachKindKeepsTheFileThePlaceAndTheCause)
         {"a repair that would break the XML", english(repairBreaksXml),
          "Исправленная карта не была бы правильно построенным XML (ошибка в строке 4, столбец 9: сущность «x» не "
          "объявлена в карте (внешние объявления не читаются)); карта не изменена"},
-        {"a coordinate not a number", runFailure(mapWithObject(kDoorType, "<Rect x=\"1,5x\" y=\"0\"/>")),
-         "Значение «1.5x» не является числом (в строке 3, столбец 3)"},
-        {"an empty coordinate", runFailure(mapWithObject(kDoorType, "<Origin x=\"\" y=\"0\"/>")),
-         "Пустое значение там, где должно быть число (в строке 3, столбец 3)"},
         {"an integer", thrownBy([] { mapanalyzer::parseMapInteger("12a"); }),
          "Значение «12a» не является целым числом"},
-        {"a type not a GUID", runFailure(mapWithObject("nope", "")),
-         "Значение «{nope}» не является правильным глобальным идентификатором (в строке 3, столбец 3)"},
-        {"a tag of two texts", runFailure(mapWithObject(kDoorType, "<Tag>a<b/>c</Tag>")),
-         "Элемент «Tag» должен содержать один текстовый узел (в строке 3, столбец 3)"},
         {"another root", runFailure("<?xml version=\"1.0\"?>\n<Map/>\n"),
          "Файл не является картой: его корневой элемент «Map», а не «Configuration» (в строке 2, столбец 1)"},
-        {"views nested too deep", runFailure(nestedViews(1001)),
-         "Виды вложены более чем на 1000 уровней (в строке 1002, столбец 1)"},
         {"an entity an external subset may declare",
          runFailure("<!DOCTYPE Configuration SYSTEM \"c.dtd\">\n<Configuration>&x;</Configuration>\n"),
          "Ошибка XML в строке 2, столбец 16: сущность «x» не объявлена в карте (внешние объявления не читаются)"},
@@ -159,6 +149,68 @@ TEST(ErrorText, EachKindKeepsTheFileThePlaceAndTheCause)
         const QString text = errorText(c.error);
         EXPECT_EQ(text.toStdString(), c.russian) << c.error.what();
         EXPECT_TRUE(latinWords(text).isEmpty()) << text.toStdString();
+    }
+}
+
+// The errors of the walk, the clean-up and the encoding lead with their place, in the window as
+// in mapcheck's text; the words after it are the kind's own.
+TEST(ErrorText, ThePlaceLeadsTheSentenceAsItLeadsMapchecks)
+{
+    const struct {
+        const char *what;
+        MapError error;
+        const char *english;
+        const char *russian;
+    } cases[] = {
+        {"a type not a GUID", runFailure(mapWithObject("nope", "")),
+         "line 3, column 18: '{nope}' is not a valid GUID value",
+         "строка 3, столбец 18: значение «{nope}» не является правильным глобальным идентификатором"},
+        {"a coordinate with a comma", runFailure(mapWithObject(kDoorType, "<Rect x=\"1,5x\" y=\"0\"/>")),
+         "line 3, column 68: '1,5x' is not a valid floating point value",
+         "строка 3, столбец 68: значение «1,5x» не является числом"},
+        {"an empty coordinate", runFailure(mapWithObject(kDoorType, "<Origin x=\"\" y=\"0\"/>")),
+         "line 3, column 70: Could not convert variant of type (Null) into type (Double)",
+         "строка 3, столбец 70: пустое значение там, где должно быть число"},
+        {"a comment in a Tag", runFailure(mapWithObject(kDoorType, "<Tag>DA.X<!--c--></Tag>")),
+         "line 3, column 62: Element \"Tag\" does not contain a single text node",
+         "строка 3, столбец 62: элемент «Tag» должен содержать один текстовый узел"},
+        {"text and CDATA in a Tag", runFailure(mapWithObject(kDoorType, "<Tag>a<![CDATA[b]]></Tag>")),
+         "line 3, column 62: Element \"Tag\" does not contain a single text node",
+         "строка 3, столбец 62: элемент «Tag» должен содержать один текстовый узел"},
+        {"markup in a Tag only the clean-up reads",
+         runFailure("<Configuration>\n<Container>\n<Object type=\"835B4201-A874-4E62-811C-370F9E4D93CF\"><Attached/>"
+                    "</Object>\n <Tag>a<b/></Tag></Container></Configuration>\n"),
+         "line 4, column 2: Element \"Tag\" does not contain a single text node",
+         "строка 4, столбец 2: элемент «Tag» должен содержать один текстовый узел"},
+        {"an encoding the reader cannot decode",
+         runFailure("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<Configuration><Container title=\"\x93\xFA\"/>"
+                    "</Configuration>\n"),
+         "line 1, column 21: unsupported encoding \"Shift_JIS\"", "строка 1, столбец 21: кодировка «Shift_JIS» не поддерживается"},
+        {"views nested too deep", runFailure(nestedViews(1001)),
+         "line 1002, column 1: views are nested more than 1000 levels deep",
+         "строка 1002, столбец 1: виды вложены более чем на 1000 уровней"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(std::string(c.error.what()), c.english);
+        EXPECT_EQ(errorText(c.error).toStdString(), c.russian);
+    }
+}
+
+TEST(ErrorText, TheNestingLimitIsWordedForItsNumber)
+{
+    const struct {
+        const char *limit;
+        const char *russian;
+    } cases[] = {
+        {"1", "на 1 уровень"},     {"3", "на 3 уровня"},     {"11", "на 11 уровней"},   {"12", "на 12 уровней"},
+        {"21", "на 21 уровень"},   {"22", "на 22 уровня"},   {"1000", "на 1000 уровней"}, {"1012", "на 1012 уровней"},
+    };
+    for (const auto &c : cases) {
+        MapErrorDetails d;
+        d.kind = MapErrorKind::ViewsTooDeep;
+        d.subject = c.limit;
+        EXPECT_EQ(errorText(MapError("English", d)).toStdString(), std::string("Виды вложены более чем ") + c.russian);
     }
 }
 
