@@ -202,16 +202,35 @@ private:
     int line_ = 1;
 };
 
+struct Edit {
+    qsizetype at;
+    qsizetype length;
+    QString replacement;
+};
+
+// The text with the edits made, which stand in document order and do not overlap. It is built
+// once, in one buffer: replacing in place shifted the rest of the text at every edit.
+QString edited(const QString &text, const std::vector<Edit> &edits)
+{
+    qsizetype size = text.size();
+    for (const Edit &edit : edits)
+        size += edit.replacement.size() - edit.length;
+    QString result;
+    result.reserve(size);
+    qsizetype copied = 0;
+    for (const Edit &edit : edits) {
+        result.append(QStringView(text).sliced(copied, edit.at - copied)).append(edit.replacement);
+        copied = edit.at + edit.length;
+    }
+    result.append(QStringView(text).sliced(copied));
+    return result;
+}
+
 } // namespace
 
 std::vector<ObjectIdChange> giveObjectsOwnIds(QString &text, const LocaleCollator &collator,
                                               const std::function<QString()> &newId)
 {
-    struct Edit {
-        qsizetype at;
-        qsizetype length;
-        QString replacement;
-    };
     IdentifierSet seen(collator);
     LineCounter lines(text);
     std::vector<ObjectIdChange> changes;
@@ -231,8 +250,8 @@ std::vector<ObjectIdChange> giveObjectsOwnIds(QString &text, const LocaleCollato
         changes.push_back({lines.lineOf(id.valueStart), raw, false, fresh});
         edits.push_back({id.valueStart, id.valueLength, fresh});
     });
-    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit)
-        text.replace(edit->at, edit->length, edit->replacement);
+    if (!edits.empty())
+        text = edited(text, edits);
     return changes;
 }
 
