@@ -9,25 +9,79 @@
 #include "map/TextLineFile.h"
 #include "repair/MapCleanup.h"
 
-#include <set>
+#include <algorithm>
 
 namespace mapanalyzer {
 namespace {
 
-// The identifiers met so far, compared as the collator compares them.
+// The identifiers of a text's objects in document order, and which of them repeat an earlier
+// one, as the collator compares them (letter case ignored). They are sorted once, in buckets:
+// a few thousand sampled identifiers, which stay in the cache, tell each identifier its
+// bucket, and each bucket is then sorted on its own. A tree of a million identifiers,
+// compared through the collator at every insert, missed the cache at nearly every step.
 class IdentifierSet {
 public:
-    explicit IdentifierSet(const LocaleCollator &collator) : ids_(Less{&collator}) {}
+    explicit IdentifierSet(const LocaleCollator &collator) : collator_(collator) {}
 
-    // False when the identifier (letter case ignored) is already present.
-    bool add(const QString &id) { return ids_.insert(id).second; }
+    // Adds the next identifier, which may refer to the text's characters until repeats(), and
+    // gives its number.
+    int add(QString id)
+    {
+        ids_.push_back(std::move(id));
+        return static_cast<int>(ids_.size()) - 1;
+    }
+
+    // Whether each identifier, by its number, equals an earlier one.
+    std::vector<bool> repeats() const
+    {
+        std::vector<bool> repeated(ids_.size());
+        const auto before = [this](int a, int b) {
+            const int order = collator_.compare(ids_[a], ids_[b]);
+            return order < 0 || (order == 0 && a < b);
+        };
+        for (std::vector<int> &bucket : buckets()) {
+            // Equal identifiers end up side by side, the earliest first.
+            std::sort(bucket.begin(), bucket.end(), before);
+            for (std::size_t k = 1; k < bucket.size(); ++k)
+                if (collator_.compare(ids_[bucket[k - 1]], ids_[bucket[k]]) == 0)
+                    repeated[bucket[k]] = true;
+        }
+        return repeated;
+    }
 
 private:
-    struct Less {
-        const LocaleCollator *collator;
-        bool operator()(const QString &a, const QString &b) const { return collator->compare(a, b) < 0; }
-    };
-    std::set<QString, Less> ids_;
+    // About this many identifiers to a bucket, in at most kMaxBounds + 1 buckets.
+    static constexpr std::size_t kBucketSize = 256;
+    static constexpr std::size_t kMaxBounds = 4096;
+
+    // The identifiers' numbers by bucket: those between two neighbouring bounds, in the bounds'
+    // order. Equal identifiers share a bucket, since a bound sorts before all of them or none.
+    std::vector<std::vector<int>> buckets() const
+    {
+        const std::size_t n = ids_.size();
+        const std::size_t boundCount = std::min(n / kBucketSize, kMaxBounds);
+        std::vector<QString> bounds;
+        for (std::size_t k = 1; k <= boundCount; ++k)
+            bounds.push_back(ids_[k * n / (boundCount + 1)]);
+        const auto less = [this](const QString &a, const QString &b) { return collator_.compare(a, b) < 0; };
+        std::sort(bounds.begin(), bounds.end(), less);
+        std::vector<int> bucketOf(n);
+        std::vector<std::size_t> sizes(boundCount + 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto above = std::upper_bound(bounds.begin(), bounds.end(), ids_[i], less);
+            bucketOf[i] = static_cast<int>(above - bounds.begin());
+            ++sizes[bucketOf[i]];
+        }
+        std::vector<std::vector<int>> buckets(boundCount + 1);
+        for (std::size_t b = 0; b < buckets.size(); ++b)
+            buckets[b].reserve(sizes[b]);
+        for (std::size_t i = 0; i < n; ++i)
+            buckets[bucketOf[i]].push_back(static_cast<int>(i));
+        return buckets;
+    }
+
+    const LocaleCollator &collator_;
+    std::vector<QString> ids_;
 };
 
 QString freshGuid()
@@ -38,9 +92,12 @@ QString freshGuid()
 bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // An attribute value as XML reads it: references to characters and the predefined
-// entities replaced, blanks made spaces.
+// entities replaced, blanks made spaces. A value with nothing to replace, as nearly every
+// identifier is, refers to raw's characters instead of copying them.
 QString attributeValue(QStringView raw)
 {
+    if (std::none_of(raw.begin(), raw.end(), [](QChar c) { return c == u'&' || isBlank(c); }))
+        return QString::fromRawData(raw.data(), raw.size());
     QString value;
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const QChar c = raw[i];
@@ -202,6 +259,34 @@ private:
     int line_ = 1;
 };
 
+struct ObjectTag {
+    qsizetype start;
+    ObjectTagScanner::IdAttribute id;
+    bool ownId; // the id is there, not empty, and no earlier object's
+};
+
+// The text's Object start tags in document order.
+std::vector<ObjectTag> objectTags(const QString &text, const LocaleCollator &collator)
+{
+    std::vector<ObjectTag> tags;
+    std::vector<int> numbers; // of each tag's id in the set; -1 for a missing or empty one
+    IdentifierSet ids(collator);
+    ObjectTagScanner(text).scan([&](qsizetype tagStart, const ObjectTagScanner::IdAttribute &id) {
+        int number = -1;
+        if (id.present) {
+            QString value = attributeValue(QStringView(text).sliced(id.valueStart, id.valueLength));
+            if (!value.isEmpty())
+                number = ids.add(std::move(value));
+        }
+        tags.push_back({tagStart, id, false});
+        numbers.push_back(number);
+    });
+    const std::vector<bool> repeats = ids.repeats();
+    for (std::size_t t = 0; t < tags.size(); ++t)
+        tags[t].ownId = numbers[t] >= 0 && !repeats[numbers[t]];
+    return tags;
+}
+
 struct Edit {
     qsizetype at;
     qsizetype length;
@@ -231,25 +316,22 @@ QString edited(const QString &text, const std::vector<Edit> &edits)
 std::vector<ObjectIdChange> giveObjectsOwnIds(QString &text, const LocaleCollator &collator,
                                               const std::function<QString()> &newId)
 {
-    IdentifierSet seen(collator);
     LineCounter lines(text);
     std::vector<ObjectIdChange> changes;
     std::vector<Edit> edits;
-    ObjectTagScanner(text).scan([&](qsizetype tagStart, const ObjectTagScanner::IdAttribute &id) {
-        if (!id.present) {
-            const QString fresh = newId();
-            changes.push_back({lines.lineOf(tagStart), QString(), true, fresh});
-            edits.push_back({tagStart + 7, 0, QStringLiteral(" id=\"") + fresh + u'"'});
-            return;
-        }
-        const QString raw = text.mid(id.valueStart, id.valueLength);
-        const QString value = attributeValue(raw);
-        if (!value.isEmpty() && seen.add(value))
-            return;
+    for (const ObjectTag &tag : objectTags(text, collator)) {
+        if (tag.ownId)
+            continue;
         const QString fresh = newId();
-        changes.push_back({lines.lineOf(id.valueStart), raw, false, fresh});
-        edits.push_back({id.valueStart, id.valueLength, fresh});
-    });
+        if (!tag.id.present) {
+            changes.push_back({lines.lineOf(tag.start), QString(), true, fresh});
+            edits.push_back({tag.start + 7, 0, QStringLiteral(" id=\"") + fresh + u'"'});
+        } else {
+            const QString old = text.mid(tag.id.valueStart, tag.id.valueLength);
+            changes.push_back({lines.lineOf(tag.id.valueStart), old, false, fresh});
+            edits.push_back({tag.id.valueStart, tag.id.valueLength, fresh});
+        }
+    }
     if (!edits.empty())
         text = edited(text, edits);
     return changes;
