@@ -152,16 +152,18 @@ public:
         qsizetype i = 0;
         const qsizetype n = text_.size();
         while ((i = text_.indexOf(u'<', i)) >= 0 && i < n) {
+            // Nearly every '<' opens a start or end tag: the character after it tells which.
+            const QChar next = i + 1 < n ? text_[i + 1] : QChar(u'<');
             const QStringView rest = QStringView(text_).sliced(i);
-            if (rest.startsWith(u"<!--"))
+            if (next == u'!' && rest.startsWith(u"<!--"))
                 i = skipPast(i + 4, u"-->");
-            else if (rest.startsWith(u"<![CDATA["))
+            else if (next == u'!' && rest.startsWith(u"<![CDATA["))
                 i = skipPast(i + 9, u"]]>");
-            else if (rest.startsWith(u"<?"))
+            else if (next == u'?')
                 i = skipPast(i + 2, u"?>");
-            else if (rest.startsWith(u"<!"))
+            else if (next == u'!')
                 i = skipDeclaration(i + 2);
-            else if (rest.startsWith(u"</"))
+            else if (next == u'/')
                 i = skipPast(i + 2, u">");
             else
                 i = startTag(i, found);
@@ -169,6 +171,11 @@ public:
     }
 
 private:
+    bool isWord(qsizetype from, qsizetype to, QStringView word) const
+    {
+        return to - from == word.size() && QStringView(text_).sliced(from, to - from) == word;
+    }
+
     qsizetype skipPast(qsizetype from, QStringView end) const
     {
         const qsizetype at = text_.indexOf(end, from);
@@ -207,7 +214,7 @@ private:
         const qsizetype nameStart = i;
         while (i < text_.size() && !isBlank(text_[i]) && text_[i] != u'>' && text_[i] != u'/')
             ++i;
-        const bool object = QStringView(text_).sliced(nameStart, i - nameStart) == u"Object";
+        const bool object = isWord(nameStart, i, u"Object");
         IdAttribute id;
         for (;;) {
             while (i < text_.size() && isBlank(text_[i]))
@@ -217,7 +224,7 @@ private:
             const qsizetype attrName = i;
             while (i < text_.size() && text_[i] != u'=' && !isBlank(text_[i]))
                 ++i;
-            const bool isId = QStringView(text_).sliced(attrName, i - attrName) == u"id";
+            const bool isId = object && isWord(attrName, i, u"id");
             while (i < text_.size() && text_[i] != u'"' && text_[i] != u'\'')
                 ++i;
             if (i >= text_.size())
