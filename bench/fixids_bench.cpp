@@ -1,8 +1,9 @@
 // fixidsbench: `mapcheck --fix-ids MAP` (FixObjID, then the run) beside a plain `mapcheck MAP`,
 // which repairs the map's faulty view references, on a generated map with repeated, empty and
 // missing object identifiers: wall and processor time and peak memory, as ratios to the plain
-// run. Each command gets a fresh copy of the map, and the two run as child processes in turns,
-// so that a machine that slows down for a while slows both alike.
+// run; it exits 1 when a map of a million primitives or more takes --fix-ids over twice the
+// run's time. Each command gets a fresh copy of the map, and the two run as child processes in
+// turns, so that a machine that slows down for a while slows both alike.
 //
 // usage: fixidsbench [--mapcheck FILE] [--primitives N] [--repeats N] [--keep DIR]
 #include "bench/ChildProcess.h"
@@ -27,8 +28,11 @@ using mapanalyzer::bench::ChildSample;
 using mapanalyzer::bench::median;
 using mapanalyzer::bench::runChild;
 
-// The users' bound: FixObjID and the run together within twice the time of the run alone.
+// The users' bound: on a map of a million primitives, FixObjID and the run together within twice
+// the time of the run alone. On smaller maps the fixed costs (the well-formedness check, two
+// backups and two saves, each synced) weigh more; nothing is held to a bound there.
 constexpr double kTimeBound = 2.0;
+constexpr int kBoundFrom = 1'000'000;
 
 struct Options {
     std::string mapcheck = MAPCHECK_PATH;
@@ -160,11 +164,13 @@ int run(const Options &o)
     std::printf("%-10s %7.2f %7.2f %9.1f\n", "run", plain.seconds, plain.cpuSeconds, plain.peakMb);
     std::printf("%-10s %7.2f %7.2f %9.1f\n", "--fix-ids", fixed.seconds, fixed.cpuSeconds, fixed.peakMb);
     const double time = fixed.seconds / plain.seconds;
-    std::printf("--fix-ids / run: wall %.2f (bound %.1f), cpu %.2f, peak memory %.2f\n", time, kTimeBound,
-                fixed.cpuSeconds / plain.cpuSeconds, fixed.peakMb / plain.peakMb);
+    const bool bound = o.primitives >= kBoundFrom;
+    std::printf("--fix-ids / run: wall %.2f (bound %.1f%s), cpu %.2f, peak memory %.2f\n", time, kTimeBound,
+                bound ? "" : " from 1,000,000 primitives", fixed.cpuSeconds / plain.cpuSeconds,
+                fixed.peakMb / plain.peakMb);
     if (temporary)
         fs::remove_all(folder);
-    return time <= kTimeBound ? 0 : 1;
+    return !bound || time <= kTimeBound ? 0 : 1;
 }
 
 } // namespace
