@@ -10,25 +10,79 @@
 #include "repair/BackupCopy.h"
 #include "repair/MapWriter.h"
 
-#include <set>
+#include <algorithm>
 
 namespace mapanalyzer {
 namespace {
 
-// The identifiers met so far, compared as the collator compares them.
+// The identifiers of a text's objects in document order, and which of them repeat an earlier
+// one, as the collator compares them (letter case ignored). They are sorted once, in buckets:
+// a few thousand sampled identifiers, which stay in the cache, tell each identifier its
+// bucket, and each bucket is then sorted on its own. A tree of a million identifiers,
+// compared through the collator at every insert, missed the cache at nearly every step.
 class IdentifierSet {
 public:
-    explicit IdentifierSet(const LocaleCollator &collator) : ids_(Less{&collator}) {}
+    explicit IdentifierSet(const LocaleCollator &collator) : collator_(collator) {}
 
-    // False when the identifier (letter case ignored) is already present.
-    bool add(const QString &id) { return ids_.insert(id).second; }
+    // Adds the next identifier, which may refer to the text's characters until repeats(), and
+    // gives its number.
+    int add(QString id)
+    {
+        ids_.push_back(std::move(id));
+        return static_cast<int>(ids_.size()) - 1;
+    }
+
+    // Whether each identifier, by its number, equals an earlier one.
+    std::vector<bool> repeats() const
+    {
+        std::vector<bool> repeated(ids_.size());
+        const auto before = [this](int a, int b) {
+            const int order = collator_.compare(ids_[a], ids_[b]);
+            return order < 0 || (order == 0 && a < b);
+        };
+        for (std::vector<int> &bucket : buckets()) {
+            // Equal identifiers end up side by side, the earliest first.
+            std::sort(bucket.begin(), bucket.end(), before);
+            for (std::size_t k = 1; k < bucket.size(); ++k)
+                if (collator_.compare(ids_[bucket[k - 1]], ids_[bucket[k]]) == 0)
+                    repeated[bucket[k]] = true;
+        }
+        return repeated;
+    }
 
 private:
-    struct Less {
-        const LocaleCollator *collator;
-        bool operator()(const QString &a, const QString &b) const { return collator->compare(a, b) < 0; }
-    };
-    std::set<QString, Less> ids_;
+    // About this many identifiers to a bucket, in at most kMaxBounds + 1 buckets.
+    static constexpr std::size_t kBucketSize = 256;
+    static constexpr std::size_t kMaxBounds = 4096;
+
+    // The identifiers' numbers by bucket: those between two neighbouring bounds, in the bounds'
+    // order. Equal identifiers share a bucket, since a bound sorts before all of them or none.
+    std::vector<std::vector<int>> buckets() const
+    {
+        const std::size_t n = ids_.size();
+        const std::size_t boundCount = std::min(n / kBucketSize, kMaxBounds);
+        std::vector<QString> bounds;
+        for (std::size_t k = 1; k <= boundCount; ++k)
+            bounds.push_back(ids_[k * n / (boundCount + 1)]);
+        const auto less = [this](const QString &a, const QString &b) { return collator_.compare(a, b) < 0; };
+        std::sort(bounds.begin(), bounds.end(), less);
+        std::vector<int> bucketOf(n);
+        std::vector<std::size_t> sizes(boundCount + 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto above = std::upper_bound(bounds.begin(), bounds.end(), ids_[i], less);
+            bucketOf[i] = static_cast<int>(above - bounds.begin());
+            ++sizes[bucketOf[i]];
+        }
+        std::vector<std::vector<int>> buckets(boundCount + 1);
+        for (std::size_t b = 0; b < buckets.size(); ++b)
+            buckets[b].reserve(sizes[b]);
+        for (std::size_t i = 0; i < n; ++i)
+            buckets[bucketOf[i]].push_back(static_cast<int>(i));
+        return buckets;
+    }
+
+    const LocaleCollator &collator_;
+    std::vector<QString> ids_;
 };
 
 QString freshGuid()
@@ -39,9 +93,12 @@ QString freshGuid()
 bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // An attribute value as XML reads it: references to characters and the predefined
-// entities replaced, blanks made spaces.
+// entities replaced, blanks made spaces. A value with nothing to replace, as nearly every
+// identifier is, refers to raw's characters instead of copying them.
 QString attributeValue(QStringView raw)
 {
+    if (std::none_of(raw.begin(), raw.end(), [](QChar c) { return c == u'&' || isBlank(c); }))
+        return QString::fromRawData(raw.data(), raw.size());
     QString value;
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const QChar c = raw[i];
@@ -96,16 +153,18 @@ public:
         qsizetype i = 0;
         const qsizetype n = text_.size();
         while ((i = text_.indexOf(u'<', i)) >= 0 && i < n) {
+            // Nearly every '<' opens a start or end tag: the character after it tells which.
+            const QChar next = i + 1 < n ? text_[i + 1] : QChar(u'<');
             const QStringView rest = QStringView(text_).sliced(i);
-            if (rest.startsWith(u"<!--"))
+            if (next == u'!' && rest.startsWith(u"<!--"))
                 i = skipPast(i + 4, u"-->");
-            else if (rest.startsWith(u"<![CDATA["))
+            else if (next == u'!' && rest.startsWith(u"<![CDATA["))
                 i = skipPast(i + 9, u"]]>");
-            else if (rest.startsWith(u"<?"))
+            else if (next == u'?')
                 i = skipPast(i + 2, u"?>");
-            else if (rest.startsWith(u"<!"))
+            else if (next == u'!')
                 i = skipDeclaration(i + 2);
-            else if (rest.startsWith(u"</"))
+            else if (next == u'/')
                 i = skipPast(i + 2, u">");
             else
                 i = startTag(i, found);
@@ -113,6 +172,11 @@ public:
     }
 
 private:
+    bool isWord(qsizetype from, qsizetype to, QStringView word) const
+    {
+        return to - from == word.size() && QStringView(text_).sliced(from, to - from) == word;
+    }
+
     qsizetype skipPast(qsizetype from, QStringView end) const
     {
         const qsizetype at = text_.indexOf(end, from);
@@ -151,7 +215,7 @@ private:
         const qsizetype nameStart = i;
         while (i < text_.size() && !isBlank(text_[i]) && text_[i] != u'>' && text_[i] != u'/')
             ++i;
-        const bool object = QStringView(text_).sliced(nameStart, i - nameStart) == u"Object";
+        const bool object = isWord(nameStart, i, u"Object");
         IdAttribute id;
         for (;;) {
             while (i < text_.size() && isBlank(text_[i]))
@@ -161,7 +225,7 @@ private:
             const qsizetype attrName = i;
             while (i < text_.size() && text_[i] != u'=' && !isBlank(text_[i]))
                 ++i;
-            const bool isId = QStringView(text_).sliced(attrName, i - attrName) == u"id";
+            const bool isId = object && isWord(attrName, i, u"id");
             while (i < text_.size() && text_[i] != u'"' && text_[i] != u'\'')
                 ++i;
             if (i >= text_.size())
@@ -203,37 +267,81 @@ private:
     int line_ = 1;
 };
 
+struct ObjectTag {
+    qsizetype start;
+    ObjectTagScanner::IdAttribute id;
+    bool ownId; // the id is there, not empty, and no earlier object's
+};
+
+// The text's Object start tags in document order.
+std::vector<ObjectTag> objectTags(const QString &text, const LocaleCollator &collator)
+{
+    std::vector<ObjectTag> tags;
+    std::vector<int> numbers; // of each tag's id in the set; -1 for a missing or empty one
+    IdentifierSet ids(collator);
+    ObjectTagScanner(text).scan([&](qsizetype tagStart, const ObjectTagScanner::IdAttribute &id) {
+        int number = -1;
+        if (id.present) {
+            QString value = attributeValue(QStringView(text).sliced(id.valueStart, id.valueLength));
+            if (!value.isEmpty())
+                number = ids.add(std::move(value));
+        }
+        tags.push_back({tagStart, id, false});
+        numbers.push_back(number);
+    });
+    const std::vector<bool> repeats = ids.repeats();
+    for (std::size_t t = 0; t < tags.size(); ++t)
+        tags[t].ownId = numbers[t] >= 0 && !repeats[numbers[t]];
+    return tags;
+}
+
+struct Edit {
+    qsizetype at;
+    qsizetype length;
+    QString replacement;
+};
+
+// The text with the edits made, which stand in document order and do not overlap. It is built
+// once, in one buffer: replacing in place shifted the rest of the text at every edit.
+QString edited(const QString &text, const std::vector<Edit> &edits)
+{
+    qsizetype size = text.size();
+    for (const Edit &edit : edits)
+        size += edit.replacement.size() - edit.length;
+    QString result;
+    result.reserve(size);
+    qsizetype copied = 0;
+    for (const Edit &edit : edits) {
+        result.append(QStringView(text).sliced(copied, edit.at - copied)).append(edit.replacement);
+        copied = edit.at + edit.length;
+    }
+    result.append(QStringView(text).sliced(copied));
+    return result;
+}
+
 } // namespace
 
 std::vector<ObjectIdChange> giveObjectsOwnIds(QString &text, const LocaleCollator &collator,
                                               const std::function<QString()> &newId)
 {
-    struct Edit {
-        qsizetype at;
-        qsizetype length;
-        QString replacement;
-    };
-    IdentifierSet seen(collator);
     LineCounter lines(text);
     std::vector<ObjectIdChange> changes;
     std::vector<Edit> edits;
-    ObjectTagScanner(text).scan([&](qsizetype tagStart, const ObjectTagScanner::IdAttribute &id) {
-        if (!id.present) {
-            const QString fresh = newId();
-            changes.push_back({lines.lineOf(tagStart), QString(), true, fresh});
-            edits.push_back({tagStart + 7, 0, QStringLiteral(" id=\"") + fresh + u'"'});
-            return;
-        }
-        const QString raw = text.mid(id.valueStart, id.valueLength);
-        const QString value = attributeValue(raw);
-        if (!value.isEmpty() && seen.add(value))
-            return;
+    for (const ObjectTag &tag : objectTags(text, collator)) {
+        if (tag.ownId)
+            continue;
         const QString fresh = newId();
-        changes.push_back({lines.lineOf(id.valueStart), raw, false, fresh});
-        edits.push_back({id.valueStart, id.valueLength, fresh});
-    });
-    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit)
-        text.replace(edit->at, edit->length, edit->replacement);
+        if (!tag.id.present) {
+            changes.push_back({lines.lineOf(tag.start), QString(), true, fresh});
+            edits.push_back({tag.start + 7, 0, QStringLiteral(" id=\"") + fresh + u'"'});
+        } else {
+            const QString old = text.mid(tag.id.valueStart, tag.id.valueLength);
+            changes.push_back({lines.lineOf(tag.id.valueStart), old, false, fresh});
+            edits.push_back({tag.id.valueStart, tag.id.valueLength, fresh});
+        }
+    }
+    if (!edits.empty())
+        text = edited(text, edits);
     return changes;
 }
 

@@ -70,6 +70,10 @@ const RepairCase kCases[] = {
      doc("<!-- <Object id=\"A\"/> --><![CDATA[<Object id=\"A\"/>]]><?p <Object id=\"A\"/>?>"
          "<Label t=\"&lt;Object id=&quot;A&quot;\"/><Object id=\"A\"/>"),
      0, ""},
+    {"markup in the DOCTYPE is no tag",
+     "<!DOCTYPE Configuration [<!ENTITY e \"x><Object id='A'/>\"> <!-- <Object id=\"A\"/> -->]>"
+         + doc("<Object id=\"A\"/>"),
+     0, ""},
     {"ids compare as XML reads them", doc("<Object id=\"A B\"/><Object id=\"&#65;\tB\"/><Object id=\"A&#9;B\"/>"), 1,
      doc("<Object id=\"A B\"/><Object id=\"" + kGuid + "\"/><Object id=\"A&#9;B\"/>")},
     {"LF stays LF, no line end added", doc("<Object id=\"A\"/>\n<Object id=\"A\"/>\n<Container/>"), 1,
@@ -311,6 +315,157 @@ TEST_F(ObjectIdRepairTest, MissingMapIsAnErrorNamingIt)
         EXPECT_NE(std::string(e.what()).find(mapPath()), std::string::npos) << e.what();
     }
 }
+
+// The identifiers a test hands out: of different lengths, so that an edit placed by a wrong
+// offset shows in the text.
+class CountingIds {
+public:
+    QString operator()()
+    {
+        ++count_;
+        return QString::number(count_) + QString(count_ % 4 * 3, u'x');
+    }
+
+private:
+    int count_ = 0;
+};
+
+struct Change {
+    int line;
+    const char *oldId;
+    bool missing;
+};
+
+struct TextCase {
+    const char *name;
+    const char *text;
+    const char *expected; // with CountingIds' identifiers
+    std::vector<Change> changes;
+};
+
+void PrintTo(const TextCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const TextCase kTextCases[] = {
+    {"an inserted id beside replaced ones",
+     "<R><Object id=\"Long-Identifier-1\"/><Object/><Object id=\"long-identifier-1\"/><Object id=\"\"/>"
+     "<Object id=\"B\"/><Object id=\"b\"/></R>",
+     "<R><Object id=\"Long-Identifier-1\"/><Object id=\"1xxx\"/><Object id=\"2xxxxxx\"/>"
+     "<Object id=\"3xxxxxxxxx\"/><Object id=\"B\"/><Object id=\"4\"/></R>",
+     {{1, "", true}, {1, "long-identifier-1", false}, {1, "", false}, {1, "b", false}}},
+    {"edits as near the start and the end as the markup allows",
+     "<Object/><Object id=\"A\"/><Object id=\"a\"/>", "<Object id=\"1xxx\"/><Object id=\"A\"/><Object id=\"2xxxxxx\"/>",
+     {{1, "", true}, {1, "a", false}}},
+    {"line numbers across LF, CR LF and CR",
+     "<R>\r\n<Object id=\"A\"/>\r<Object id=\"a\"/>\n<Object\r\n  id=\"A\"/>\r\n\r\n<Object/>\r</R>\n",
+     "<R>\r\n<Object id=\"A\"/>\r<Object id=\"1xxx\"/>\n<Object\r\n  id=\"2xxxxxx\"/>\r\n\r\n<Object id=\"3xxxxxxxxx\"/>\r</R>\n",
+     {{3, "a", false}, {5, "A", false}, {7, "", true}}},
+};
+
+class GiveObjectsOwnIdsCases : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(GiveObjectsOwnIdsCases, EditsTheTextAndTellsWhere)
+{
+    const TextCase &c = GetParam();
+    QString text = QString::fromUtf8(c.text);
+    CountingIds ids;
+    const std::vector<ObjectIdChange> changes = giveObjectsOwnIds(text, LocaleCollator(), ids);
+    EXPECT_EQ(text.toStdString(), c.expected);
+    ASSERT_EQ(changes.size(), c.changes.size());
+    CountingIds expectedIds;
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(changes[k].line, c.changes[k].line);
+        EXPECT_EQ(changes[k].oldId.toStdString(), c.changes[k].oldId);
+        EXPECT_EQ(changes[k].missing, c.changes[k].missing);
+        EXPECT_EQ(changes[k].newId, expectedIds());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, GiveObjectsOwnIdsCases, ::testing::ValuesIn(kTextCases), [](const auto &info) {
+    std::string name = info.param.name;
+    for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+});
+
+// Many objects on many lines, with identifiers that only the collator of some locales finds
+// equal: an identifier is replaced exactly when an earlier one compares equal to it, however
+// the identifiers are sorted to find that out.
+TEST(GiveObjectsOwnIds, ReplacesExactlyWhatEqualsAnEarlierIdentifier)
+{
+    struct Written {
+        const char16_t *raw;   // in the file
+        const char16_t *value; // as XML reads it
+    };
+    const Written pool[] = {
+        {u"Ж-1", u"Ж-1"}, {u"ж-1", u"ж-1"}, {u"I", u"I"}, {u"i", u"i"}, {u"İ", u"İ"}, {u"ı", u"ı"},
+        {u"ccs", u"ccs"}, {u"cscs", u"cscs"}, {u"CSCS", u"CSCS"}, {u"aa", u"aa"}, {u"å", u"å"},
+        {u"Ａ", u"Ａ"}, {u"A", u"A"}, {u"&#65;", u"A"}, {u"a\u00ADb", u"a\u00ADb"}, {u"ab", u"ab"},
+        {u"a-b", u"a-b"}, {u"é", u"é"}, {u"e\u0301", u"e\u0301"}, {u"A\tB", u"A B"}, {u"a b", u"a b"},
+        {u"A&#9;B", u"A\tB"}, {u"&lt;x&gt;", u"<x>"},
+    };
+    const char16_t *const lineEnds[] = {u"\n", u"\r\n", u"\r"};
+    for (const char *locale : {"en_US", "ru_RU", "tr_TR", "hu_HU", "da_DK"}) {
+        SCOPED_TRACE(locale);
+        const LocaleCollator collator{QLocale(QString::fromLatin1(locale))};
+        QString text = QStringLiteral("<Configuration>\n");
+        QString expected = text;
+        std::vector<ObjectIdChange> expectedChanges;
+        std::vector<QString> earlier; // the values met, each once
+        CountingIds expectedIds;
+        // Enough objects for the identifiers to be sorted in several parts.
+        const auto object = [](const QString &id, const QString &lineEnd) {
+            return (id.isNull() ? QStringLiteral("<Object/>") : QStringLiteral("<Object id=\"") + id + QStringLiteral("\"/>"))
+                + lineEnd;
+        };
+        for (int i = 0; i < 3000; ++i) {
+            const int kind = i * 7919 % 100;
+            const QString lineEnd = QString::fromUtf16(lineEnds[i % 3]);
+            const int line = i + 2;
+            if (kind < 5) {
+                text += object(QString(), lineEnd);
+                const QString fresh = expectedIds();
+                expected += object(fresh, lineEnd);
+                expectedChanges.push_back({line, QString(), true, fresh});
+                continue;
+            }
+            const Written &written = kind < 10 ? Written{u"", u""} : pool[i * 31 % std::size(pool)];
+            const QString raw = kind < 50 ? QString::fromUtf16(written.raw) : QStringLiteral("U") + QString::number(i);
+            const QString value = kind < 50 ? QString::fromUtf16(written.value) : raw;
+            text += object(raw, lineEnd);
+            const bool repeated = value.isEmpty() || std::any_of(earlier.begin(), earlier.end(), [&](const QString &e) {
+                return collator.equal(e, value);
+            });
+            if (!repeated) {
+                expected += object(raw, lineEnd);
+                earlier.push_back(value);
+                continue;
+            }
+            const QString fresh = expectedIds();
+            expected += object(fresh, lineEnd);
+            expectedChanges.push_back({line, raw, false, fresh});
+        }
+        text += QStringLiteral("</Configuration>");
+        expected += QStringLiteral("</Configuration>");
+
+        CountingIds ids;
+        const std::vector<ObjectIdChange> changes = giveObjectsOwnIds(text, collator, ids);
+        EXPECT_EQ(text, expected);
+        ASSERT_EQ(changes.size(), expectedChanges.size());
+        for (std::size_t k = 0; k < changes.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(changes[k].line, expectedChanges[k].line);
+            EXPECT_EQ(changes[k].oldId, expectedChanges[k].oldId);
+            EXPECT_EQ(changes[k].missing, expectedChanges[k].missing);
+            EXPECT_EQ(changes[k].newId, expectedChanges[k].newId);
+        }
+    }
+}
+
 
 } // namespace
 } // namespace mapanalyzer
