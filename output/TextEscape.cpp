@@ -53,26 +53,17 @@ std::string csvField(const std::string &text)
     return out + "\"";
 }
 
-bool hasControls(std::string_view text)
-{
-    char32_t code = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (controlCharacterAt(text, i, code))
-            return true;
-    return false;
-}
-
-std::string escapedControls(std::string_view text)
+std::string escapedText(std::string_view text)
 {
     std::ostringstream out;
-    writeEscapedControls(out, text);
+    writeEscapedText(out, text);
     return out.str();
 }
 
-std::string oneLine(std::string_view raw)
+std::string escapedFileName(std::string_view file)
 {
     std::ostringstream out;
-    writeOneLine(out, raw);
+    writeEscapedFileName(out, file);
     return out.str();
 }
 
