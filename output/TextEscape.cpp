@@ -40,8 +40,10 @@ std::string htmlEscape(std::string_view raw)
     return out;
 }
 
-std::string csvField(const std::string &text)
+std::string csvField(const std::string &raw)
 {
+    const bool formula = !raw.empty() && std::string_view("=+-@\t\r").find(raw.front()) != std::string_view::npos;
+    const std::string text = formula ? "'" + raw : raw;
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string out = "\"";

@@ -10,7 +10,8 @@ std::string validUtf8(std::string_view text);
 std::string jsonString(std::string_view text);
 // Text for HTML element content and quoted attribute values.
 std::string htmlEscape(std::string_view text);
-// One CSV field, quoted only when it has to be.
+// One CSV field, quoted only when it has to be. A field that a spreadsheet would take for a
+// formula (it starts with "=", "+", "-", "@", a tab or a carriage return) is led by an apostrophe.
 std::string csvField(const std::string &text);
 // The text as writeEscapedText writes it: what a terminal or a text report may show.
 std::string escapedText(std::string_view text);

@@ -407,5 +407,42 @@ TEST(Mapcheck, SampleMapShowsEverySection)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Используемые скрипты в Текстовое поле"), lines.end());
 }
 
+// A spreadsheet runs a cell that starts like a formula: the CSV leads such a cell with an
+// apostrophe, JSON keeps the text as it is.
+TEST(MapcheckSignals, CsvCellsThatLookLikeFormulasAreData)
+{
+    const struct {
+        std::string tag; // as the map's markup holds it
+        std::string text; // as the signal is named
+        std::string cell;
+    } cases[] = {
+        {"=cmd|' /C calc'!A0", "=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"+1+cmd|x", "+1+cmd|x", "'+1+cmd|x"},
+        {"-2+3", "-2+3", "'-2+3"},
+        {"@SUM(A1:A9)", "@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"&#9;=1", "\t=1", "'\t=1"},
+        {"&#13;=1", "\r=1", "\"'\r=1\""},
+        {"=1,2", "=1,2", "\"'=1,2\""},
+        {"DA.X-1=2", "DA.X-1=2", "DA.X-1=2"},
+    };
+    QTemporaryDir dir;
+    std::string body;
+    for (const auto &c : cases)
+        body += object({.type = kDoor, .extra = "<Tag>" + c.tag + "</Tag>"});
+    const QString map = QString::fromStdString(writeFile(dir, "m.conf", mapXml(body, "=1+1")));
+    const Cli csv = mapcheck({"--signals", map});
+    const Cli json = mapcheck({"--signals", "--format", "json", map});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_NE(csv.out.find("\n" + c.cell + "," + std::string(kDoor) + ",Дверь,'=1+1\n"), std::string::npos) << csv.out;
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const QJsonValue &row) {
+            return row.toObject()["signal"].toString().toStdString() == c.text
+                && row.toObject()["view"].toString() == "=1+1";
+        })) << json.out;
+    }
+}
+
 } // namespace
 } // namespace mapanalyzer
