@@ -160,11 +160,19 @@ TEST(Mapcheck, MissingMapFile)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("folder.conf");
-    for (const QString &file : {dir.filePath("absent.conf"), dir.filePath("folder.conf"), QString()}) {
-        const Cli cli = mapcheck({file});
-        EXPECT_EQ(cli.exitCode, 2) << file.toStdString();
-        EXPECT_NE(cli.err.find("Файл карты не найден"), std::string::npos) << cli.err;
-        EXPECT_EQ(cli.out, "") << file.toStdString();
+    const struct {
+        QString file;
+        const char *message;
+    } cases[] = {
+        {dir.filePath("absent.conf"), "Файл карты не найден"},
+        {dir.filePath("folder.conf"), "it is a folder, not a map file"},
+        {QString(), "mapcheck: empty file name (see --help)"},
+    };
+    for (const auto &c : cases) {
+        const Cli cli = mapcheck({c.file});
+        EXPECT_EQ(cli.exitCode, 2) << c.file.toStdString();
+        EXPECT_NE(cli.err.find(c.message), std::string::npos) << cli.err;
+        EXPECT_EQ(cli.out, "") << c.file.toStdString();
     }
 }
 
@@ -196,7 +204,9 @@ TEST(Mapcheck, OneLineNamingTheFileOnceInEveryMode)
         {{}, absent, "Файл карты не найден"},
         {{"--signals"}, absent, "Файл карты не найден"},
         {{"--fix-ids"}, absent, "Файл карты не найден"},
-        {{"--fix-ids"}, folder, "Файл карты не найден"},
+        {{}, folder, "it is a folder, not a map file"},
+        {{"--signals"}, folder, "it is a folder, not a map file"},
+        {{"--fix-ids"}, folder, "it is a folder, not a map file"},
         {{}, notXml, "XML error at line 1, column 9: mismatched tag"},
         {{"--signals"}, notXml, "XML error at line 1, column 9: mismatched tag"},
         {{"--fix-ids"}, notXml, "XML error at line 1, column 9: mismatched tag; nothing was changed"},
