@@ -1,5 +1,6 @@
 #include "cli/DiffCommand.h"
 
+#include "cli/ConsoleProgress.h"
 #include "cli/DiffOptions.h"
 #include "cli/MapInputs.h"
 #include "cli/Message.h"
@@ -80,7 +81,11 @@ int compare(const DiffOptions &options)
     requireBoth(inputs);
     // "-" twice, or two names of one file: the map is read once and compared with itself.
     const std::string &newer = inputs.firstOfFile(1) ? inputs.pathOf(0) : inputs.pathOf(1);
-    const MapFileComparison compared = compareMapFiles(inputs.pathOf(0), newer);
+    ConsoleProgress progress(ConsoleProgress::standardErrorIsTerminal(), kTool);
+    RunOptions control;
+    control.progress = progress.reporter(inputs.shownName(1));
+    const MapFileComparison compared = compareMapFiles(inputs.pathOf(0), newer, control);
+    progress.clear();
     if (!compared.completed())
         throw DiffFailure{failureMessage(inputs, compared)};
     write(options, compared.comparison, inputs.shownName(0), inputs.shownName(1));
