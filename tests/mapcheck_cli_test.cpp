@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,13 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace mapanalyzer {
 namespace {
@@ -453,6 +461,76 @@ TEST(MapcheckSignals, CsvCellsThatLookLikeFormulasAreData)
         })) << json.out;
     }
 }
+
+#ifndef _WIN32
+// mapcheck started with arguments as bytes, which QProcess cannot pass when they are not UTF-8.
+CliRun runWithBytes(const std::vector<std::string> &args, const QTemporaryDir &dir)
+{
+    const std::string out = dir.filePath("stdout.txt").toStdString(), err = dir.filePath("stderr.txt").toStdString();
+    std::string program = MAPCHECK_PATH;
+    std::vector<std::string> words = args;
+    std::vector<char *> argv{program.data()};
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    CliRun run;
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid) {
+        run.crashed = !WIFEXITED(status);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = readAll(QString::fromStdString(out)).toStdString();
+    run.err = readAll(QString::fromStdString(err)).toStdString();
+    return run;
+}
+
+// A name the file system takes is opened by its bytes, though it is not UTF-8; such a map is read
+// once and only analysed, as a map from a pipe is: Qt, which writes the map back, cannot spell it.
+TEST(MapcheckFileNames, ANameThatIsNotUtf8IsOpenedByItsBytes)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    const std::string map = mapXml(faultyReference() + object({.type = kDoor, .tag = "DA.A"})
+                                   + object({.type = kDoor, .tag = "DA.A"}));
+    const std::string bad = folder + "bad\xff\xfe.conf", shown = folder + "bad\\xff\\xfe.conf";
+    writeFile(dir, "good.conf", map);
+    ASSERT_EQ(::link((folder + "good.conf").c_str(), bad.c_str()), 0) << "a second name for the same bytes";
+
+    const CliRun run = runWithBytes({"--", bad}, dir);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, runMapcheck({"--dry-run", dir.filePath("good.conf")}).out);
+    EXPECT_EQ(run.err, "mapcheck: " + shown
+                           + ": 1 faulty view reference(s) left in place: a map whose name is not UTF-8 is only analysed\n");
+    struct stat links;
+    EXPECT_TRUE(::stat(bad.c_str(), &links) == 0 && links.st_nlink == 2) << "the map was not replaced";
+
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{bad, bad}, 1, "mapcheck: " + shown + ": the same file as " + shown + "; skipped\n"},
+        {{folder + "absent\xff.conf"}, 2, "mapcheck: " + folder + "absent\\xff.conf: Файл карты не найден\n"},
+        {{"--fix-ids", bad}, 2,
+         "mapcheck: " + shown + ": --fix-ids rewrites the map file; a map whose name is not UTF-8 cannot be rewritten; "
+                                "nothing was written\n"},
+        {{"diff", bad, folder + "good.conf"}, 0, ""},
+    };
+    for (const auto &c : cases) {
+        const CliRun again = runWithBytes(c.args, dir);
+        EXPECT_EQ(again.exitCode, c.exitCode) << again.err;
+        EXPECT_TRUE(again.err.ends_with(c.err)) << again.err;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("backup"))) << "no backup: nothing was to be written";
+    ::unlink(bad.c_str()); // Qt cannot name it to remove the folder
+}
+#endif
 
 } // namespace
 } // namespace mapanalyzer
