@@ -3,6 +3,7 @@
 #include "cli/OptionTable.h"
 #include "cli/Usage.h"
 #include "output/RuleText.h"
+#include "output/TextEscape.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -49,7 +50,9 @@ std::string notCountingIds(const RuleRegistry &registry)
     return list;
 }
 
-RuleSet rulesNamed(const RuleRegistry &registry, const std::string &option, const std::string &value)
+// The rules a --disable or --enable value names; `byName` gets those named one by one.
+RuleSet rulesNamed(const RuleRegistry &registry, const std::string &option, const std::string &value,
+                   RuleSet *byName = nullptr)
 {
     RuleSet rules;
     std::size_t start = 0;
@@ -63,17 +66,12 @@ RuleSet rulesNamed(const RuleRegistry &registry, const std::string &option, cons
             throw UsageError(option + ": unknown rule \"" + id + "\" (the rules: " + allRuleIds(registry) + ")");
         else
             rules.add(rule);
+        if (rule && byName)
+            byName->add(rule);
         if (comma == std::string::npos)
             return rules;
         start = comma + 1;
     }
-}
-
-std::string needsFileName(const std::string &name, const std::string &value)
-{
-    if (value.empty())
-        throw UsageError(name + " needs a file name");
-    return value;
 }
 
 // Parsing and --help both read this table.
@@ -104,7 +102,7 @@ constexpr OptionEntry<CommandLine> kOptions[] = {
     {"--enable", "RULES",
      "also check these rules, off by default (comma-separated; \"all\" for\n"
      "every rule): their sections follow the others in the report.",
-     [](CommandLine &o, const std::string &v) { o.enabled |= rulesNamed(o.registry, "--enable", v); }},
+     [](CommandLine &o, const std::string &v) { o.enabled |= rulesNamed(o.registry, "--enable", v, &o.enabledByName); }},
     {"--write-baseline", "F",
      "record the findings shown in F (by map, rule, view, object id and tag,\n"
      "and how often, not by line, so edits elsewhere keep it valid); maps\n"
@@ -112,13 +110,13 @@ constexpr OptionEntry<CommandLine> kOptions[] = {
      "With several maps, F holds all of them. F must be a new file or an\n"
      "earlier baseline: a map of the call, another file, a folder, a device\n"
      "or a pipe is refused before anything is read or written.",
-     [](CommandLine &o, const std::string &v) { o.writeBaseline = needsFileName("--write-baseline", v); }},
+     [](CommandLine &o, const std::string &v) { o.writeBaseline = v; }},
     {"--baseline", "F",
      "compare with the findings recorded in F: each finding is marked new\n"
      "or known (\"new\"/\"known\" lines after the text report, \"(new)\"/\"(known)\"\n"
      "in lines, \"baseline\" in JSON, baselineState in SARIF, a column in HTML)\n"
      "and only new ones count for the exit status.",
-     [](CommandLine &o, const std::string &v) { o.baseline = needsFileName("--baseline", v); }},
+     [](CommandLine &o, const std::string &v) { o.baseline = v; }},
     {"--dry-run", nullptr,
      "analyse only: the clean-up of faulty view references is not saved\n"
      "and no backup is written; with --fix-ids, FILE is not changed. A map\n"
@@ -201,6 +199,9 @@ void checkCombination(const CommandLine &o)
         throw UsageError("--log adds the hidden log to JSON output; use it with --format json");
     if (o.log && o.summary)
         throw UsageError("--log and --summary do not go together");
+    for (const Rule *rule : o.registry)
+        if (o.enabledByName.contains(rule) && o.disabled.contains(rule))
+            throw UsageError("--enable and --disable both name the rule \"" + std::string(rule->id) + "\"");
     if (o.summary && !jsonOrText)
         throw UsageError("--summary prints text or JSON; use it with --format text or json");
     if (std::count(o.files.begin(), o.files.end(), "-") > 1)
@@ -237,7 +238,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments, st
             options.files.emplace_back(defaultFile);
         checkCombination(options);
     } catch (const UsageError &e) {
-        parsed.error = "mapcheck: " + std::string(e.what()) + " (see --help)\n";
+        parsed.error = "mapcheck: " + escapedText(e.what()) + " (see --help)\n";
         parsed.exitCode = 2;
         return parsed;
     }

@@ -20,6 +20,7 @@ struct CommandLine {
     RuleRegistry registry = RuleRegistry::builtIn(); // the rules the options name
     RuleSet disabled;
     RuleSet enabled; // rules off by default that were asked for
+    RuleSet enabledByName; // those --enable named one by one, not as "all"
     std::optional<std::string> baseline;
     std::optional<std::string> writeBaseline;
     std::vector<std::string> files; // "-" stands for standard input

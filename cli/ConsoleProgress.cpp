@@ -1,9 +1,14 @@
 #include "cli/ConsoleProgress.h"
 
+#include "output/TextEscape.h"
+
+#include <algorithm>
 #include <cmath>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -12,8 +17,8 @@ namespace mapanalyzer {
 namespace {
 
 constexpr auto kInterval = std::chrono::milliseconds(100);
-// Narrower than any terminal, so that the line never wraps and "\r" always reaches its start.
-constexpr std::size_t kWidth = 79;
+// When the terminal does not say how wide it is.
+constexpr std::size_t kUsualColumns = 80;
 
 const char *phaseName(RunPhase phase)
 {
@@ -29,13 +34,25 @@ const char *phaseName(RunPhase phase)
     return "";
 }
 
+bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
 // Characters, not bytes: a UTF-8 continuation byte starts none.
 std::size_t width(const std::string &text)
 {
     std::size_t n = 0;
-    for (const unsigned char c : text)
-        n += (c & 0xC0) != 0x80;
+    for (const char c : text)
+        n += startsCharacter(c);
     return n;
+}
+
+// The first `room` characters.
+std::string head(const std::string &text, std::size_t room)
+{
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (startsCharacter(text[at]) && kept++ == room)
+            return text.substr(0, at);
+    return text;
 }
 
 // The end of a long file name is what tells maps apart.
@@ -46,15 +63,20 @@ std::string shortened(const std::string &file, std::size_t room)
     std::size_t cut = file.size();
     for (std::size_t kept = 0; cut > 0 && kept + 1 < room;) {
         --cut;
-        if ((static_cast<unsigned char>(file[cut]) & 0xC0) != 0x80)
+        if (startsCharacter(file[cut]))
             ++kept;
     }
+    while (cut < file.size() && !startsCharacter(file[cut]))
+        ++cut;
     return "…" + file.substr(cut);
 }
 
 } // namespace
 
-ConsoleProgress::ConsoleProgress(bool enabled, std::FILE *out) : enabled_(enabled), out_(out) {}
+ConsoleProgress::ConsoleProgress(bool enabled, std::string tool, std::FILE *out)
+    : enabled_(enabled), tool_(std::move(tool)), out_(out)
+{
+}
 
 ConsoleProgress::~ConsoleProgress()
 {
@@ -70,11 +92,27 @@ bool ConsoleProgress::standardErrorIsTerminal()
 #endif
 }
 
+std::size_t ConsoleProgress::columns() const
+{
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    const HANDLE console = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(out_)));
+    if (console != INVALID_HANDLE_VALUE && ::GetConsoleScreenBufferInfo(console, &info)
+        && info.srWindow.Right > info.srWindow.Left)
+        return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+#else
+    winsize size{};
+    if (::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+#endif
+    return kUsualColumns;
+}
+
 std::function<void(RunPhase, double)> ConsoleProgress::reporter(const std::string &file)
 {
     if (!enabled_)
         return {};
-    return [this, file](RunPhase phase, double fraction) { show(file, phase, fraction); };
+    return [this, shown = escapedFileName(file)](RunPhase phase, double fraction) { show(shown, phase, fraction); };
 }
 
 void ConsoleProgress::show(const std::string &file, RunPhase phase, double fraction)
@@ -92,11 +130,17 @@ void ConsoleProgress::show(const std::string &file, RunPhase phase, double fract
 
     const std::string tail = std::string(": ") + phaseName(phase) + ' '
         + std::to_string(static_cast<int>(std::lround(std::fmin(std::fmax(fraction, 0.0), 1.0) * 100))) + '%';
-    const std::string head = "mapcheck: ";
-    const std::size_t room = kWidth > head.size() + tail.size() ? kWidth - head.size() - tail.size() : 1;
-    const std::string line = head + shortened(file, room) + tail;
+    const std::string lead = tool_ + ": ";
+    // One column short of the width, so that the line never wraps and "\r" always reaches its start.
+    const std::size_t room = columns() - 1;
+    const std::size_t fixed = width(lead) + width(tail);
+    // A terminal too narrow for the rest still shows that a name is cut.
+    const std::string line = head(lead + shortened(file, room > fixed + 1 ? room - fixed : 1) + tail, room);
     const std::size_t shown = width(line);
-    std::fprintf(out_, "\r%s%*s", line.c_str(), static_cast<int>(shownWidth_ > shown ? shownWidth_ - shown : 0), "");
+    // Blanks over what is left of a longer line, as far as the line may reach now.
+    const std::size_t reach = std::min<std::size_t>(shownWidth_, room);
+    const std::size_t blanks = reach > shown ? reach - shown : 0;
+    std::fprintf(out_, "\r%s%*s", line.c_str(), static_cast<int>(blanks), "");
     std::fflush(out_);
     shownWidth_ = shown;
 }
@@ -106,7 +150,8 @@ void ConsoleProgress::clear()
     const std::lock_guard lock(mutex_);
     if (shownWidth_ == 0)
         return;
-    std::fprintf(out_, "\r%*s\r", static_cast<int>(shownWidth_), "");
+    const std::size_t blanks = std::min<std::size_t>(shownWidth_, columns() - 1);
+    std::fprintf(out_, "\r%*s\r", static_cast<int>(blanks), "");
     std::fflush(out_);
     shownWidth_ = 0;
     lastFile_.clear();

@@ -1,7 +1,9 @@
 #include "cli/DiffCommand.h"
 
+#include "cli/ConsoleProgress.h"
 #include "cli/DiffOptions.h"
 #include "cli/MapInputs.h"
+#include "cli/Message.h"
 #include "map/MapPath.h"
 #include "repair/MapCleanup.h"
 #include "repair/MapBackups.h"
@@ -14,9 +16,11 @@ namespace mapanalyzer {
 
 namespace {
 
-// A comparison's side that could not be read or analysed: the message is ready to print.
+constexpr const char *kTool = "mapcheck diff";
+
+// A comparison that cannot be made: the lines are ready to print.
 struct DiffFailure {
-    std::string message;
+    std::string messages;
 };
 
 std::string replaceAll(std::string text, const std::string &from, const std::string &to)
@@ -32,11 +36,11 @@ std::vector<std::string> mapsOf(const DiffOptions &options)
     if (!options.backup)
         return options.files;
     const std::string &map = options.files.front();
-    if (!mapFileExists(map))
-        throw DiffFailure{"mapcheck: " + map + ": Файл карты не найден"};
+    if (const std::string why = MapInputs({map}).cannotRead(0); !why.empty())
+        throw DiffFailure{fileMessage(kTool, map, why)};
     const std::optional<std::string> backup = newestBackup(map);
     if (!backup)
-        throw DiffFailure{"mapcheck: " + map + ": no backup in " + backupFolderFor(map)};
+        throw DiffFailure{Message(kTool).about(map).text("no backup in ").name(backupFolderFor(map)).line()};
     return {*backup, map};
 }
 
@@ -55,22 +59,33 @@ void write(const DiffOptions &options, const MapComparison &diff, const std::str
 std::string failureMessage(const MapInputs &inputs, const MapFileComparison &compared)
 {
     const std::size_t side = compared.failedPath == inputs.pathOf(0) ? 0 : 1;
-    const std::string name = inputs.shownName(side);
-    if (compared.outcome == MapFileComparison::Outcome::MapNotFound)
-        return "mapcheck: " + name + ": " + compared.error;
-    return "mapcheck: " + replaceAll(compared.error, inputs.pathOf(side), name);
+    const std::string cause = compared.failure ? compared.failure->what() : compared.error;
+    return fileMessage(kTool, inputs.shownName(side), replaceAll(cause, inputs.pathOf(side), inputs.shownName(side)));
+}
+
+// Both sides that cannot be read are told, not only the first.
+void requireBoth(const MapInputs &inputs)
+{
+    std::string messages;
+    for (std::size_t side = 0; side < 2; ++side)
+        if (const std::string why = inputs.cannotRead(side); !why.empty() && !inputs.firstOfFile(side))
+            messages += fileMessage(kTool, inputs.shownName(side), why);
+    if (!messages.empty())
+        throw DiffFailure{messages};
 }
 
 int compare(const DiffOptions &options)
 {
     MapInputs inputs(mapsOf(options));
     inputs.readStreams();
-    for (std::size_t side = 0; side < 2; ++side)
-        if (!inputs.readError(side).empty())
-            throw DiffFailure{"mapcheck: " + inputs.shownName(side) + ": " + inputs.readError(side)};
+    requireBoth(inputs);
     // "-" twice, or two names of one file: the map is read once and compared with itself.
     const std::string &newer = inputs.firstOfFile(1) ? inputs.pathOf(0) : inputs.pathOf(1);
-    const MapFileComparison compared = compareMapFiles(inputs.pathOf(0), newer);
+    ConsoleProgress progress(ConsoleProgress::standardErrorIsTerminal(), kTool);
+    RunOptions control;
+    control.progress = progress.reporter(inputs.shownName(1));
+    const MapFileComparison compared = compareMapFiles(inputs.pathOf(0), newer, control);
+    progress.clear();
     if (!compared.completed())
         throw DiffFailure{failureMessage(inputs, compared)};
     write(options, compared.comparison, inputs.shownName(0), inputs.shownName(1));
@@ -89,7 +104,7 @@ int runDiffCommand(const std::vector<std::string> &arguments)
     try {
         return compare(*parsed.options);
     } catch (const DiffFailure &failure) {
-        std::cerr << failure.message << '\n';
+        std::cerr << failure.messages;
         return 2;
     }
 }

@@ -1,6 +1,7 @@
 #include "cli/DiffOptions.h"
 
 #include "cli/OptionTable.h"
+#include "output/TextEscape.h"
 
 namespace mapanalyzer {
 
@@ -55,8 +56,13 @@ constexpr OptionEntry<DiffOptions> kDiffOptions[] = {
      [](DiffOptions &o, const std::string &v) { o.format = formatNamed(v); }},
     {"--only", "views|primitives|findings", "show only that part",
      [](DiffOptions &o, const std::string &v) { o.sections = sectionNamed(v); }},
-    {"--backup", nullptr, "compare MAP with its newest backup in the folder \"backup\" beside it",
-     [](DiffOptions &o, const std::string &) { o.backup = true; }},
+    {"--backup", "MAP", "compare MAP with its newest backup in the folder \"backup\" beside it",
+     [](DiffOptions &o, const std::string &v) {
+         o.backup = true;
+         if (!v.empty()) // --backup=MAP
+             o.files.push_back(v);
+     },
+     true},
     {"--help", nullptr, "this text", nullptr},
 };
 
@@ -73,6 +79,8 @@ void checkFiles(const DiffOptions &options)
 {
     if (options.backup && options.files.size() != 1)
         throw UsageError("--backup takes one map");
+    if (options.backup && options.files.front() == "-")
+        throw UsageError("--backup takes a map file, not standard input (-): it has no backups");
     if (!options.backup && options.files.size() != 2)
         throw UsageError("diff takes two maps, OLD and NEW");
 }
@@ -90,7 +98,7 @@ ParsedDiffOptions parseDiffOptions(const std::vector<std::string> &arguments)
         }
         checkFiles(options);
     } catch (const UsageError &e) {
-        parsed.error = "mapcheck diff: " + std::string(e.what()) + " (see mapcheck diff --help)\n";
+        parsed.error = "mapcheck diff: " + escapedText(e.what()) + " (see mapcheck diff --help)\n";
         parsed.exitCode = 2;
         return parsed;
     }

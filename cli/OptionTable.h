@@ -22,6 +22,9 @@ struct OptionEntry {
     const char *help;
     // Null for an option that prints something instead of running (--help, --version).
     void (*apply)(Options &options, const std::string &value);
+    // The value only after "=" ("--backup=MAP"); without one the option applies with an empty
+    // value and the next argument is not its value.
+    bool valueOnlyAfterEquals = false;
 };
 
 // Appends an option's lines to a help text: its name and value, then its help from `column`
@@ -32,7 +35,8 @@ void appendOptionHelp(std::string &out, std::string_view name, const char *value
 // The arguments split into files and options applied from `table`: "-" and words without a
 // leading "-" are files, as is everything after "--"; a value follows "=" or comes as the next
 // argument. Returns the option met that prints instead (parsing stops there), else empty.
-// Throws UsageError for an unknown option or a missing or unwanted value.
+// Throws UsageError for an unknown option, a missing, empty or unwanted value, or an empty
+// file name.
 template <typename Options>
 std::string parseOptions(std::span<const OptionEntry<Options>> table, const std::vector<std::string> &arguments,
                          Options &options, std::vector<std::string> &files)
@@ -41,6 +45,8 @@ std::string parseOptions(std::span<const OptionEntry<Options>> table, const std:
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &arg = arguments[i];
         if (onlyFiles || arg == "-" || !arg.starts_with("-")) {
+            if (arg.empty())
+                throw UsageError("empty file name");
             files.push_back(arg);
             continue;
         }
@@ -63,9 +69,10 @@ std::string parseOptions(std::span<const OptionEntry<Options>> table, const std:
         std::string value;
         if (option->value && equals != std::string::npos)
             value = arg.substr(equals + 1);
-        else if (option->value && i + 1 < arguments.size())
+        else if (option->value && !option->valueOnlyAfterEquals && i + 1 < arguments.size())
             value = arguments[++i];
-        else if (option->value)
+        // "--baseline=" as "--baseline" at the end
+        if (option->value && value.empty() && (!option->valueOnlyAfterEquals || equals != std::string::npos))
             throw UsageError(name + " needs a value");
         option->apply(options, value);
     }

@@ -1,5 +1,7 @@
 #include "cli/StandardStreams.h"
 
+#include "output/TextEscape.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -98,7 +100,7 @@ int StandardStreams::finish(int status)
     }
 #endif
     if (outputFailed)
-        std::cerr << "mapcheck: <stdout>: cannot write the output: " << cause << '\n';
+        std::cerr << "mapcheck: <stdout>: cannot write the output: " << escapedText(cause) << '\n';
     std::cerr.flush();
     const bool errorsFailed = !std::cerr.good() || std::ferror(stderr);
     return outputFailed || errorsFailed ? 2 : status;

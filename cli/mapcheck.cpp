@@ -7,6 +7,7 @@
 #include "cli/ConsoleSetup.h"
 #include "cli/DiffCommand.h"
 #include "cli/MapInputs.h"
+#include "cli/Message.h"
 #include "cli/StandardStreams.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
@@ -16,6 +17,7 @@
 #include "output/LinesReport.h"
 #include "output/SarifReport.h"
 #include "output/SignalsReport.h"
+#include "output/StreamEscape.h"
 #include "output/TextReport.h"
 #include "repair/ObjectIdRepair.h"
 #include "session/AnalysisSession.h"
@@ -49,23 +51,31 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
     return text;
 }
 
+constexpr const char *kTool = "mapcheck";
+
+std::string absolutePath(const std::string &path)
+{
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+}
+
 // FixObjID's account: the count, where the backup went, and a line per identifier given out.
 void reportIdRepair(std::ostream &err, const std::string &file, const ObjectIdRepairResult &fixed, bool dryRun)
 {
-    err << "mapcheck: " << file << ": " << (dryRun ? "would replace " : "replaced ") << fixed.replaced
-        << " object identifier(s)";
+    Message account(kTool);
+    account.about(file).text((dryRun ? "would replace " : "replaced ") + std::to_string(fixed.replaced)
+                             + " object identifier(s)");
     if (fixed.written)
-        err << "; backup: " << QFileInfo(QString::fromStdString(fixed.backupPath)).absoluteFilePath().toStdString();
+        account.text("; backup: ").name(absolutePath(fixed.backupPath));
     else
-        err << "; the file was not changed";
-    err << '\n';
+        account.text("; the file was not changed");
+    err << account.line();
     for (const ObjectIdChange &c : fixed.changes) {
         err << "  line " << c.line << ": ";
         if (c.missing)
             err << "no id, ";
         else
-            err << "id \"" << c.oldId.toStdString() << "\", ";
-        err << (dryRun ? "would get " : "now ") << c.newId.toStdString() << '\n';
+            err << "id \"" << EscapedText{c.oldId.toStdString()} << "\", ";
+        err << (dryRun ? "would get " : "now ") << EscapedText{c.newId.toStdString()} << '\n';
     }
 }
 
@@ -78,7 +88,8 @@ MapJob skippedMap(std::size_t i, const CommandLine &options, const MapInputs &in
     job.report.disabled = options.disabled;
     job.report.result.registry = options.registry;
     job.report.result.rules = options.rules();
-    job.messages = "mapcheck: " + job.report.file + ": " + job.report.skipNote() + '\n';
+    job.messages = Message(kTool).about(job.report.file).text("the same file as ").name(job.report.sameAs)
+                       .text("; skipped").line();
     return job;
 }
 
@@ -91,17 +102,24 @@ MapJob failedMap(const std::string &file, const CommandLine &options, const std:
     job.report.result.rules = options.rules();
     job.report.result.error = file + ": " + cause;
     job.report.result.failure = MapError(cause);
-    job.messages = "mapcheck: " + job.report.result.error + '\n';
+    job.messages = fileMessage(kTool, file, cause);
     return job;
+}
+
+// Why the run did not complete, the map named as the user named it (a stream's copy is not).
+std::string failureCause(const RunResult &result, const std::string &path, const std::string &shown)
+{
+    if (!result.failure)
+        return result.error;
+    return path == shown ? std::string(result.failure->what()) : replaceAll(result.failure->what(), path, shown);
 }
 
 // A note for a stream map whose faulty references stay, since it is never written back.
 std::string streamNote(const MapInputs &inputs, std::size_t i, std::int64_t faultyReferences)
 {
-    return "mapcheck: " + inputs.shownName(i) + ": " + std::to_string(faultyReferences)
-        + " faulty view reference(s) left in place: "
-        + (inputs.isStandardInput(i) ? "a map from standard input" : "a map that is not a regular file")
-        + " is only analysed\n";
+    return fileMessage(kTool, inputs.shownName(i),
+                       std::to_string(faultyReferences) + " faulty view reference(s) left in place: "
+                           + inputs.streamKind(i) + " is only analysed");
 }
 
 MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &inputs, ConsoleProgress &progress)
@@ -134,10 +152,10 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
             // A refused repair is told once, after the run; one that changed nothing is not
             // told beside the run's failure, which says all there is to say.
             if (repair && !repair->readOnly && !repair->refusal && (repair->written || report.result.completed()))
-                reportIdRepair(err, file, *repair, options.dryRun);
+                reportIdRepair(err, report.file, *repair, options.dryRun);
         } catch (const MapError &e) {
-            err << "mapcheck: " << file << ": " << e.what() << '\n';
-            report.result.error = file + ": " + e.what();
+            err << fileMessage(kTool, report.file, e.what());
+            report.result.error = report.file + ": " + e.what();
             report.result.failure = e;
             job.messages = err.str();
             return job;
@@ -148,19 +166,21 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
     RunResult &result = report.result;
     if (path != file)
         result.error = replaceAll(result.error, path, report.file);
-    if (result.outcome == RunResult::Outcome::MapNotFound)
-        err << "mapcheck: " << report.file << ": " << result.error << '\n';
-    else if (!result.completed())
-        err << "mapcheck: " << result.error << '\n';
+    if (!result.completed())
+        err << fileMessage(kTool, report.file, failureCause(result, path, report.file));
     if (result.mapReadOnly)
-        err << "mapcheck: " << file << ": the map is read-only; nothing was changed\n";
+        err << fileMessage(kTool, report.file, "the map is read-only; nothing was changed");
     else if (result.writeRefusal)
-        err << "mapcheck: " << file << ": " << result.writeRefusal->what() << '\n';
+        err << fileMessage(kTool, report.file, result.writeRefusal->what());
     if (result.repairsWritten)
-        err << "mapcheck: " << file << ": removed " << result.faultyReferenceCount
-            << " faulty view reference(s) and saved the map " << result.savedMapPath
-            << "; backup: " << QFileInfo(QString::fromStdString(result.backupPath)).absoluteFilePath().toStdString()
-            << '\n';
+        err << Message(kTool)
+                   .about(report.file)
+                   .text("removed " + std::to_string(result.faultyReferenceCount)
+                         + " faulty view reference(s) and saved the map ")
+                   .name(result.savedMapPath)
+                   .text("; backup: ")
+                   .name(absolutePath(result.backupPath))
+                   .line();
     if (inputs.isStream(i) && result.faultyReferenceCount > 0)
         err << streamNote(inputs, i, result.faultyReferenceCount);
     if (options.log && result.completed())
@@ -207,18 +227,16 @@ void writeReports(std::ostream &out, const CommandLine &options, const std::vect
 
 int fail(const std::string &file, const std::string &message)
 {
-    std::cerr << "mapcheck: " << file << ": " << message << '\n';
+    std::cerr << fileMessage(kTool, file, message);
     return 2;
 }
 
 int printSignals(const MapInputs &inputs, const CommandLine &options, ConsoleProgress &progress)
 {
     const std::string file = inputs.shownName(0);
-    if (!inputs.readError(0).empty())
-        return fail(file, inputs.readError(0));
+    if (const std::string why = inputs.cannotRead(0); !why.empty())
+        return fail(file, why);
     const std::string &path = inputs.pathOf(0);
-    if (!inputs.isStream(0) && !mapFileExists(path))
-        return fail(file, "Файл карты не найден"); // in the words of a run
     RunOptions runOptions;
     runOptions.progress = progress.reporter(file);
     AnalysisSession session(runOptions);
@@ -246,13 +264,21 @@ std::optional<Baseline> readBaseline(const std::string &file)
     try {
         Baseline baseline = Baseline::parse(in.readAll());
         if (baseline.olderFormat())
-            std::cerr << "mapcheck: " << file << ": a baseline of the older format (no maps, no counts): "
-                      << "write it again with --write-baseline\n";
+            std::cerr << fileMessage(kTool, file, "a baseline of the older format (no maps, no counts): "
+                                                  "write it again with --write-baseline");
         return baseline;
     } catch (const std::invalid_argument &e) {
         fail(file, e.what());
         return std::nullopt;
     }
+}
+
+// The maps that cannot be found, told when the call ends before any map is read.
+void reportAbsentMaps(const MapInputs &inputs)
+{
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (const std::string why = inputs.cannotRead(i); !why.empty() && !inputs.firstOfFile(i))
+            std::cerr << fileMessage(kTool, inputs.shownName(i), why);
 }
 
 // Written only when every map was analysed, so that a failure never leaves a partial record.
@@ -279,17 +305,19 @@ std::optional<int> refusal(const CommandLine &options, const MapInputs &inputs,
     if (options.fixIds)
         for (std::size_t i = 0; i < inputs.size(); ++i)
             if (inputs.isStream(i))
-                return fail(inputs.shownName(i), "--fix-ids rewrites the map file; a map that is not a regular file "
-                                                 "cannot be rewritten; nothing was written");
+                return fail(inputs.shownName(i), "--fix-ids rewrites the map file; " + inputs.streamKind(i)
+                                                     + " cannot be rewritten; nothing was written");
     return std::nullopt;
 }
 
 int runMapcheck(const CommandLine &options)
 {
     std::optional<Baseline> baseline;
-    if (options.baseline && !(baseline = readBaseline(*options.baseline)))
-        return 2;
     MapInputs inputs(options.files);
+    if (options.baseline && !(baseline = readBaseline(*options.baseline))) {
+        reportAbsentMaps(inputs); // every file of the call that cannot be found is told
+        return 2;
+    }
     std::optional<BaselineTarget> baselineTarget;
     if (options.writeBaseline)
         baselineTarget.emplace(*options.writeBaseline, inputs);

@@ -119,6 +119,16 @@ std::optional<FileIdentity> FileIdentity::of(const QString &path)
     return lookAt(path, [](const auto &file) { return identityOf(file); });
 }
 
+#ifndef Q_OS_WIN
+std::optional<FileIdentity> FileIdentity::ofNativeName(const char *name)
+{
+    struct stat info;
+    if (!*name || ::stat(name, &info) != 0)
+        return std::nullopt;
+    return identityOf(info);
+}
+#endif
+
 std::optional<FileIdentity> FileIdentity::ofStandardInput()
 {
 #ifdef Q_OS_WIN

@@ -26,6 +26,10 @@ struct FileIdentity {
     static std::optional<FileIdentity> of(const QString &path);
     // What standard input is connected to; nullopt when it is closed.
     static std::optional<FileIdentity> ofStandardInput();
+#ifndef Q_OS_WIN
+    // A name as the system's bytes, which need not be UTF-8: links followed, as `of`.
+    static std::optional<FileIdentity> ofNativeName(const char *name);
+#endif
 };
 
 // One state of a file's content as the system keeps it: which file, how long, when last

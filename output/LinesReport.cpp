@@ -10,11 +10,11 @@ namespace {
 
 void writeContext(std::ostream &out, const FindingLocation &place)
 {
-    out << " (view " << OneLineText{place.viewPath};
+    out << " (view " << EscapedText{place.viewPath};
     if (place.kind == FindingLocation::Kind::Primitive)
-        out << ", object " << OneLineText{place.objectId};
+        out << ", object " << EscapedText{place.objectId};
     if (!place.tag.empty())
-        out << ", tag " << OneLineText{place.tag};
+        out << ", tag " << EscapedText{place.tag};
     out << ')';
 }
 
@@ -23,7 +23,7 @@ void writeMessage(std::ostream &out, const Finding &finding)
     if (finding.message.empty()) // the matchers need some text before the rule id
         out << ruleText(finding.rule).shortDescription;
     else
-        writeOneLine(out, finding.message);
+        writeEscapedText(out, finding.message);
 }
 
 } // namespace

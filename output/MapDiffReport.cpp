@@ -115,7 +115,7 @@ std::string countsText(const ChangeCounts &c)
 class TextTree {
 public:
     explicit TextTree(std::ostream &out) : out_(out) {}
-    void line(int depth, const std::string &text) { out_ << std::string(2 * depth, ' ') << oneLine(text) << '\n'; }
+    void line(int depth, const std::string &text) { out_ << std::string(2 * depth, ' ') << escapedText(text) << '\n'; }
 
 private:
     std::ostream &out_;
@@ -292,8 +292,8 @@ void jsonFindings(IndentedJsonWriter &json, const MapComparison &diff)
 void noteLine(std::ostream &out, const std::string &file, SourcePlace place, std::string_view word,
               const std::string &text)
 {
-    out << file << ':' << (place.known() ? place.line : 1) << ':' << (place.known() ? place.column : 1) << ": "
-        << word << ": " << oneLine(text) << '\n';
+    out << escapedFileName(file) << ':' << (place.known() ? place.line : 1) << ':' << (place.known() ? place.column : 1)
+        << ": " << word << ": " << escapedText(text) << '\n';
 }
 
 void htmlCounts(std::ostream &out, const ChangeCounts &c)
@@ -362,8 +362,8 @@ void htmlFindings(std::ostream &out, const MapComparison &diff)
 void writeDiffText(std::ostream &out, const MapComparison &diff, const std::string &oldFile,
                    const std::string &newFile, DiffSections sections)
 {
+    out << "Сравнение карт: " << escapedFileName(oldFile) << " → " << escapedFileName(newFile) << '\n';
     TextTree tree(out);
-    tree.line(0, "Сравнение карт: " + oldFile + " → " + newFile);
     if (sections.views)
         textViews(tree, diff);
     if (sections.primitives)
@@ -423,18 +423,17 @@ void writeDiffHtml(std::ostream &out, const MapComparison &diff, const std::stri
 void writeDiffLines(std::ostream &out, const MapComparison &diff, const std::string &newFile,
                     DiffSections sections)
 {
-    const std::string file = platformPath(newFile);
     if (sections.views)
         for (const ViewChange &v : diff.views)
             for (const std::string &text : describe(v))
-                noteLine(out, file, v.place, "note", text);
+                noteLine(out, newFile, v.place, "note", text);
     if (sections.primitives)
         for (const PrimitiveChange &c : diff.primitives)
-            noteLine(out, file, c.place, "note", describe(c) + " (вид " + c.view + ")");
+            noteLine(out, newFile, c.place, "note", describe(c) + " (вид " + c.view + ")");
     if (sections.findings)
         for (const FindingChange &f : diff.findings)
             if (f.state == FindingChange::State::New)
-                noteLine(out, file, f.finding.locations.empty() ? SourcePlace{} : f.finding.locations.front().place,
+                noteLine(out, newFile, f.finding.locations.empty() ? SourcePlace{} : f.finding.locations.front().place,
                          "warning", findingLine(f.finding));
 }
 

@@ -167,52 +167,99 @@ void writeJsonString(std::ostream &out, std::initializer_list<std::string_view> 
     put(out, "\"");
 }
 
-std::size_t controlCharacterAt(std::string_view text, std::size_t i, char32_t &code)
+namespace {
+
+// What a character of valid UTF-8 at `p` becomes: 0 when it stays, else the code point to escape.
+char32_t escapedCode(const unsigned char *p, std::size_t length)
 {
-    const auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-    const unsigned c = byte(i);
-    if (c < 0x20 || c == 0x7f) {
-        code = c;
-        return 1;
-    }
-    if (c == 0xc2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9f) {
-        code = byte(i + 1);
-        return 2;
-    }
-    if (c == 0xe2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xa8 || byte(i + 2) == 0xa9)) {
-        code = 0x2000 + (byte(i + 2) - 0x80);
-        return 3;
-    }
+    if (length == 2 && p[0] == 0xc2 && p[1] <= 0x9f)
+        return p[1]; // C1
+    if (length == 3 && p[0] == 0xe2 && p[1] == 0x80 && p[2] >= 0xa8 && p[2] <= 0xae)
+        return 0x2000 + (p[2] - 0x80); // line and paragraph separators, U+202A-U+202E
+    if (length == 3 && p[0] == 0xe2 && p[1] == 0x81 && p[2] >= 0xa6 && p[2] <= 0xa9)
+        return 0x2040 + (p[2] - 0x80); // U+2066-U+2069
     return 0;
 }
 
-void writeEscapedControls(std::ostream &out, std::string_view text)
+void writeAsciiEscape(std::ostream &out, unsigned char c)
 {
-    std::size_t start = 0;
-    char32_t code = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = controlCharacterAt(text, i, code);
-        if (!length) {
-            ++i;
-            continue;
-        }
-        put(out, text.data() + start, i - start);
-        i += length;
-        start = i;
-        switch (code) {
-        case '\n': put(out, "\\n"); break;
-        case '\r': put(out, "\\r"); break;
-        case '\t': put(out, "\\t"); break;
-        default: writeHex4(out, static_cast<unsigned>(code));
-        }
+    switch (c) {
+    case '\\': put(out, "\\\\"); return;
+    case '\n': put(out, "\\n"); return;
+    case '\r': put(out, "\\r"); return;
+    case '\t': put(out, "\\t"); return;
+    default: writeHex4(out, c);
     }
-    put(out, text.data() + start, text.size() - start);
 }
 
-void writeOneLine(std::ostream &out, std::string_view text)
+void writeByteEscape(std::ostream &out, unsigned char c)
 {
-    const ValidUtf8Text valid(text);
-    writeEscapedControls(out, valid.view());
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const char text[] = {'\\', 'x', kDigits[c >> 4], kDigits[c & 0xf]};
+    put(out, text, sizeof text);
+}
+
+// The length of the well-formed UTF-8 sequence at `p`, 0 when there is none.
+std::size_t wellFormedLength(const unsigned char *p, const unsigned char *end)
+{
+    unsigned char low = 0, high = 0;
+    const std::size_t length = sequenceLength(*p, low, high);
+    if (!length || static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (!isContinuation(p[k]))
+            return 0;
+    return length;
+}
+
+// Runs that stay are written as they are, between the escapes.
+void writeEscaped(std::ostream &out, std::string_view text, bool backslashIsSeparator)
+{
+    const auto *begin = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = begin + text.size();
+    const unsigned char *run = begin;
+    const auto flush = [&](const unsigned char *upTo) {
+        put(out, reinterpret_cast<const char *>(run), static_cast<std::size_t>(upTo - run));
+    };
+    for (const unsigned char *p = begin; p < end;) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if ((c >= 0x20 && c != 0x7f && c != '\\') || (c == '\\' && backslashIsSeparator)) {
+                ++p;
+                continue;
+            }
+            flush(p);
+            writeAsciiEscape(out, c);
+            run = ++p;
+            continue;
+        }
+        const std::size_t length = wellFormedLength(p, end);
+        if (!length) {
+            flush(p);
+            writeByteEscape(out, c);
+            run = ++p;
+            continue;
+        }
+        if (const char32_t code = escapedCode(p, length)) {
+            flush(p);
+            writeHex4(out, static_cast<unsigned>(code));
+            run = p + length;
+        }
+        p += length;
+    }
+    flush(end);
+}
+
+} // namespace
+
+void writeEscapedText(std::ostream &out, std::string_view text)
+{
+    writeEscaped(out, text, false);
+}
+
+void writeEscapedFileName(std::ostream &out, std::string_view file)
+{
+    writeEscaped(out, platformPath(std::string(file)), true);
 }
 
 } // namespace mapanalyzer

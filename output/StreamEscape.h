@@ -41,21 +41,21 @@ void writeJsonString(std::ostream &out, std::string_view text, JsonControlStyle 
 void writeJsonString(std::ostream &out, std::initializer_list<std::string_view> pieces,
                      JsonControlStyle style = JsonControlStyle::Unicode);
 
-// The length of the control character at `i` in UTF-8, with its code: C0, DEL, C1
-// (U+0080-U+009F) and the Unicode line and paragraph separators, which editors also break
-// lines at; 0 for any other character.
-std::size_t controlCharacterAt(std::string_view text, std::size_t i, char32_t &code);
+// A text as a terminal or a text report may show it: valid UTF-8 on one line that cannot move
+// the cursor, change the terminal or reorder what follows. C0 and C1 controls, DEL, the line
+// and paragraph separators and the bidirectional controls (U+202A-U+202E, U+2066-U+2069)
+// become escapes ("\n", "\r", "\t", "\u001b", "\u202e"), a byte that is not UTF-8 "\xff", and
+// a backslash "\\", so that the escaped form reads back one way only.
+void writeEscapedText(std::ostream &out, std::string_view text);
+// A file name so escaped, with the platform's folder separators ("..\settings\map.conf" is
+// "../settings/map.conf" on Linux): there a backslash is a separator, never the name's own.
+void writeEscapedFileName(std::ostream &out, std::string_view file);
 
-// The text with line breaks, tabs and other control characters as escapes, as escapedControls.
-void writeEscapedControls(std::ostream &out, std::string_view text);
-// Valid UTF-8 on one line, as oneLine.
-void writeOneLine(std::ostream &out, std::string_view text);
-
-// For chained output: `out << JsonLiteral{text}` and `out << OneLineText{text}`.
+// For chained output: `out << JsonLiteral{text}` and `out << EscapedText{text}`.
 struct JsonLiteral {
     std::string_view text;
 };
-struct OneLineText {
+struct EscapedText {
     std::string_view text;
 };
 inline std::ostream &operator<<(std::ostream &out, JsonLiteral literal)
@@ -63,9 +63,9 @@ inline std::ostream &operator<<(std::ostream &out, JsonLiteral literal)
     writeJsonString(out, literal.text);
     return out;
 }
-inline std::ostream &operator<<(std::ostream &out, OneLineText line)
+inline std::ostream &operator<<(std::ostream &out, EscapedText text)
 {
-    writeOneLine(out, line.text);
+    writeEscapedText(out, text.text);
     return out;
 }
 

@@ -40,8 +40,10 @@ std::string htmlEscape(std::string_view raw)
     return out;
 }
 
-std::string csvField(const std::string &text)
+std::string csvField(const std::string &raw)
 {
+    const bool formula = !raw.empty() && std::string_view("=+-@\t\r").find(raw.front()) != std::string_view::npos;
+    const std::string text = formula ? "'" + raw : raw;
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string out = "\"";
@@ -53,26 +55,17 @@ std::string csvField(const std::string &text)
     return out + "\"";
 }
 
-bool hasControls(std::string_view text)
-{
-    char32_t code = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (controlCharacterAt(text, i, code))
-            return true;
-    return false;
-}
-
-std::string escapedControls(std::string_view text)
+std::string escapedText(std::string_view text)
 {
     std::ostringstream out;
-    writeEscapedControls(out, text);
+    writeEscapedText(out, text);
     return out.str();
 }
 
-std::string oneLine(std::string_view raw)
+std::string escapedFileName(std::string_view file)
 {
     std::ostringstream out;
-    writeOneLine(out, raw);
+    writeEscapedFileName(out, file);
     return out.str();
 }
 

@@ -10,15 +10,13 @@ std::string validUtf8(std::string_view text);
 std::string jsonString(std::string_view text);
 // Text for HTML element content and quoted attribute values.
 std::string htmlEscape(std::string_view text);
-// One CSV field, quoted only when it has to be.
+// One CSV field, quoted only when it has to be. A field that a spreadsheet would take for a
+// formula (it starts with "=", "+", "-", "@", a tab or a carriage return) is led by an apostrophe.
 std::string csvField(const std::string &text);
-// Line breaks, tabs and other control characters as escapes ("\n", "\t", "\u0001"), so that the
-// text stays on one line; a backslash of the text stays as it is.
-std::string escapedControls(std::string_view text);
-// Whether escapedControls would change the text.
-bool hasControls(std::string_view text);
-// Valid UTF-8 on one line: invalid sequences become U+FFFD, control characters escapes.
-std::string oneLine(std::string_view text);
+// The text as writeEscapedText writes it: what a terminal or a text report may show.
+std::string escapedText(std::string_view text);
+// The file name as writeEscapedFileName writes it.
+std::string escapedFileName(std::string_view file);
 // A file name with the platform's separators, as an editor there opens it.
 std::string platformPath(std::string path);
 

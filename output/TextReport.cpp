@@ -16,7 +16,7 @@ void writeBaselineLines(std::ostream &out, const MapReport &report)
         const Finding &finding = findings[i];
         if (!report.shows(finding.rule))
             continue;
-        out << stateWord(report.state(i)) << ' ' << ruleId(finding.rule) << ": " << OneLineText{finding.message};
+        out << stateWord(report.state(i)) << ' ' << ruleId(finding.rule) << ": " << EscapedText{finding.message};
         for (const FindingLocation &place : finding.locations)
             out << ' ' << placeText(report.file, place.place);
         out << '\n';
@@ -32,7 +32,9 @@ void eachHeaded(std::ostream &out, const std::vector<MapReport> &reports, Write 
         return;
     }
     for (std::size_t i = 0; i < reports.size(); ++i) {
-        out << (i ? "\n" : "") << "==> " << reports[i].file << " <==\n";
+        out << (i ? "\n" : "") << "==> ";
+        writeEscapedFileName(out, reports[i].file);
+        out << " <==\n";
         if (reports[i].result.completed())
             write(reports[i]);
     }
@@ -42,7 +44,7 @@ void eachHeaded(std::ostream &out, const std::vector<MapReport> &reports, Write 
 
 std::string placeText(const std::string &file, const SourcePlace &place)
 {
-    return oneLine(platformPath(file)) + ':' + std::to_string(place.known() ? place.line : 1) + ':'
+    return escapedFileName(file) + ':' + std::to_string(place.known() ? place.line : 1) + ':'
         + std::to_string(place.known() && place.column ? place.column : 1);
 }
 
@@ -59,7 +61,7 @@ void writeTextReport(std::ostream &out, const MapReport &report)
             continue;
         const auto &text = tree.text(n);
         out << std::string(depth[n] * 2, ' ');
-        writeEscapedControls(out, text); // one node a line, whatever a tag or title holds
+        writeEscapedText(out, text); // one node a line, whatever a tag or title holds
         out << '\n';
     }
     out << "Общее число примитивов карты: " << result.countCaption << '\n';

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,13 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace mapanalyzer {
 namespace {
@@ -160,11 +168,19 @@ TEST(Mapcheck, MissingMapFile)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("folder.conf");
-    for (const QString &file : {dir.filePath("absent.conf"), dir.filePath("folder.conf"), QString()}) {
-        const Cli cli = mapcheck({file});
-        EXPECT_EQ(cli.exitCode, 2) << file.toStdString();
-        EXPECT_NE(cli.err.find("Файл карты не найден"), std::string::npos) << cli.err;
-        EXPECT_EQ(cli.out, "") << file.toStdString();
+    const struct {
+        QString file;
+        const char *message;
+    } cases[] = {
+        {dir.filePath("absent.conf"), "Файл карты не найден"},
+        {dir.filePath("folder.conf"), "it is a folder, not a map file"},
+        {QString(), "mapcheck: empty file name (see --help)"},
+    };
+    for (const auto &c : cases) {
+        const Cli cli = mapcheck({c.file});
+        EXPECT_EQ(cli.exitCode, 2) << c.file.toStdString();
+        EXPECT_NE(cli.err.find(c.message), std::string::npos) << cli.err;
+        EXPECT_EQ(cli.out, "") << c.file.toStdString();
     }
 }
 
@@ -196,7 +212,9 @@ TEST(Mapcheck, OneLineNamingTheFileOnceInEveryMode)
         {{}, absent, "Файл карты не найден"},
         {{"--signals"}, absent, "Файл карты не найден"},
         {{"--fix-ids"}, absent, "Файл карты не найден"},
-        {{"--fix-ids"}, folder, "Файл карты не найден"},
+        {{}, folder, "it is a folder, not a map file"},
+        {{"--signals"}, folder, "it is a folder, not a map file"},
+        {{"--fix-ids"}, folder, "it is a folder, not a map file"},
         {{}, notXml, "XML error at line 1, column 9: mismatched tag"},
         {{"--signals"}, notXml, "XML error at line 1, column 9: mismatched tag"},
         {{"--fix-ids"}, notXml, "XML error at line 1, column 9: mismatched tag; nothing was changed"},
@@ -498,6 +516,113 @@ TEST(Mapcheck, SampleMapShowsEverySection)
     EXPECT_EQ(sections, 6);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Используемые скрипты в Текстовое поле"), lines.end());
 }
+
+// A spreadsheet runs a cell that starts like a formula: the CSV leads such a cell with an
+// apostrophe, JSON keeps the text as it is.
+TEST(MapcheckSignals, CsvCellsThatLookLikeFormulasAreData)
+{
+    const struct {
+        std::string tag; // as the map's markup holds it
+        std::string text; // as the signal is named
+        std::string cell;
+    } cases[] = {
+        {"=cmd|' /C calc'!A0", "=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"+1+cmd|x", "+1+cmd|x", "'+1+cmd|x"},
+        {"-2+3", "-2+3", "'-2+3"},
+        {"@SUM(A1:A9)", "@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"&#9;=1", "\t=1", "'\t=1"},
+        {"&#13;=1", "\r=1", "\"'\r=1\""},
+        {"=1,2", "=1,2", "\"'=1,2\""},
+        {"DA.X-1=2", "DA.X-1=2", "DA.X-1=2"},
+    };
+    QTemporaryDir dir;
+    std::string body;
+    for (const auto &c : cases)
+        body += object({.type = kDoor, .extra = "<Tag>" + c.tag + "</Tag>"});
+    const QString map = QString::fromStdString(writeFile(dir, "m.conf", mapXml(body, "=1+1")));
+    const Cli csv = mapcheck({"--signals", map});
+    const Cli json = mapcheck({"--signals", "--format", "json", map});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_NE(csv.out.find("\n" + c.cell + "," + std::string(kDoor) + ",Дверь,'=1+1\n"), std::string::npos) << csv.out;
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const QJsonValue &row) {
+            return row.toObject()["signal"].toString().toStdString() == c.text
+                && row.toObject()["view"].toString() == "=1+1";
+        })) << json.out;
+    }
+}
+
+#ifndef _WIN32
+// mapcheck started with arguments as bytes, which QProcess cannot pass when they are not UTF-8.
+CliRun runWithBytes(const std::vector<std::string> &args, const QTemporaryDir &dir)
+{
+    const std::string out = dir.filePath("stdout.txt").toStdString(), err = dir.filePath("stderr.txt").toStdString();
+    std::string program = MAPCHECK_PATH;
+    std::vector<std::string> words = args;
+    std::vector<char *> argv{program.data()};
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    CliRun run;
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid) {
+        run.crashed = !WIFEXITED(status);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = readAll(QString::fromStdString(out)).toStdString();
+    run.err = readAll(QString::fromStdString(err)).toStdString();
+    return run;
+}
+
+// A name the file system takes is opened by its bytes, though it is not UTF-8; such a map is read
+// once and only analysed, as a map from a pipe is: Qt, which writes the map back, cannot spell it.
+TEST(MapcheckFileNames, ANameThatIsNotUtf8IsOpenedByItsBytes)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    const std::string map = mapXml(faultyReference() + object({.type = kDoor, .tag = "DA.A"})
+                                   + object({.type = kDoor, .tag = "DA.A"}));
+    const std::string bad = folder + "bad\xff\xfe.conf", shown = folder + "bad\\xff\\xfe.conf";
+    writeFile(dir, "good.conf", map);
+    ASSERT_EQ(::link((folder + "good.conf").c_str(), bad.c_str()), 0) << "a second name for the same bytes";
+
+    const CliRun run = runWithBytes({"--", bad}, dir);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, runMapcheck({"--dry-run", dir.filePath("good.conf")}).out);
+    EXPECT_EQ(run.err, "mapcheck: " + shown
+                           + ": 1 faulty view reference(s) left in place: a map whose name is not UTF-8 is only analysed\n");
+    struct stat links;
+    EXPECT_TRUE(::stat(bad.c_str(), &links) == 0 && links.st_nlink == 2) << "the map was not replaced";
+
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{bad, bad}, 1, "mapcheck: " + shown + ": the same file as " + shown + "; skipped\n"},
+        {{folder + "absent\xff.conf"}, 2, "mapcheck: " + folder + "absent\\xff.conf: Файл карты не найден\n"},
+        {{"--fix-ids", bad}, 2,
+         "mapcheck: " + shown + ": --fix-ids rewrites the map file; a map whose name is not UTF-8 cannot be rewritten; "
+                                "nothing was written\n"},
+        {{"diff", bad, folder + "good.conf"}, 0, ""},
+    };
+    for (const auto &c : cases) {
+        const CliRun again = runWithBytes(c.args, dir);
+        EXPECT_EQ(again.exitCode, c.exitCode) << again.err;
+        EXPECT_TRUE(again.err.ends_with(c.err)) << again.err;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("backup"))) << "no backup: nothing was to be written";
+    ::unlink(bad.c_str()); // Qt cannot name it to remove the folder
+}
+#endif
 
 } // namespace
 } // namespace mapanalyzer

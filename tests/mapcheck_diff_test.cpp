@@ -150,10 +150,12 @@ TEST_F(MapcheckDiff, BackupComparesWithTheNewestBackup)
     file("backup/map_prefixed_tavel_240102120000_2.conf", kClean);
     file("backup/notes.conf", kTagTwice);
     const QString map = file("map.conf", kMoved);
-    const CliRun run = diff({"--backup", "--format", "json", map});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(json(run)["old"].toString().endsWith("map_prefixed_tavel_240102120000_2.conf")) << run.out;
-    EXPECT_EQ(json(run)["counts"].toObject()["changed"].toInt(), 1);
+    for (const QStringList &args : {QStringList{"--backup", "--format", "json", map}, QStringList{"--format=json", "--backup=" + map}}) {
+        const CliRun run = diff(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(json(run)["old"].toString().endsWith("map_prefixed_tavel_240102120000_2.conf")) << run.out;
+        EXPECT_EQ(json(run)["counts"].toObject()["changed"].toInt(), 1);
+    }
 }
 
 // A clean-up leaves the map as it was in the backup; the comparison then shows the removed

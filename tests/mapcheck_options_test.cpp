@@ -63,7 +63,7 @@ TEST(MapcheckOptions, BadOptionsAndValues)
         const char *message;
     } cases[] = {
         {{"--format", "xml", map}, "--format takes text, json, sarif, lines or html, not \"xml\""},
-        {{"--format=", map}, "--format takes"},
+        {{"--format=", map}, "--format needs a value"},
         {{"--format"}, "--format needs a value"},
         {{"--no-such-option", map}, "unknown option --no-such-option"},
         {{"-x", map}, "unknown option -x"},
@@ -77,7 +77,8 @@ TEST(MapcheckOptions, BadOptionsAndValues)
         {{"--disable=duplicate-tag,", map}, "unknown rule \"\""},
         {{"--enable", "empty-views", map}, "--enable: unknown rule \"empty-views\""},
         {{"--disable", "all", map}, "--disable: unknown rule \"all\""},
-        {{"--baseline=", map}, "--baseline needs a file name"},
+        {{"--baseline=", map}, "--baseline needs a value"},
+        {{"--baseline"}, "--baseline needs a value"},
         {{"--write-baseline"}, "--write-baseline needs a value"},
         {{"--baseline", dir.filePath("absent"), map}, "cannot read the baseline"},
         {{"--baseline", notBaseline, map}, "not a mapcheck baseline"},

@@ -7,11 +7,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -20,9 +24,9 @@ namespace {
 
 using namespace test;
 
-QString writeMap(const QTemporaryDir &dir)
+QString writeMap(const QTemporaryDir &dir, const QString &name = QStringLiteral("map.conf"))
 {
-    const QString path = dir.filePath(QStringLiteral("map.conf"));
+    const QString path = dir.filePath(name);
     QFile file(path);
     const std::string xml = mapXml(object({.type = kDoor, .tag = "DA.A"}) + object({.type = kDoor, .tag = "DA.A"}));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(xml.data(), static_cast<qint64>(xml.size())) > 0);
@@ -59,6 +63,13 @@ public:
             close(master_);
     }
     bool ready() const { return slave_ >= 0; }
+    void setColumns(unsigned short columns) const
+    {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        ioctl(slave_, TIOCSWINSZ, &size);
+    }
     const QString &path() const { return path_; }
     std::string readAll() const
     {
@@ -104,6 +115,87 @@ TEST(MapcheckProgress, OnATerminalOneLineTellsEveryPhaseAndIsClearedAtTheEnd)
 
     EXPECT_EQ(tool.readAllStandardOutput().toStdString(), runMapcheck({"--dry-run", "map.conf"}, dir.path()).out)
         << "the report itself is the same";
+}
+
+// The parts of the terminal's output between returns, each what one drawing left on the line.
+std::vector<std::string> drawings(const std::string &err)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start < err.size();) {
+        const std::size_t end = err.find('\r', start);
+        parts.push_back(err.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? err.size() : end + 1;
+    }
+    return parts;
+}
+
+std::size_t characters(const std::string &text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string terminalOutput(const PseudoTerminal &terminal, const QString &folder, const QStringList &args)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.setStandardErrorFile(terminal.path());
+    tool.start(QStringLiteral(MAPCHECK_PATH), args);
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    return terminal.readAll();
+}
+
+// The line never wraps, whatever the terminal's width: a wrapped line leaves rows that are never
+// cleared. Where there is room, a long name is shown whole. mapcheck diff draws the same line.
+TEST(MapcheckProgress, TheLineFitsTheTerminalInARunAndInADiff)
+{
+    QTemporaryDir dir;
+    const QString longName = QString(100, QLatin1Char('n')) + QStringLiteral(".conf");
+    writeMap(dir, longName);
+    writeMap(dir);
+    PseudoTerminal terminal;
+    if (!terminal.ready())
+        GTEST_SKIP() << "no pseudo-terminal can be opened here (no /dev/pts)";
+    const std::string whole = "mapcheck: " + longName.toStdString() + ": reading 0%";
+    const struct {
+        unsigned short columns;
+        QStringList args;
+        std::string first; // the first drawing, "…" where the name is cut
+    } cases[] = {
+        {40, {"--dry-run", longName}, "mapcheck: …" + std::string(11, 'n') + ".conf: reading 0%"},
+        {60, {"--dry-run", longName}, "mapcheck: …" + std::string(31, 'n') + ".conf: reading 0%"},
+        {200, {"--dry-run", longName}, whole},
+        {12, {"--dry-run", longName}, "mapcheck: …"},
+        {40, {"diff", "map.conf", longName}, "mapcheck diff: …" + std::string(6, 'n') + ".conf: reading 0%"},
+        {80, {"diff", longName, "map.conf"}, "mapcheck diff: map.conf: reading 0%"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns: " + c.args.join(' ').toStdString());
+        terminal.setColumns(c.columns);
+        const std::string err = terminalOutput(terminal, dir.path(), c.args);
+        const std::vector<std::string> parts = drawings(err);
+        ASSERT_GE(parts.size(), 3u) << err;
+        EXPECT_EQ(parts.front(), "") << "the first drawing starts at the line's start";
+        EXPECT_EQ(parts[1], c.first);
+        for (const std::string &part : parts)
+            EXPECT_LT(characters(part), c.columns) << part;
+        EXPECT_EQ(err.find('\n'), std::string::npos) << "the line overwrites itself";
+        EXPECT_EQ(err.back(), '\r') << "cleared at the end";
+    }
+}
+
+TEST(MapcheckProgress, AFileNameIsEscapedOnTheLine)
+{
+    QTemporaryDir dir;
+    writeMap(dir, QString::fromUtf8("t\x1b]0;PWNED\x07\xe2\x80\xae.conf"));
+    PseudoTerminal terminal;
+    if (!terminal.ready())
+        GTEST_SKIP() << "no pseudo-terminal can be opened here (no /dev/pts)";
+    terminal.setColumns(80);
+    const std::string err =
+        terminalOutput(terminal, dir.path(), {"--dry-run", QString::fromUtf8("t\x1b]0;PWNED\x07\xe2\x80\xae.conf")});
+    EXPECT_NE(err.find("mapcheck: t\\u001b]0;PWNED\\u0007\\u202e.conf: reading "), std::string::npos) << err;
+    EXPECT_EQ(err.find_first_of("\x1b\x07"), std::string::npos) << err;
 }
 #endif
 

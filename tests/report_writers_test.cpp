@@ -136,21 +136,37 @@ TEST(LinesWriter, PathsUseThePlatformsSeparator)
 #endif
 }
 
-// What each control character becomes on a line of its own: the text's backslashes stay.
-TEST(TextEscape, ControlCharactersBecomeEscapes)
+// What each character that could move the cursor, change the terminal or reorder the line
+// becomes; everything else, Cyrillic and the punctuation of ordinary maps, stays as it is.
+TEST(TextEscape, WhatATerminalMustNotGetBecomesAnEscape)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"plain \\ text, Дверь", "plain \\ text, Дверь"},
+        {"plain text, Дверь: (X:100,Y:100) {...}.DA.X - 1", "plain text, Дверь: (X:100,Y:100) {...}.DA.X - 1"},
+        {"a\\nb", "a\\\\nb"}, // a backslash doubles, so it never reads as an escape
         {"a\nb\r\nc\td", "a\\nb\\r\\nc\\td"},
         {std::string("nul\0x", 5) + "\x01\x1f\x7f", "nul\\u0000x\\u0001\\u001f\\u007f"},
-        {"c1 \xc2\x85 \xc2\x9f, not \xc2\xa0", "c1 \\u0085 \\u009f, not \xc2\xa0"},
+        {"\x1b[2J\x1b]0;PWNED\x07", "\\u001b[2J\\u001b]0;PWNED\\u0007"},
+        {"c1 \xc2\x80 \xc2\x9b \xc2\x9d \xc2\x9f, not \xc2\xa0", "c1 \\u0080 \\u009b \\u009d \\u009f, not \xc2\xa0"},
         {"ls \xe2\x80\xa8 ps \xe2\x80\xa9 dash \xe2\x80\x94", "ls \\u2028 ps \\u2029 dash \xe2\x80\x94"},
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae", "\\u202a\\u202b\\u202c\\u202d\\u202e"},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+        {"next to them: \xe2\x80\xaf \xe2\x81\xa5 \xe2\x81\xaa", "next to them: \xe2\x80\xaf \xe2\x81\xa5 \xe2\x81\xaa"},
+        {"bad\xff\xfe.conf \xe2\x82 \xc0\x80", "bad\\xff\\xfe.conf \\xe2\\x82 \\xc0\\x80"}, // bytes that are not UTF-8
+        {"\xf0\x9f\x98\x80 \xef\xbb\xbf", "\xf0\x9f\x98\x80 \xef\xbb\xbf"},
     };
-    for (const auto &[text, expected] : cases) {
-        EXPECT_EQ(escapedControls(text), expected);
-        EXPECT_EQ(hasControls(text), text != expected);
-    }
-    EXPECT_EQ(oneLine("bad \xff\n"), "bad \xef\xbf\xbd\\n") << "invalid UTF-8 first becomes U+FFFD";
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(escapedText(text), expected);
+}
+
+// A file name's backslash is a folder separator: shown as this platform writes one, never doubled.
+TEST(TextEscape, FileNamesKeepTheirSeparators)
+{
+#ifdef _WIN32
+    EXPECT_EQ(escapedFileName("..\\settings/map.conf"), "..\\settings\\map.conf");
+#else
+    EXPECT_EQ(escapedFileName("..\\settings\\map.conf"), "../settings/map.conf");
+#endif
+    EXPECT_EQ(escapedFileName("a\x1b[2J\nb\xff.conf"), "a\\u001b[2J\\nb\\xff.conf");
 }
 
 TEST(LinesWriter, BaselineWordAndLeftOutRules)
