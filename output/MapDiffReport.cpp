@@ -292,7 +292,7 @@ void jsonFindings(IndentedJsonWriter &json, const MapComparison &diff)
 void noteLine(std::ostream &out, const std::string &file, SourcePlace place, std::string_view word,
               const std::string &text)
 {
-    out << escapedFileName(file) << ':' << (place.known() ? place.line : 1) << ':' << (place.known() ? place.column : 1)
+    out << escapedPlaceFile(file) << ':' << (place.known() ? place.line : 1) << ':' << (place.known() ? place.column : 1)
         << ": " << word << ": " << escapedText(text) << '\n';
 }
 

@@ -259,7 +259,7 @@ void writeEscapedText(std::ostream &out, std::string_view text)
 
 void writeEscapedFileName(std::ostream &out, std::string_view file)
 {
-    writeEscaped(out, platformPath(std::string(file)), true);
+    writeEscaped(out, file, true);
 }
 
 } // namespace mapanalyzer

@@ -47,8 +47,8 @@ void writeJsonString(std::ostream &out, std::initializer_list<std::string_view> 
 // become escapes ("\n", "\r", "\t", "\u001b", "\u202e"), a byte that is not UTF-8 "\xff", and
 // a backslash "\\", so that the escaped form reads back one way only.
 void writeEscapedText(std::ostream &out, std::string_view text);
-// A file name so escaped, with the platform's folder separators ("..\settings\map.conf" is
-// "../settings/map.conf" on Linux): there a backslash is a separator, never the name's own.
+// A file name so escaped, as it was given, except that a backslash stays one: in a map's name
+// it is a folder separator, never the name's own ("..\settings\map.conf" reads as typed).
 void writeEscapedFileName(std::ostream &out, std::string_view file);
 
 // For chained output: `out << JsonLiteral{text}` and `out << EscapedText{text}`.

@@ -69,6 +69,8 @@ std::string escapedFileName(std::string_view file)
     return out.str();
 }
 
+std::string escapedPlaceFile(std::string_view file) { return escapedFileName(platformPath(std::string(file))); }
+
 std::string platformPath(std::string path)
 {
 #ifdef _WIN32

@@ -19,5 +19,7 @@ std::string escapedText(std::string_view text);
 std::string escapedFileName(std::string_view file);
 // A file name with the platform's separators, as an editor there opens it.
 std::string platformPath(std::string path);
+// The file of a FILE:LINE:COL place: escaped, with the platform's separators.
+std::string escapedPlaceFile(std::string_view file);
 
 } // namespace mapanalyzer

@@ -44,7 +44,7 @@ void eachHeaded(std::ostream &out, const std::vector<MapReport> &reports, Write 
 
 std::string placeText(const std::string &file, const SourcePlace &place)
 {
-    return escapedFileName(file) + ':' + std::to_string(place.known() ? place.line : 1) + ':'
+    return escapedPlaceFile(file) + ':' + std::to_string(place.known() ? place.line : 1) + ':'
         + std::to_string(place.known() && place.column ? place.column : 1);
 }
 

@@ -116,12 +116,9 @@ TEST(MessageForm, TheFileIsNamedOnce)
 {
     EXPECT_EQ(fileMessage("mapcheck", "a.conf", "cannot read \"a.conf\": Permission denied"),
               "mapcheck: a.conf: cannot read: Permission denied\n");
+    // The file as typed leads; the engine's spelling of it is known as the same name.
     EXPECT_EQ(fileMessage("mapcheck", "sub\\a.conf", "cannot write \"sub/a.conf\": No space left on device"),
-#ifdef _WIN32
               "mapcheck: sub\\a.conf: cannot write: No space left on device\n");
-#else
-              "mapcheck: sub/a.conf: cannot write: No space left on device\n");
-#endif
     EXPECT_EQ(fileMessage("mapcheck diff", "a.conf", "cannot write the backup \"backup/a_1.conf\": x"),
               "mapcheck diff: a.conf: cannot write the backup \"backup/a_1.conf\": x\n");
     EXPECT_EQ(toolMessage("mapcheck", "unknown option --x\x1b[2J"), "mapcheck: unknown option --x\\u001b[2J\n");

@@ -158,13 +158,15 @@ TEST(TextEscape, WhatATerminalMustNotGetBecomesAnEscape)
         EXPECT_EQ(escapedText(text), expected);
 }
 
-// A file name's backslash is a folder separator: shown as this platform writes one, never doubled.
+// A file name's backslash is a folder separator: never doubled; a name reads as given, a place
+// with the platform's separators, as an editor there opens it.
 TEST(TextEscape, FileNamesKeepTheirSeparators)
 {
+    EXPECT_EQ(escapedFileName("..\\settings\\map.conf"), "..\\settings\\map.conf");
 #ifdef _WIN32
-    EXPECT_EQ(escapedFileName("..\\settings/map.conf"), "..\\settings\\map.conf");
+    EXPECT_EQ(escapedPlaceFile("..\\settings/map.conf"), "..\\settings\\map.conf");
 #else
-    EXPECT_EQ(escapedFileName("..\\settings\\map.conf"), "../settings/map.conf");
+    EXPECT_EQ(escapedPlaceFile("..\\settings\\map.conf"), "../settings/map.conf");
 #endif
     EXPECT_EQ(escapedFileName("a\x1b[2J\nb\xff.conf"), "a\\u001b[2J\\nb\\xff.conf");
 }
