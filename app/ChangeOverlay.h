@@ -1,6 +1,6 @@
 #pragma once
 #include "PictureOverlay.h"
-#include "session/MapComparison.h"
+#include "analysis/MapComparison.h"
 
 #include <QColor>
 #include <QRectF>

@@ -1,5 +1,5 @@
 #pragma once
-#include "session/MapComparison.h"
+#include "analysis/MapComparison.h"
 
 #include <QAbstractItemModel>
 

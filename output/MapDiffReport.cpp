@@ -3,7 +3,7 @@
 #include "output/HtmlPage.h"
 #include "output/IndentedJsonWriter.h"
 #include "output/TextEscape.h"
-#include "session/MapComparison.h"
+#include "analysis/MapComparison.h"
 
 #include <algorithm>
 
@@ -12,6 +12,32 @@ namespace mapanalyzer {
 namespace {
 
 using Kind = PrimitiveChangeKind;
+
+// The ids the JSON schema names the kinds and states by.
+std::string_view changeKindId(Kind kind)
+{
+    switch (kind) {
+    case Kind::Added: return "added";
+    case Kind::Removed: return "removed";
+    case Kind::Moved: return "moved";
+    case Kind::Resized: return "resized";
+    case Kind::Rebound: return "rebound";
+    case Kind::Retyped: return "retyped";
+    case Kind::ChangedView: return "moved-to-another-view";
+    case Kind::LinksChanged: return "links-changed";
+    }
+    return "";
+}
+
+std::string_view findingStateId(FindingChange::State state)
+{
+    switch (state) {
+    case FindingChange::State::New: return "new";
+    case FindingChange::State::Fixed: return "fixed";
+    case FindingChange::State::Unchanged: return "unchanged";
+    }
+    return "";
+}
 
 std::string point(const FindingLocation &at)
 {

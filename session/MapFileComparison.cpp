@@ -60,7 +60,7 @@ MapFileComparison compareMapFiles(const std::string &olderPath, const std::strin
         result.outcome = MapFileComparison::Outcome::Cancelled;
         return result;
     }
-    result.comparison = compareRuns(older, newer);
+    result.comparison = compareMaps({*older.snapshot, older.findings}, {*newer.snapshot, newer.findings});
     result.newerSnapshot = newer.snapshot;
     result.outcome = MapFileComparison::Outcome::Completed;
     return result;

@@ -1,7 +1,7 @@
 #pragma once
 #include "map/MapError.h"
 #include "session/AnalysisSession.h"
-#include "session/MapComparison.h"
+#include "analysis/MapComparison.h"
 
 #include <memory>
 #include <optional>

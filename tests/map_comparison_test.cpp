@@ -5,7 +5,7 @@
 
 #include "session/AnalysisSession.h"
 #include "output/MapDiffReport.h"
-#include "session/MapComparison.h"
+#include "analysis/MapComparison.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,7 +34,9 @@ RunResult analyse(const QTemporaryDir &dir, const std::string &name, const QByte
 MapComparison compare(const QByteArray &older, const QByteArray &newer)
 {
     QTemporaryDir dir;
-    return compareRuns(analyse(dir, "old.conf", older), analyse(dir, "new.conf", newer));
+    const RunResult was = analyse(dir, "old.conf", older);
+    const RunResult is = analyse(dir, "new.conf", newer);
+    return compareMaps({*was.snapshot, was.findings}, {*is.snapshot, is.findings});
 }
 
 MapComparison compare(const std::string &older, const std::string &newer)

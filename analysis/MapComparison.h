@@ -8,7 +8,7 @@
 
 namespace mapanalyzer {
 
-struct RunResult;
+class MapSnapshot;
 
 // How a view differs between two maps; a view matches by its id, or by its full name where
 // the id is empty or repeated.
@@ -30,7 +30,6 @@ enum class PrimitiveChangeKind : std::uint8_t {
     Added, Removed, Moved, Resized, Rebound, Retyped, ChangedView, LinksChanged
 };
 inline constexpr std::size_t kPrimitiveChangeKindCount = 8;
-std::string_view changeKindId(PrimitiveChangeKind kind);
 
 // One primitive as one of the maps has it.
 struct PrimitiveState {
@@ -57,7 +56,6 @@ struct FindingChange {
     State state = State::Unchanged;
     Finding finding; // the new map's finding; for a fixed one, the old map's
 };
-std::string_view findingStateId(FindingChange::State state);
 
 // The counts of one view, or of the whole comparison.
 struct ChangeCounts {
@@ -83,8 +81,14 @@ struct MapComparison {
     bool hasNewFindings() const { return total.newFindings != 0; }
 };
 
-// Compares two completed runs (with snapshots); neither is changed. Runs that are to be
-// compared read their maps with writing off, so the places are those of the files as given.
-MapComparison compareRuns(const RunResult &older, const RunResult &newer);
+// One map as a completed run gives it: its primitives and views, and its findings.
+struct ComparedMap {
+    const MapSnapshot &snapshot;
+    const std::vector<Finding> &findings;
+};
+
+// Compares two maps; neither is changed. Runs that are to be compared read their maps with
+// writing off, so the places are those of the files as given.
+MapComparison compareMaps(const ComparedMap &older, const ComparedMap &newer);
 
 } // namespace mapanalyzer

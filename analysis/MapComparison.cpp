@@ -1,8 +1,7 @@
-#include "session/MapComparison.h"
+#include "analysis/MapComparison.h"
 
 #include "analysis/FindingIdentity.h"
 #include "analysis/MapSnapshot.h"
-#include "session/AnalysisSession.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,31 +9,6 @@
 #include <unordered_map>
 
 namespace mapanalyzer {
-
-std::string_view changeKindId(PrimitiveChangeKind kind)
-{
-    switch (kind) {
-    case PrimitiveChangeKind::Added: return "added";
-    case PrimitiveChangeKind::Removed: return "removed";
-    case PrimitiveChangeKind::Moved: return "moved";
-    case PrimitiveChangeKind::Resized: return "resized";
-    case PrimitiveChangeKind::Rebound: return "rebound";
-    case PrimitiveChangeKind::Retyped: return "retyped";
-    case PrimitiveChangeKind::ChangedView: return "moved-to-another-view";
-    case PrimitiveChangeKind::LinksChanged: return "links-changed";
-    }
-    return "";
-}
-
-std::string_view findingStateId(FindingChange::State state)
-{
-    switch (state) {
-    case FindingChange::State::New: return "new";
-    case FindingChange::State::Fixed: return "fixed";
-    case FindingChange::State::Unchanged: return "unchanged";
-    }
-    return "";
-}
 
 bool PrimitiveChange::has(PrimitiveChangeKind kind) const
 {
@@ -407,10 +381,10 @@ void count(MapComparison &comparison, const std::map<std::string, std::string> &
 
 } // namespace
 
-MapComparison compareRuns(const RunResult &older, const RunResult &newer)
+MapComparison compareMaps(const ComparedMap &older, const ComparedMap &newer)
 {
-    const MapSnapshot &was = *older.snapshot;
-    const MapSnapshot &is = *newer.snapshot;
+    const MapSnapshot &was = older.snapshot;
+    const MapSnapshot &is = newer.snapshot;
     const ViewKeys oldKeys(was);
     const ViewKeys newKeys(is);
     MapComparison comparison;
