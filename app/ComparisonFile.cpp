@@ -1,7 +1,9 @@
 #include "ComparisonFile.h"
 
 #include "map/AtomicFile.h"
-#include "output/MapDiffReport.h"
+#include "output/DiffHtmlReport.h"
+#include "output/DiffJsonReport.h"
+#include "output/DiffTextReport.h"
 
 #include <QFileInfo>
 

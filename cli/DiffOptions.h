@@ -1,5 +1,5 @@
 #pragma once
-#include "output/MapDiffReport.h"
+#include "output/DiffSections.h"
 
 #include <optional>
 #include <string>

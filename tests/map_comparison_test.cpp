@@ -3,9 +3,9 @@
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
-#include "session/AnalysisSession.h"
-#include "output/MapDiffReport.h"
 #include "analysis/MapComparison.h"
+#include "output/DiffJsonReport.h"
+#include "session/AnalysisSession.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
