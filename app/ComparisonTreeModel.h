@@ -1,5 +1,6 @@
 #pragma once
 #include "analysis/MapComparison.h"
+#include "output/DiffTree.h"
 
 #include <QAbstractItemModel>
 
@@ -9,23 +10,16 @@
 
 namespace mapanalyzer {
 
-// A comparison of two maps as a tree: the new and the fixed findings first, then each view
-// with its counts, its own changes and those of its primitives. Every row knows the item it
-// stands for.
+// A comparison of two maps as the tree `mapcheck diff --format text` prints (DiffTree.h), line
+// for line: the view changes, each view's counts with its changed primitives, the new and the
+// fixed findings. Every row knows the item it stands for.
 class ComparisonTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    // What a row stands for: an index into the comparison's list of that kind, or a heading.
-    struct Item {
-        enum class Kind { Heading, Finding, View, ViewChange, Primitive };
-        Kind kind = Kind::Heading;
-        std::size_t index = 0;
-    };
-
     explicit ComparisonTreeModel(std::shared_ptr<const MapComparison> comparison, QObject *parent = nullptr);
 
     const MapComparison &comparison() const { return *comparison_; }
-    Item itemAt(const QModelIndex &index) const;
+    DiffRow itemAt(const QModelIndex &index) const;
     // The primitive change a row names; null for any other row.
     const PrimitiveChange *primitiveAt(const QModelIndex &index) const;
 
@@ -39,15 +33,13 @@ private:
     static constexpr std::size_t kRoot = 0;
     struct Node {
         QString text;
-        Item item;
+        DiffRow item;
         std::size_t parent = kRoot;
         int row = 0;
         std::vector<std::size_t> children;
     };
 
-    std::size_t add(std::size_t parent, QString text, Item item);
-    void addFindings(FindingChange::State state, const QString &heading);
-    void addViews();
+    std::size_t add(std::size_t parent, QString text, DiffRow item);
     std::size_t nodeOf(const QModelIndex &index) const;
 
     std::shared_ptr<const MapComparison> comparison_;

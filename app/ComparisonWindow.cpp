@@ -51,9 +51,9 @@ void ComparisonWindow::buildControls()
     tree_->setUniformRowHeights(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setExpandsOnDoubleClick(false);
-    // The findings and the views stand open one level; a primitive's line opens its view.
-    for (int row = 0; row < model_->rowCount(); ++row)
-        tree_->expand(model_->index(row, 0));
+    // The tree stands open, every line shown as `mapcheck diff` lists it; a primitive's line
+    // opens its view.
+    tree_->expandAll();
     connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         if (!model_->primitiveAt(index))
             tree_->setExpanded(index, !tree_->isExpanded(index));

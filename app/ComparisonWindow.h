@@ -16,9 +16,9 @@ class MapSnapshot;
 class ViewWindow;
 struct MapComparison;
 
-// A window of its own for the comparison of an older map with a newer one: the changes by
-// view under the new and fixed findings; a changed primitive is shown on the newer map's view
-// with the changes marked; the whole can be saved as `mapcheck diff` writes it.
+// A window of its own for the comparison of an older map with a newer one: the tree of
+// `mapcheck diff --format text`; a changed primitive is shown on the newer map's view with the
+// changes marked; the whole can be saved as `mapcheck diff` writes it.
 class ComparisonWindow : public QWidget {
     Q_OBJECT
 public:

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
 #include <QTreeView>
@@ -98,17 +99,20 @@ TEST_F(Comparison, CtrlKAsksForTheOlderMapInTheBackupsAndShowsTheTree)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     const std::vector<std::string> expected = {
-        "Новые неточности: 2",
-        "  Тип - Дверь. Вид - Объект — DA.Дверь.2 (id N1)",
-        "  Тип - Дверь. Вид - Объект — DA.Дверь.2 (id M1)",
-        "Исправленные неточности: 2",
-        "  Тип - Дверь. Вид - Объект — DA.Дверь.1 (id X1)",
-        "  Тип - Дверь. Вид - Объект — DA.Дверь.1 (id A1)",
-        "Объект — добавлено 1, удалено 1, изменено 2; неточностей новых 2, исправленных 2",
-        "  Изменён: Дверь, id M1, тег DA.Дверь.2: перемещён (250, 40) → (250, 250)",
-        "  Изменён: Дверь, id R1, тег DA.Дверь.4: другие теги: DA.Дверь.3 → DA.Дверь.4",
-        "  Добавлен: Дверь, id N1, тег DA.Дверь.2",
-        "  Удалён: Дверь, id X1, тег DA.Дверь.1",
+        "Виды: изменений 0",
+        "Примитивы: добавлено 1, удалено 1, изменено 2",
+        "  Объект: добавлено 1, удалено 1, изменено 2",
+        "    Изменён: Дверь, id M1, тег DA.Дверь.2 (X:250,Y:250): перемещён (X:250,Y:40) → (X:250,Y:250)",
+        "    Изменён: Дверь, id R1, тег DA.Дверь.4 (X:450,Y:40): другие теги: DA.Дверь.3 → DA.Дверь.4",
+        "    Добавлен: Дверь, id N1, тег DA.Дверь.2 (X:40,Y:40)",
+        "    Удалён: Дверь, id X1, тег DA.Дверь.1 (X:450,Y:250)",
+        "Неточности: новых 2, исправленных 2, без изменений 0",
+        "  Новые",
+        "    [duplicate-tag] Тип - Дверь. Вид - Объект — DA.Дверь.2 (вид Объект, id N1)",
+        "    [duplicate-tag] Тип - Дверь. Вид - Объект — DA.Дверь.2 (вид Объект, id M1)",
+        "  Исправленные",
+        "    [duplicate-tag] Тип - Дверь. Вид - Объект — DA.Дверь.1 (вид Объект, id X1)",
+        "    [duplicate-tag] Тип - Дверь. Вид - Объект — DA.Дверь.1 (вид Объект, id A1)",
     };
     EXPECT_EQ(treeLines(*window->model()), expected);
     EXPECT_TRUE(window->findChild<QLabel *>(QStringLiteral("comparedFiles"))->text().contains(kBackupName));
@@ -202,8 +206,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        const QString older = dir.filePath(QStringLiteral("old.conf"));
-        const QString newer = dir.filePath(QStringLiteral("map.conf"));
+        older = dir.filePath(QStringLiteral("old.conf"));
+        newer = dir.filePath(QStringLiteral("map.conf"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(APP_FIXTURES "/compare_old.conf"), older));
         ASSERT_TRUE(QFile::copy(QStringLiteral(APP_FIXTURES "/compare_new.conf"), newer));
         MapFileComparison compared = compareMapFiles(older.toStdString(), newer.toStdString());
@@ -214,20 +218,22 @@ protected:
     }
 
     // The row of the changed primitive with this id.
-    QModelIndex rowOf(const std::string &id) const
+    QModelIndex rowOf(const std::string &id, const QModelIndex &parent = {}) const
     {
         const ComparisonTreeModel &model = *window->model();
-        for (int v = 0; v < model.rowCount(); ++v)
-            for (int r = 0; r < model.rowCount(model.index(v, 0)); ++r) {
-                const QModelIndex at = model.index(r, 0, model.index(v, 0));
-                if (const PrimitiveChange *c = model.primitiveAt(at); c && (c->after ? c->after : c->before)->where.objectId == id)
-                    return at;
-            }
-        ADD_FAILURE() << "no row for " << id;
+        for (int r = 0; r < model.rowCount(parent); ++r) {
+            const QModelIndex at = model.index(r, 0, parent);
+            if (const PrimitiveChange *c = model.primitiveAt(at); c && (c->after ? c->after : c->before)->where.objectId == id)
+                return at;
+            if (const QModelIndex below = rowOf(id, at); below.isValid())
+                return below;
+        }
         return {};
     }
 
     QTemporaryDir dir;
+    QString older;
+    QString newer;
     std::unique_ptr<ComparisonWindow> window;
 };
 
@@ -267,6 +273,7 @@ TEST_F(ComparedPair, DoubleClickShowsTheNewViewWithEachChangeMarkedAtItsPrimitiv
 {
     QTreeView *tree = window->tree();
     const QModelIndex moved = rowOf("M1");
+    ASSERT_TRUE(moved.isValid());
     tree->scrollTo(moved);
     QApplication::processEvents();
     const QPoint at = tree->visualRect(moved).center();
@@ -319,6 +326,24 @@ TEST_F(ComparedPair, DoubleClickShowsTheNewViewWithEachChangeMarkedAtItsPrimitiv
     EXPECT_TRUE(arrow);
 }
 
+// The window's tree is mapcheck diff's text, line for line, under its heading.
+TEST_F(ComparedPair, TheTreeReadsAsMapcheckDiffText)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(MAPCHECK_PATH), {QStringLiteral("diff"), older, newer});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    QStringList text = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_GE(text.size(), 2);
+    EXPECT_TRUE(text.takeFirst().startsWith(QStringLiteral("Сравнение карт: ")));
+    EXPECT_EQ(text.takeLast(), QString());
+    std::vector<std::string> expected;
+    for (const QString &line : text) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("  "))) << line.toStdString();
+        expected.push_back(line.mid(2).toStdString());
+    }
+    EXPECT_EQ(treeLines(*window->model()), expected);
+}
+
 TEST_F(ComparedPair, SavesAsMapcheckDiffWritesInTheFormatNamed)
 {
     const struct {
@@ -340,8 +365,6 @@ TEST_F(ComparedPair, SavesAsMapcheckDiffWritesInTheFormatNamed)
 // Neither compared map is replaced by the comparison, by its own name or through a link.
 TEST_F(ComparedPair, NotSavedOverAComparedMap)
 {
-    const QString older = dir.filePath(QStringLiteral("old.conf"));
-    const QString newer = dir.filePath(QStringLiteral("map.conf"));
     QStringList targets{older, newer};
 #ifdef Q_OS_UNIX
     ASSERT_TRUE(QFile::link(newer, dir.filePath(QStringLiteral("c.txt"))));
