@@ -1,5 +1,7 @@
 #include "output/DiffWording.h"
 
+#include "analysis/rules/Rule.h"
+
 namespace mapanalyzer {
 
 namespace {
@@ -60,6 +62,22 @@ std::string kindText(const PrimitiveChange &c, Kind kind)
     return {};
 }
 
+// What a finding is listed under, on one line: where the run's tree shows "~"-separated
+// levels, the levels joined by " / "; any other context (a shared tag, say) as it is.
+std::string listedUnder(const Finding &finding)
+{
+    if (!finding.rule || finding.rule->layout != SectionLayout::Paths)
+        return finding.context;
+    std::string text;
+    for (char c : finding.context) {
+        if (c == '~')
+            text += " / ";
+        else
+            text += c;
+    }
+    return text;
+}
+
 } // namespace
 
 std::string primitiveChangeLine(const PrimitiveChange &change)
@@ -107,7 +125,7 @@ std::string findingLine(const Finding &finding)
 {
     std::string text = "[" + std::string(ruleId(finding.rule)) + "] " + finding.message;
     if (!finding.context.empty())
-        text += " — " + finding.context;
+        text += " — " + listedUnder(finding);
     if (!finding.locations.empty()) {
         const FindingLocation &at = finding.locations.front();
         text += " (вид " + at.viewPath + (at.objectId.empty() ? "" : ", id " + at.objectId) + ")";

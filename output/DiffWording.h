@@ -19,7 +19,8 @@ std::string primitiveChangeLineInView(const PrimitiveChange &change);
 std::vector<std::string> viewChangeLines(const ViewChange &change);
 // The lines of every changed view, in the comparison's order.
 std::vector<std::string> viewChangeLines(const MapComparison &diff);
-// "[rule] message — what it is listed under (вид VIEW, id ID)".
+// "[rule] message — what it is listed under (вид VIEW, id ID)"; the levels of a listing by
+// path ("type~id") joined by " / ".
 std::string findingLine(const Finding &finding);
 
 // "добавлено N, удалено N, изменено N": the primitives counted.

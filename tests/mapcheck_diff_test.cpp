@@ -78,6 +78,20 @@ TEST_F(MapcheckDiff, ExitStatusFollowsNewFindings)
     EXPECT_NE(text.find("Новые"), std::string::npos) << text;
 }
 
+// A finding's line names what the run's tree lists it under: the levels of a repeated id
+// joined by " / ", a shared tag as it is, "~" and all.
+TEST_F(MapcheckDiff, FindingsNameWhatTheyAreListedUnder)
+{
+    const QString clean = file("clean.conf", kClean);
+    const QString repeated = file("repeated.conf", mapXml(object({.type = kDoor, .tag = "DA.A~1", .x = 1, .y = 1, .id = "A"})
+                                                          + object({.type = kDoor, .tag = "DA.A~1", .x = 9, .y = 9, .id = "A"})));
+    for (const char *format : {"text", "lines"}) {
+        const std::string out = diff({"--format", format, clean, repeated}).out;
+        EXPECT_NE(out.find("[duplicate-object-id] Root. DA.A~1 — Дверь / A (вид Root, id A)"), std::string::npos) << out;
+        EXPECT_NE(out.find(" — DA.A~1 (вид Root, id A)"), std::string::npos) << out;
+    }
+}
+
 TEST_F(MapcheckDiff, JsonAndLinesNameTheChange)
 {
     const QString older = file("old.conf", kClean);
