@@ -5,12 +5,6 @@
 #include "map/MapPath.h"
 
 #include <QFile>
-#include <iostream>
-#include <iterator>
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace mapanalyzer {
 
@@ -54,16 +48,7 @@ void MapInputs::readStreams()
 
 void MapInputs::readStream(std::size_t i)
 {
-    QByteArray bytes;
-    if (isStandardInput(i)) {
-#ifdef _WIN32
-        _setmode(_fileno(stdin), _O_BINARY);
-#endif
-        const std::string read{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-        bytes = QByteArray(read.data(), static_cast<qsizetype>(read.size()));
-    } else {
-        bytes = readMapBytes(inputs_[i].argument);
-    }
+    const QByteArray bytes = isStandardInput(i) ? readStandardInputMap() : readMapBytes(inputs_[i].argument);
     if (!copies_)
         copies_ = std::make_unique<QTemporaryDir>();
     const QString copy = copies_->filePath(QStringLiteral("map%1.conf").arg(i));

@@ -179,7 +179,9 @@ std::vector<MapJob> analyseMaps(const CommandLine &options, const MapInputs &inp
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             try {
                 jobs[i] = analyseMap(i, options, inputs, progress);
-            } catch (const std::exception &e) { // one map's failure must not end the others
+            } catch (const std::bad_alloc &) { // one map's failure must not end the others
+                jobs[i] = failedMap(inputs.shownName(i), options, "not enough memory to analyse the map");
+            } catch (const std::exception &e) {
                 jobs[i] = failedMap(inputs.shownName(i), options, e.what());
             }
         }
@@ -229,6 +231,9 @@ int printSignals(const MapInputs &inputs, const CommandLine &options, ConsolePro
     } catch (const MapError &e) {
         progress.clear();
         return fail(file, path == file ? std::string(e.what()) : replaceAll(e.what(), path, file));
+    } catch (const std::bad_alloc &) {
+        progress.clear();
+        return fail(file, "not enough memory to analyse the map");
     }
     if (options.format == OutputFormat::Json)
         writeSignalsJson(std::cout, *session.signalIndex());
@@ -321,18 +326,32 @@ int runMapcheck(const CommandLine &options)
     return status;
 }
 
+int runCommand(int argc, char **argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "diff")
+        return runDiffCommand(std::vector<std::string>(argv + 2, argv + argc));
+    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                                      "..\\settings\\map.conf");
+    std::cout << parsed.output;
+    std::cerr << parsed.error;
+    return parsed.options ? runMapcheck(*parsed.options) : parsed.exitCode;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     StandardStreams streams; // before any file is opened
-    QCoreApplication app(argc, argv);
-    setUpConsole(argc, argv);
-    if (argc > 1 && std::string(argv[1]) == "diff")
-        return streams.finish(runDiffCommand(std::vector<std::string>(argv + 2, argv + argc)));
-    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
-                                                      "..\\settings\\map.conf");
-    std::cout << parsed.output;
-    std::cerr << parsed.error;
-    return streams.finish(parsed.options ? runMapcheck(*parsed.options) : parsed.exitCode);
+    // What no map's run catches (memory outside a run, a thread that cannot be made) ends the
+    // call with a message and 2, never with an abort.
+    try {
+        QCoreApplication app(argc, argv);
+        setUpConsole(argc, argv);
+        return streams.finish(runCommand(argc, argv));
+    } catch (const std::bad_alloc &) {
+        std::cerr << "mapcheck: not enough memory\n";
+    } catch (const std::exception &e) {
+        std::cerr << "mapcheck: " << e.what() << '\n';
+    }
+    return streams.finish(2);
 }

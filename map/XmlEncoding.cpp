@@ -101,6 +101,8 @@ XmlEncoding sniffXmlEncoding(const QByteArray &bytes)
     throw MapError("unsupported encoding \"" + declared + "\"", std::move(details));
 }
 
+bool opensWithXmlDeclaration(const QByteArray &bytes) { return opensWithDeclaration(bytes); }
+
 std::optional<MapError> xmlFault(const QByteArray &bytes)
 {
     const std::optional<XmlFault> fault = ConformingXmlReader::check(bytes, sniffXmlEncoding(bytes).name);

@@ -112,7 +112,8 @@ private:
         std::atomic<qsizetype> searched{options_.buildReport ? 0 : bytes.size()};
         std::future<std::vector<QString>> scriptLines;
         if (options_.buildReport)
-            scriptLines = std::async(std::launch::async, [&bytes, &searched] {
+            // On this thread, later, when no other can be made (a tight address-space limit).
+            scriptLines = std::async(std::launch::async | std::launch::deferred, [&bytes, &searched] {
                 return TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords(), &searched);
             });
         const double total = std::max<double>(1.0, static_cast<double>(bytes.size()));
@@ -314,6 +315,8 @@ RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
         fixed = fixObjectIds(mapPath, LocaleCollator(), repair);
     } catch (const StepCancelled &) {
         return cancelledResult();
+    } catch (const std::bad_alloc &) {
+        throw kindError(MapErrorKind::Memory, "not enough memory to repair the map");
     }
     if (fixed.written)
         writing.advance(1.0);
