@@ -1,23 +1,19 @@
 // mapcheck: the analysis run of the window on one or more maps, printed for people or machines.
 #include "analysis/OpcSignalIndex.h"
-#include "cli/BaselineMapPath.h"
 #include "cli/BaselineTarget.h"
+#include "cli/CallReports.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleProgress.h"
 #include "cli/ConsoleSetup.h"
 #include "cli/DiffCommand.h"
 #include "cli/MapInputs.h"
+#include "cli/OrderedJobs.h"
+#include "cli/ProgressPause.h"
 #include "cli/StandardStreams.h"
-#include "map/AtomicFile.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "output/Baseline.h"
-#include "output/HtmlReport.h"
-#include "output/JsonReport.h"
-#include "output/LinesReport.h"
-#include "output/SarifReport.h"
 #include "output/SignalsReport.h"
-#include "output/TextReport.h"
 #include "repair/ObjectIdRepair.h"
 #include "session/AnalysisSession.h"
 
@@ -25,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -105,7 +100,7 @@ std::string streamNote(const MapInputs &inputs, std::size_t i, std::int64_t faul
         + " is only analysed\n";
 }
 
-MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &inputs, ConsoleProgress &progress)
+MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &inputs, ProgressPause &progress)
 {
     if (inputs.firstOfFile(i))
         return skippedMap(i, options, inputs);
@@ -170,42 +165,33 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
     return job;
 }
 
-// Each map on its own session, as many at once as there are cores; results in argument order.
-std::vector<MapJob> analyseMaps(const CommandLine &options, const MapInputs &inputs, ConsoleProgress &progress)
+MapJob analyseOrFail(std::size_t i, const CommandLine &options, const MapInputs &inputs, ProgressPause &progress)
 {
-    std::vector<MapJob> jobs(inputs.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            try {
-                jobs[i] = analyseMap(i, options, inputs, progress);
-            } catch (const std::bad_alloc &) { // one map's failure must not end the others
-                jobs[i] = failedMap(inputs.shownName(i), options, "not enough memory to analyse the map");
-            } catch (const std::exception &e) {
-                jobs[i] = failedMap(inputs.shownName(i), options, e.what());
-            }
-        }
-    };
-    const std::size_t threads = std::min<std::size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread &thread : pool)
-        thread.join();
-    progress.clear();
-    return jobs;
+    try {
+        return analyseMap(i, options, inputs, progress);
+    } catch (const std::bad_alloc &) { // one map's failure must not end the others
+        return failedMap(inputs.shownName(i), options, "not enough memory to analyse the map");
+    } catch (const std::exception &e) {
+        return failedMap(inputs.shownName(i), options, e.what());
+    }
 }
 
-void writeReports(std::ostream &out, const CommandLine &options, const std::vector<MapReport> &reports)
+// Each map on its own session, --jobs of them at once; each map's messages, then its report,
+// in argument order as soon as it and those before it are done. Its run goes then.
+void analyseMaps(const CommandLine &options, const MapInputs &inputs, ConsoleProgress &console, CallReports &reports)
 {
-    switch (options.format) {
-    case OutputFormat::Text: options.summary ? writeTextSummary(out, reports) : writeTextReports(out, reports); break;
-    case OutputFormat::Json: options.summary ? writeJsonSummary(out, reports) : writeJsonReports(out, reports); break;
-    case OutputFormat::Sarif: writeSarif(out, reports); break;
-    case OutputFormat::Lines: writeLines(out, reports); break;
-    case OutputFormat::Html: writeHtml(out, reports); break;
-    }
+    ProgressPause progress(console);
+    const std::size_t jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    runInOrder<MapJob>(
+        inputs.size(), jobs, [&](std::size_t i) { return analyseOrFail(i, options, inputs, progress); },
+        [&](std::size_t i, MapJob job) {
+            progress.pause();
+            std::cerr << job.messages;
+            reports.take(i, std::move(job.report));
+            std::cout.flush(); // on a terminal, before the line comes back
+            progress.resume();
+        });
+    console.clear();
 }
 
 int fail(const std::string &file, const std::string &message)
@@ -261,22 +247,6 @@ std::optional<Baseline> readBaseline(const std::string &file)
     }
 }
 
-// Written only when every map was analysed, so that a failure never leaves a partial record.
-int writeBaseline(const std::string &file, const std::vector<MapReport> &reports, const MapInputs &inputs)
-{
-    if (!std::all_of(reports.begin(), reports.end(), [](const MapReport &r) { return r.skipped() || r.result.completed(); }))
-        return fail(file, "baseline not written: not every map could be analysed");
-    Baseline baseline;
-    for (std::size_t i = 0; i < reports.size(); ++i)
-        baseline.record(reports[i], baselineMapPath(file, inputs.argument(i)));
-    try {
-        writeFileAtomically(QString::fromStdString(file), baseline.serialize());
-    } catch (const MapError &e) {
-        return fail(file, e.what());
-    }
-    return 0;
-}
-
 // What must not start at all: a baseline that would replace what is not one, or FixObjID on a
 // map that cannot be written back. Checked before any map is read or analysed.
 std::optional<int> refusal(const CommandLine &options, const MapInputs &inputs)
@@ -306,24 +276,9 @@ int runMapcheck(const CommandLine &options)
     if (options.signalsWanted)
         return printSignals(inputs, options, progress);
 
-    std::vector<MapJob> jobs = analyseMaps(options, inputs, progress);
-    std::vector<MapReport> reports;
-    int status = 0;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        MapJob &job = jobs[i];
-        std::cerr << job.messages;
-        if (baseline)
-            baseline->apply(job.report, baselineMapPath(*options.baseline, inputs.argument(i)));
-        status = std::max(status, job.report.exitStatus());
-        reports.push_back(std::move(job.report));
-    }
-    // One map that could not be analysed prints nothing, as it always has; but a SARIF upload
-    // needs a log, which carries the failure as a notification.
-    if (reports.size() > 1 || status < 2 || options.format == OutputFormat::Sarif)
-        writeReports(std::cout, options, reports);
-    if (options.writeBaseline)
-        status = std::max(status, writeBaseline(*options.writeBaseline, reports, inputs));
-    return status;
+    CallReports reports(options, inputs, baseline, std::cout);
+    analyseMaps(options, inputs, progress, reports);
+    return reports.finish();
 }
 
 int runCommand(int argc, char **argv)
