@@ -45,9 +45,9 @@ void runInOrder(std::size_t count, std::size_t workers, Run run, Take take)
             const std::size_t job = begun++;
             lock.unlock();
             try {
-                std::optional<Result> result(run(job));
+                Result result = run(job);
                 lock.lock();
-                done[job] = std::move(result);
+                done[job].emplace(std::move(result));
                 changed.notify_all();
             } catch (...) {
                 fail(lock);

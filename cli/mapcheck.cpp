@@ -16,6 +16,7 @@
 #include "output/SignalsReport.h"
 #include "repair/ObjectIdRepair.h"
 #include "session/AnalysisSession.h"
+#include "session/FreedMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -190,6 +191,8 @@ void analyseMaps(const CommandLine &options, const MapInputs &inputs, ConsolePro
             reports.take(i, std::move(job.report));
             std::cout.flush(); // on a terminal, before the line comes back
             progress.resume();
+            if (i + 1 < inputs.size()) // the report is gone, and so are the runs the workers ended
+                returnFreedMemory();
         });
     console.clear();
 }
