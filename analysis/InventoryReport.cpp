@@ -96,7 +96,7 @@ void InventoryReport::describeAll(Inventory &inventory, std::vector<Pending> &pe
     };
     std::future<void> helper;
     if (pending.size() > 1)
-        helper = std::async(std::launch::async, work);
+        helper = std::async(std::launch::async | std::launch::deferred, work); // deferred: no thread to be had
     work();
     if (helper.valid())
         helper.get();

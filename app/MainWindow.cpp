@@ -11,7 +11,7 @@
 #include "FileNameEdit.h"
 #include "FindBar.h"
 #include "FindingPlaces.h"
-#include "FreedMemory.h"
+#include "session/FreedMemory.h"
 #include "RecentFolders.h"
 #include "ReportFile.h"
 #include "ReportTreeModel.h"

@@ -74,6 +74,18 @@ RuleSet rulesNamed(const RuleRegistry &registry, const std::string &option, cons
     }
 }
 
+std::size_t jobCount(const std::string &value)
+{
+    std::size_t jobs = 0;
+    const bool digits = !value.empty() && value.size() <= 6
+        && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits)
+        jobs = std::stoul(value);
+    if (jobs == 0)
+        throw UsageError("--jobs takes a whole number from 1 to 999999, not \"" + value + "\"");
+    return jobs;
+}
+
 // Parsing and --help both read this table.
 constexpr OptionEntry<CommandLine> kOptions[] = {
     {"--format", "FORMAT",
@@ -129,6 +141,12 @@ constexpr OptionEntry<CommandLine> kOptions[] = {
      "map; the count and a line per identifier go to standard error),\n"
      "then run.",
      [](CommandLine &o, const std::string &) { o.fixIds = true; }},
+    {"--jobs", "N",
+     "analyse at most N maps at once (default: the number of cores). Each\n"
+     "map's report is written as soon as it and those before it are done,\n"
+     "and its run is let go then, so memory grows with N, not with the\n"
+     "number of maps.",
+     [](CommandLine &o, const std::string &v) { o.jobs = jobCount(v); }},
     {"--signals", nullptr,
      "print the signal index instead of the report: one row per use\n"
      "(signal, type GUID, type name, view), CSV, or JSON with --format json.",

@@ -17,6 +17,7 @@ struct CommandLine {
     bool dryRun = false;
     bool fixIds = false;
     bool signalsWanted = false;
+    std::size_t jobs = 0; // maps analysed at once; 0: as many as there are cores
     RuleRegistry registry = RuleRegistry::builtIn(); // the rules the options name
     RuleSet disabled;
     RuleSet enabled; // rules off by default that were asked for

@@ -123,19 +123,14 @@ void MapInputs::readStreams()
 void MapInputs::readStream(std::size_t i)
 {
     QByteArray bytes;
-    if (isStandardInput(i)) {
-#ifdef _WIN32
-        _setmode(_fileno(stdin), _O_BINARY);
-#endif
-        const std::string read{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-        bytes = QByteArray(read.data(), static_cast<qsizetype>(read.size()));
-    } else {
+    if (isStandardInput(i))
+        bytes = readStandardInputMap();
+    else
 #ifndef _WIN32
         bytes = inputs_[i].byBytes ? readByName(inputs_[i].argument) : readMapBytes(inputs_[i].argument);
 #else
         bytes = readMapBytes(inputs_[i].argument);
 #endif
-    }
     if (!copies_)
         copies_ = std::make_unique<QTemporaryDir>();
     const QString copy = copies_->filePath(QStringLiteral("map%1.conf").arg(i));

@@ -3,6 +3,7 @@
 #include "output/TextEscape.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -71,6 +72,8 @@ StandardStreams::StandardStreams() : output_(std::make_unique<OutputBuffer>())
 #ifdef _WIN32
     outputClosed_ = ::_get_osfhandle(1) == -1;
 #else
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     // Each open takes the lowest free number, which is the closed stream's.
     for (int fd = 0; fd <= 2; ++fd)
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {

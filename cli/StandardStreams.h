@@ -11,6 +11,8 @@ public:
     // Make it first, before any file is opened: a closed standard stream is then held by a
     // descriptor that refuses writes, so that no file the run opens takes its number and
     // receives the report. std::cout writes through a buffer that keeps the first failure.
+    // A pipe closed early or a file size limit then fails the write instead of ending the
+    // process by a signal, so that every failed write is told and gives 2.
     StandardStreams();
     ~StandardStreams();
     StandardStreams(const StandardStreams &) = delete;

@@ -1,32 +1,29 @@
 // mapcheck: the analysis run of the window on one or more maps, printed for people or machines.
 #include "analysis/OpcSignalIndex.h"
-#include "cli/BaselineMapPath.h"
 #include "cli/BaselineTarget.h"
+#include "cli/CallReports.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleProgress.h"
 #include "cli/ConsoleSetup.h"
 #include "cli/DiffCommand.h"
 #include "cli/MapInputs.h"
 #include "cli/Message.h"
+#include "cli/OrderedJobs.h"
+#include "cli/ProgressPause.h"
 #include "cli/StandardStreams.h"
 #include "map/MapError.h"
 #include "map/MapPath.h"
 #include "output/Baseline.h"
-#include "output/HtmlReport.h"
-#include "output/JsonReport.h"
-#include "output/LinesReport.h"
-#include "output/SarifReport.h"
 #include "output/SignalsReport.h"
 #include "output/StreamEscape.h"
-#include "output/TextReport.h"
 #include "repair/ObjectIdRepair.h"
 #include "session/AnalysisSession.h"
+#include "session/FreedMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -122,7 +119,7 @@ std::string streamNote(const MapInputs &inputs, std::size_t i, std::int64_t faul
                            + inputs.streamKind(i) + " is only analysed");
 }
 
-MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &inputs, ConsoleProgress &progress)
+MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &inputs, ProgressPause &progress)
 {
     if (inputs.firstOfFile(i))
         return skippedMap(i, options, inputs);
@@ -189,40 +186,35 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
     return job;
 }
 
-// Each map on its own session, as many at once as there are cores; results in argument order.
-std::vector<MapJob> analyseMaps(const CommandLine &options, const MapInputs &inputs, ConsoleProgress &progress)
+MapJob analyseOrFail(std::size_t i, const CommandLine &options, const MapInputs &inputs, ProgressPause &progress)
 {
-    std::vector<MapJob> jobs(inputs.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            try {
-                jobs[i] = analyseMap(i, options, inputs, progress);
-            } catch (const std::exception &e) { // one map's failure must not end the others
-                jobs[i] = failedMap(inputs.shownName(i), options, e.what());
-            }
-        }
-    };
-    const std::size_t threads = std::min<std::size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread &thread : pool)
-        thread.join();
-    progress.clear();
-    return jobs;
+    try {
+        return analyseMap(i, options, inputs, progress);
+    } catch (const std::bad_alloc &) { // one map's failure must not end the others
+        return failedMap(inputs.shownName(i), options, "not enough memory to analyse the map");
+    } catch (const std::exception &e) {
+        return failedMap(inputs.shownName(i), options, e.what());
+    }
 }
 
-void writeReports(std::ostream &out, const CommandLine &options, const std::vector<MapReport> &reports)
+// Each map on its own session, --jobs of them at once; each map's messages, then its report,
+// in argument order as soon as it and those before it are done. Its run goes then.
+void analyseMaps(const CommandLine &options, const MapInputs &inputs, ConsoleProgress &console, CallReports &reports)
 {
-    switch (options.format) {
-    case OutputFormat::Text: options.summary ? writeTextSummary(out, reports) : writeTextReports(out, reports); break;
-    case OutputFormat::Json: options.summary ? writeJsonSummary(out, reports) : writeJsonReports(out, reports); break;
-    case OutputFormat::Sarif: writeSarif(out, reports); break;
-    case OutputFormat::Lines: writeLines(out, reports); break;
-    case OutputFormat::Html: writeHtml(out, reports); break;
-    }
+    ProgressPause progress(console);
+    const std::size_t jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    runInOrder<MapJob>(
+        inputs.size(), jobs, [&](std::size_t i) { return analyseOrFail(i, options, inputs, progress); },
+        [&](std::size_t i, MapJob job) {
+            progress.pause();
+            std::cerr << job.messages;
+            reports.take(i, std::move(job.report));
+            std::cout.flush(); // on a terminal, before the line comes back
+            progress.resume();
+            if (i + 1 < inputs.size()) // the report is gone, and so are the runs the workers ended
+                returnFreedMemory();
+        });
+    console.clear();
 }
 
 int fail(const std::string &file, const std::string &message)
@@ -246,6 +238,9 @@ int printSignals(const MapInputs &inputs, const CommandLine &options, ConsolePro
     } catch (const MapError &e) {
         progress.clear();
         return fail(file, path == file ? std::string(e.what()) : replaceAll(e.what(), path, file));
+    } catch (const std::bad_alloc &) {
+        progress.clear();
+        return fail(file, "not enough memory to analyse the map");
     }
     if (options.format == OutputFormat::Json)
         writeSignalsJson(std::cout, *session.signalIndex());
@@ -279,20 +274,6 @@ void reportAbsentMaps(const MapInputs &inputs)
     for (std::size_t i = 0; i < inputs.size(); ++i)
         if (const std::string why = inputs.cannotRead(i); !why.empty() && !inputs.firstOfFile(i))
             std::cerr << fileMessage(kTool, inputs.shownName(i), why);
-}
-
-// Written only when every map was analysed, so that a failure never leaves a partial record.
-int writeBaseline(const BaselineTarget &target, const std::vector<MapReport> &reports, const MapInputs &inputs)
-{
-    const std::string &file = target.path();
-    if (!std::all_of(reports.begin(), reports.end(), [](const MapReport &r) { return r.skipped() || r.result.completed(); }))
-        return fail(file, "baseline not written: not every map could be analysed");
-    Baseline baseline;
-    for (std::size_t i = 0; i < reports.size(); ++i)
-        baseline.record(reports[i], baselineMapPath(file, inputs.argument(i)));
-    if (const std::optional<std::string> why = target.write(baseline.serialize()))
-        return fail(file, *why);
-    return 0;
 }
 
 // What must not start at all: a baseline that would replace what is not one or cannot be
@@ -329,24 +310,20 @@ int runMapcheck(const CommandLine &options)
     if (options.signalsWanted)
         return printSignals(inputs, options, progress);
 
-    std::vector<MapJob> jobs = analyseMaps(options, inputs, progress);
-    std::vector<MapReport> reports;
-    int status = 0;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        MapJob &job = jobs[i];
-        std::cerr << job.messages;
-        if (baseline)
-            baseline->apply(job.report, baselineMapPath(*options.baseline, inputs.argument(i)));
-        status = std::max(status, job.report.exitStatus());
-        reports.push_back(std::move(job.report));
-    }
-    // One map that could not be analysed prints nothing, as it always has; but a SARIF upload
-    // needs a log, which carries the failure as a notification.
-    if (reports.size() > 1 || status < 2 || options.format == OutputFormat::Sarif)
-        writeReports(std::cout, options, reports);
-    if (baselineTarget)
-        status = std::max(status, writeBaseline(*baselineTarget, reports, inputs));
-    return status;
+    CallReports reports(options, inputs, baseline, baselineTarget, std::cout);
+    analyseMaps(options, inputs, progress, reports);
+    return reports.finish();
+}
+
+int runCommand(int argc, char **argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "diff")
+        return runDiffCommand(std::vector<std::string>(argv + 2, argv + argc));
+    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                                      "..\\settings\\map.conf");
+    std::cout << parsed.output;
+    std::cerr << parsed.error;
+    return parsed.options ? runMapcheck(*parsed.options) : parsed.exitCode;
 }
 
 } // namespace
@@ -354,13 +331,16 @@ int runMapcheck(const CommandLine &options)
 int main(int argc, char **argv)
 {
     StandardStreams streams; // before any file is opened
-    QCoreApplication app(argc, argv);
-    setUpConsole(argc, argv);
-    if (argc > 1 && std::string(argv[1]) == "diff")
-        return streams.finish(runDiffCommand(std::vector<std::string>(argv + 2, argv + argc)));
-    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
-                                                      "..\\settings\\map.conf");
-    std::cout << parsed.output;
-    std::cerr << parsed.error;
-    return streams.finish(parsed.options ? runMapcheck(*parsed.options) : parsed.exitCode);
+    // What no map's run catches (memory outside a run, a thread that cannot be made) ends the
+    // call with a message and 2, never with an abort.
+    try {
+        QCoreApplication app(argc, argv);
+        setUpConsole(argc, argv);
+        return streams.finish(runCommand(argc, argv));
+    } catch (const std::bad_alloc &) {
+        std::cerr << "mapcheck: not enough memory\n";
+    } catch (const std::exception &e) {
+        std::cerr << "mapcheck: " << e.what() << '\n';
+    }
+    return streams.finish(2);
 }

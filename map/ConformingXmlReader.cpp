@@ -112,6 +112,15 @@ public:
         }
     }
 
+    // One piece of a document that goes on: the fault, once there is one, stays.
+    std::optional<XmlFault> feed(QByteArrayView piece)
+    {
+        if (!fault_ && XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), XML_FALSE) != XML_STATUS_OK
+            && !fault_) // a handler's own fault comes first
+            fault_ = faultHere(XML_ErrorString(XML_GetErrorCode(parser_)), XML_GetErrorCode(parser_));
+        return fault_;
+    }
+
 private:
     static ExpatParse &self(void *data) { return *static_cast<ExpatParse *>(data); }
 
@@ -252,5 +261,16 @@ std::optional<XmlFault> ConformingXmlReader::read(QByteArrayView bytes, const st
 {
     return ExpatParse(bytes, encoding, &events).run();
 }
+
+struct XmlPieceCheck::Parse {
+    explicit Parse(const std::string &encoding) : parse({}, encoding, nullptr) {}
+    ExpatParse parse;
+};
+
+XmlPieceCheck::XmlPieceCheck(const std::string &encoding) : parse_(std::make_unique<Parse>(encoding)) {}
+
+XmlPieceCheck::~XmlPieceCheck() = default;
+
+std::optional<XmlFault> XmlPieceCheck::take(QByteArrayView piece) { return parse_->parse.feed(piece); }
 
 } // namespace mapanalyzer

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -87,6 +88,24 @@ public:
     // Reads the bytes into `events`. Gives the fault for a document that is not well-formed;
     // `events` may have seen part of it then.
     static std::optional<XmlFault> read(QByteArrayView bytes, const std::string &encoding, XmlEvents &events);
+};
+
+// The check of a document whose bytes come piece by piece and may stop anywhere: each piece
+// is read as it comes, by the same parser as above, and the first fault stays.
+class XmlPieceCheck {
+public:
+    explicit XmlPieceCheck(const std::string &encoding);
+    ~XmlPieceCheck();
+    XmlPieceCheck(const XmlPieceCheck &) = delete;
+    XmlPieceCheck &operator=(const XmlPieceCheck &) = delete;
+
+    // Reads the next bytes. Nothing while the bytes so far may still begin a well-formed
+    // document; the fault once they cannot.
+    std::optional<XmlFault> take(QByteArrayView piece);
+
+private:
+    struct Parse;
+    std::unique_ptr<Parse> parse_;
 };
 
 } // namespace mapanalyzer

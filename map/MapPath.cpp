@@ -1,5 +1,6 @@
 #include "map/MapPath.h"
 
+#include "map/FileIdentity.h"
 #include "map/MapError.h"
 
 #include <QFile>
@@ -28,9 +29,13 @@ bool mapFileExists(const std::string &mapPath)
     return info.exists() && !info.isDir();
 }
 
-QByteArray readMapBytes(const std::string &mapPath)
+QByteArray readMapBytes(const std::string &mapPath, [[maybe_unused]] const StreamStopCheck &stopCheck)
 {
     const QString path = localPath(mapPath);
+#ifndef _WIN32
+    if (const std::optional<FileIdentity> file = FileIdentity::of(path); file && file->kind == FileIdentity::Kind::Other)
+        return readMapStream(path, stopCheck);
+#endif
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         const std::error_code cause = lastSystemError();

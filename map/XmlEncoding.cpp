@@ -149,6 +149,8 @@ XmlEncoding sniffXmlEncoding(const QByteArray &bytes)
     refuse(declared.name, placeInDeclaration(bytes, declared.at));
 }
 
+bool opensWithXmlDeclaration(const QByteArray &bytes) { return opensWithDeclaration(bytes); }
+
 std::optional<MapError> xmlFault(const QByteArray &bytes)
 {
     const std::optional<XmlFault> fault = ConformingXmlReader::check(bytes, sniffXmlEncoding(bytes).name);

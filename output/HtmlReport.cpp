@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace mapanalyzer {
 
@@ -256,14 +257,44 @@ void writeMap(std::ostream &out, const MapReport &report)
     out << "</section>\n";
 }
 
+// The page's head goes before the first map, its script after the last.
+class HtmlReportStream final : public ReportStream {
+public:
+    explicit HtmlReportStream(std::ostream &out) : out_(out) {}
+
+    void write(const MapReport &report) override
+    {
+        begin();
+        writeMap(out_, report);
+    }
+
+    void finish() override
+    {
+        begin();
+        out_ << "<script>\n" << htmlPageScript() << "</script>\n</body>\n</html>\n";
+    }
+
+private:
+    void begin()
+    {
+        if (!std::exchange(begun_, true))
+            writeHead(out_);
+    }
+
+    std::ostream &out_;
+    bool begun_ = false;
+};
+
 } // namespace
 
 void writeHtml(std::ostream &out, const std::vector<MapReport> &reports)
 {
-    writeHead(out);
+    HtmlReportStream stream(out);
     for (const MapReport &report : reports)
-        writeMap(out, report);
-    out << "<script>\n" << htmlPageScript() << "</script>\n</body>\n</html>\n";
+        stream.write(report);
+    stream.finish();
 }
+
+std::unique_ptr<ReportStream> htmlReportStream(std::ostream &out) { return std::make_unique<HtmlReportStream>(out); }
 
 } // namespace mapanalyzer

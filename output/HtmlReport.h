@@ -1,5 +1,6 @@
 #pragma once
 #include "output/MapReport.h"
+#include "output/ReportStream.h"
 
 #include <ostream>
 #include <vector>
@@ -11,5 +12,7 @@ namespace mapanalyzer {
 // report tree and a findings table, one row per place. Rows and tree are data the page renders a
 // page or a branch at a time, sorted and filtered over all rows; written as produced.
 void writeHtml(std::ostream &out, const std::vector<MapReport> &reports);
+// The same page, written as the reports come.
+std::unique_ptr<ReportStream> htmlReportStream(std::ostream &out);
 
 } // namespace mapanalyzer

@@ -1,6 +1,7 @@
 #include "output/IndentedJsonWriter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mapanalyzer {
 
@@ -14,6 +15,8 @@ IndentedJsonWriter::IndentedJsonWriter(std::ostream &out)
     : out_(out)
 {
 }
+
+IndentedJsonWriter::IndentedJsonWriter(std::ostream &out, Place place) : out_(out), hasMembers_(std::move(place)) {}
 
 void IndentedJsonWriter::beginObject() { open('{'); }
 

@@ -15,6 +15,12 @@ namespace mapanalyzer {
 class IndentedJsonWriter {
 public:
     explicit IndentedJsonWriter(std::ostream &out);
+    // Where a writer stands between two values: one flag per open container, set once the
+    // container has a member. A writer made at a place writes on as the one that stood there,
+    // so that a part of the document can be written apart and put in later.
+    using Place = std::vector<bool>;
+    IndentedJsonWriter(std::ostream &out, Place place);
+    Place place() const { return hasMembers_; }
 
     void beginObject();
     void endObject();

@@ -139,32 +139,54 @@ void writeSummaryObject(std::ostream &out, const MapReport &report, bool named)
     out << "}";
 }
 
-template <class Write>
-void objectOrArray(std::ostream &out, const std::vector<MapReport> &reports, Write write)
+using WriteObject = void (*)(std::ostream &out, const MapReport &report, bool named);
+
+// One map: its object alone. Several: an array of them, each named.
+class JsonReportStream final : public ReportStream {
+public:
+    JsonReportStream(std::ostream &out, std::size_t maps, WriteObject write) : out_(out), maps_(maps), write_(write) {}
+
+    void write(const MapReport &report) override
+    {
+        if (maps_ == 1) {
+            write_(out_, report, false);
+            out_ << "\n";
+            return;
+        }
+        out_ << (written_++ ? ",\n" : "[");
+        write_(out_, report, true);
+    }
+
+    void finish() override
+    {
+        if (maps_ != 1)
+            out_ << (written_ ? "" : "[") << "]\n";
+    }
+
+private:
+    std::ostream &out_;
+    std::size_t maps_;
+    WriteObject write_;
+    std::size_t written_ = 0;
+};
+
+void writeAll(std::ostream &out, const std::vector<MapReport> &reports, bool summary)
 {
-    if (reports.size() == 1) {
-        write(reports.front(), false);
-        out << "\n";
-        return;
-    }
-    out << "[";
-    for (std::size_t i = 0; i < reports.size(); ++i) {
-        out << (i ? ",\n" : "");
-        write(reports[i], true);
-    }
-    out << "]\n";
+    const std::unique_ptr<ReportStream> stream = jsonReportStream(out, reports.size(), summary);
+    for (const MapReport &report : reports)
+        stream->write(report);
+    stream->finish();
 }
 
 } // namespace
 
-void writeJsonReports(std::ostream &out, const std::vector<MapReport> &reports)
-{
-    objectOrArray(out, reports, [&out](const MapReport &r, bool named) { writeReportObject(out, r, named); });
-}
+void writeJsonReports(std::ostream &out, const std::vector<MapReport> &reports) { writeAll(out, reports, false); }
 
-void writeJsonSummary(std::ostream &out, const std::vector<MapReport> &reports)
+void writeJsonSummary(std::ostream &out, const std::vector<MapReport> &reports) { writeAll(out, reports, true); }
+
+std::unique_ptr<ReportStream> jsonReportStream(std::ostream &out, std::size_t maps, bool summary)
 {
-    objectOrArray(out, reports, [&out](const MapReport &r, bool named) { writeSummaryObject(out, r, named); });
+    return std::make_unique<JsonReportStream>(out, maps, summary ? writeSummaryObject : writeReportObject);
 }
 
 } // namespace mapanalyzer

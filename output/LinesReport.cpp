@@ -26,33 +26,49 @@ void writeMessage(std::ostream &out, const Finding &finding)
         writeEscapedText(out, finding.message);
 }
 
+void writeReportLines(std::ostream &out, const MapReport &report)
+{
+    const std::vector<Finding> &findings = report.result.findings;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding &finding = findings[i];
+        if (!report.shows(finding.rule))
+            continue;
+        std::string tail;
+        if (report.baselineApplied)
+            tail = report.state(i) == BaselineState::New ? " (new)" : " (known)";
+        tail += " [" + std::string(ruleId(finding.rule)) + "]\n";
+        if (finding.locations.empty()) {
+            out << placeText(report.file, {}) << ": warning: ";
+            writeMessage(out, finding);
+            out << tail;
+        }
+        for (const FindingLocation &place : finding.locations) {
+            out << placeText(report.file, place.place) << ": warning: ";
+            writeMessage(out, finding);
+            writeContext(out, place);
+            out << tail;
+        }
+    }
+}
+
+class LinesReportStream final : public ReportStream {
+public:
+    explicit LinesReportStream(std::ostream &out) : out_(out) {}
+    void write(const MapReport &report) override { writeReportLines(out_, report); }
+    void finish() override {}
+
+private:
+    std::ostream &out_;
+};
+
 } // namespace
 
 void writeLines(std::ostream &out, const std::vector<MapReport> &reports)
 {
-    for (const MapReport &report : reports) {
-        const std::vector<Finding> &findings = report.result.findings;
-        for (std::size_t i = 0; i < findings.size(); ++i) {
-            const Finding &finding = findings[i];
-            if (!report.shows(finding.rule))
-                continue;
-            std::string tail;
-            if (report.baselineApplied)
-                tail = report.state(i) == BaselineState::New ? " (new)" : " (known)";
-            tail += " [" + std::string(ruleId(finding.rule)) + "]\n";
-            if (finding.locations.empty()) {
-                out << placeText(report.file, {}) << ": warning: ";
-                writeMessage(out, finding);
-                out << tail;
-            }
-            for (const FindingLocation &place : finding.locations) {
-                out << placeText(report.file, place.place) << ": warning: ";
-                writeMessage(out, finding);
-                writeContext(out, place);
-                out << tail;
-            }
-        }
-    }
+    for (const MapReport &report : reports)
+        writeReportLines(out, report);
 }
+
+std::unique_ptr<ReportStream> linesReportStream(std::ostream &out) { return std::make_unique<LinesReportStream>(out); }
 
 } // namespace mapanalyzer

@@ -1,5 +1,6 @@
 #pragma once
 #include "output/MapReport.h"
+#include "output/ReportStream.h"
 
 #include <ostream>
 #include <vector>
@@ -13,5 +14,7 @@ namespace mapanalyzer {
 // without a known line is given as 1:1; a finding without places gives one such line. After a
 // baseline "(new)" or "(known)" precedes the rule id.
 void writeLines(std::ostream &out, const std::vector<MapReport> &reports);
+// The same, written as the reports come.
+std::unique_ptr<ReportStream> linesReportStream(std::ostream &out);
 
 } // namespace mapanalyzer

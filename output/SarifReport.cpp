@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <sstream>
+#include <stdexcept>
 
 namespace mapanalyzer {
 
@@ -107,6 +109,25 @@ void location(IndentedJsonWriter &json, const FindingLocation &place, int artifa
     json.endObject();
 }
 
+// Each rule's index in the log: its place among the rules shown, in the registry's order.
+class RuleIndexes {
+public:
+    RuleIndexes(const RuleRegistry &registry, const RuleSet &shown)
+    {
+        for (const Rule *rule : registry)
+            if (shown.contains(rule))
+                listed_.push_back(rule);
+    }
+    int of(const Rule *rule) const
+    {
+        const auto at = std::find(listed_.begin(), listed_.end(), rule);
+        return at == listed_.end() ? -1 : static_cast<int>(at - listed_.begin());
+    }
+
+private:
+    std::vector<const Rule *> listed_;
+};
+
 // The fingerprint tells the finding from identical ones before it by their order.
 void result(IndentedJsonWriter &json, const MapReport &report, std::size_t index, const std::string &fingerprint,
             int ruleIndex, int artifact, const std::string &uri)
@@ -134,103 +155,99 @@ void result(IndentedJsonWriter &json, const MapReport &report, std::size_t index
     json.endObject();
 }
 
-// A map skipped as the same file as another (a note), or one that could not be analysed, with
-// the place of its failure when it has one.
-void notification(IndentedJsonWriter &json, const MapReport &report, int artifact, const std::string &uri)
+// What the log says of a map before any result: its artifact and, for a map skipped as the
+// same file as another (a note) or one that could not be analysed, a notification.
+struct SarifMap {
+    std::string uri;
+    bool skipped = false;
+    bool completed = false;
+    std::string message;
+    unsigned long line = 0; // the failure's place, when it has one
+    unsigned long column = 0;
+
+    explicit SarifMap(const MapReport &report)
+        : uri(fileUri(report.file)), skipped(report.skipped()), completed(report.result.completed()),
+          message(skipped ? report.skipNote() : completed ? std::string() : report.result.error)
+    {
+        if (!skipped && report.result.failure) {
+            line = report.result.failure->details().line;
+            column = report.result.failure->details().column;
+        }
+    }
+    bool analysed() const { return !skipped && completed; }
+};
+
+void notification(IndentedJsonWriter &json, const SarifMap &map, int artifact)
 {
     json.beginObject();
-    json.member("level", report.skipped() ? "note" : "error");
+    json.member("level", map.skipped ? "note" : "error");
     json.key("locations");
     json.beginArray();
-    const std::optional<MapError> &failure = report.result.failure;
-    if (!report.skipped() && failure)
-        fileLocation(json, artifact, uri, failure->details().line, failure->details().column);
-    else
-        fileLocation(json, artifact, uri);
+    fileLocation(json, artifact, map.uri, map.line, map.column);
     json.endArray();
-    message(json, "message", report.skipped() ? report.skipNote() : report.result.error);
+    message(json, "message", map.message);
     json.endObject();
 }
 
-bool analysed(const MapReport &report) { return !report.skipped() && report.result.completed(); }
-
-void invocations(IndentedJsonWriter &json, const std::vector<MapReport> &reports, const std::vector<std::string> &uris)
+void invocations(IndentedJsonWriter &json, const std::vector<SarifMap> &maps)
 {
     json.key("invocations");
     json.beginArray();
     json.beginObject();
     json.key("executionSuccessful");
-    json.boolean(std::all_of(reports.begin(), reports.end(),
-                             [](const MapReport &r) { return r.skipped() || r.result.completed(); }));
-    if (!std::all_of(reports.begin(), reports.end(), analysed)) {
+    json.boolean(std::all_of(maps.begin(), maps.end(), [](const SarifMap &m) { return m.skipped || m.completed; }));
+    if (!std::all_of(maps.begin(), maps.end(), [](const SarifMap &m) { return m.analysed(); })) {
         json.key("toolExecutionNotifications");
         json.beginArray();
-        for (std::size_t m = 0; m < reports.size(); ++m)
-            if (!analysed(reports[m]))
-                notification(json, reports[m], static_cast<int>(m), uris[m]);
+        for (std::size_t m = 0; m < maps.size(); ++m)
+            if (!maps[m].analysed())
+                notification(json, maps[m], static_cast<int>(m));
         json.endArray();
     }
     json.endObject();
     json.endArray();
 }
 
-void results(IndentedJsonWriter &json, const std::vector<MapReport> &reports, const std::vector<std::string> &uris,
-             const RuleRegistry &registry, const RuleSet &shown)
+// The results of the map at `artifact`, one per finding it shows.
+void mapResults(IndentedJsonWriter &json, const MapReport &report, int artifact, const std::string &uri,
+                const RuleIndexes &indexes)
 {
-    // Rule indexes follow the listed order.
-    std::vector<std::pair<const Rule *, int>> ruleIndex;
-    for (const Rule *rule : registry)
-        if (shown.contains(rule))
-            ruleIndex.emplace_back(rule, static_cast<int>(ruleIndex.size()));
-    const auto indexOf = [&ruleIndex](const Rule *rule) {
-        for (const auto &[listed, index] : ruleIndex)
-            if (listed == rule)
-                return index;
-        return -1;
-    };
-    json.key("results");
-    json.beginArray();
-    for (std::size_t m = 0; m < reports.size(); ++m) {
-        const MapReport &report = reports[m];
-        if (!analysed(report))
-            continue;
-        const std::vector<Finding> &findings = report.result.findings;
-        const std::vector<std::string> fingerprints = findingFingerprints(findings);
-        for (std::size_t i = 0; i < findings.size(); ++i)
-            if (report.shows(findings[i].rule))
-                result(json, report, i, fingerprints[i], indexOf(findings[i].rule),
-                       static_cast<int>(m), uris[m]);
-    }
-    json.endArray();
+    const std::vector<Finding> &findings = report.result.findings;
+    const std::vector<std::string> fingerprints = findingFingerprints(findings);
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        if (report.shows(findings[i].rule))
+            result(json, report, i, fingerprints[i], indexes.of(findings[i].rule), artifact, uri);
 }
 
-void run(IndentedJsonWriter &json, const std::vector<MapReport> &reports)
+// The log up to its one run's results, open: the run's members before them.
+void logUpToResults(IndentedJsonWriter &json, const std::vector<SarifMap> &maps)
 {
-    // Rules left out by every report are not listed.
-    // Every map of a call runs with the same registry.
-    const RuleRegistry &registry = reports.empty() ? RuleRegistry::builtIn() : reports.front().registry();
-    RuleSet shown;
-    for (const MapReport &report : reports)
-        shown |= report.shownRules();
-    std::vector<std::string> uris;
-    for (const MapReport &report : reports)
-        uris.push_back(fileUri(report.file));
-
+    json.beginObject();
+    json.member("$schema", "https://json.schemastore.org/sarif-2.1.0.json");
+    json.key("runs");
+    json.beginArray();
     json.beginObject();
     json.key("artifacts");
     json.beginArray();
-    for (const std::string &uri : uris) {
+    for (const SarifMap &map : maps) {
         json.beginObject();
         json.key("location");
         json.beginObject();
-        json.member("uri", uri);
+        json.member("uri", map.uri);
         json.endObject();
         json.endObject();
     }
     json.endArray();
     json.member("columnKind", "unicodeCodePoints"); // columns count characters, as editors do
-    invocations(json, reports, uris);
-    results(json, reports, uris, registry, shown);
+    invocations(json, maps);
+    json.key("results");
+    json.beginArray();
+}
+
+// The log after the results: the tool with the rules shown, and the end.
+void logAfterResults(IndentedJsonWriter &json, const RuleRegistry &registry, const RuleSet &shown)
+{
+    json.endArray();
     json.key("tool");
     json.beginObject();
     json.key("driver");
@@ -241,7 +258,65 @@ void run(IndentedJsonWriter &json, const std::vector<MapReport> &reports)
     json.endObject();
     json.endObject();
     json.endObject();
+    json.endArray();
+    json.member("version", "2.1.0");
+    json.endObject();
 }
+
+// The results go to `spool` as the maps come, since the invocation before them needs every
+// map's outcome; finish() writes the log around them.
+class SarifReportStream final : public ReportStream {
+public:
+    SarifReportStream(std::ostream &out, std::iostream &spool, const RuleRegistry &registry, const RuleSet &shown)
+        : out_(out), spool_(spool), registry_(registry), shown_(shown), indexes_(registry, shown)
+    {
+        std::ostringstream scratch; // where the results stand, whatever the maps' outcomes
+        IndentedJsonWriter json(scratch);
+        logUpToResults(json, {});
+        resultsPlace_ = json.place();
+    }
+
+    void write(const MapReport &report) override
+    {
+        maps_.emplace_back(report);
+        if (!maps_.back().analysed())
+            return;
+        IndentedJsonWriter json(spool_, resultsPlace_);
+        mapResults(json, report, static_cast<int>(maps_.size() - 1), maps_.back().uri, indexes_);
+        resultsPlace_ = json.place();
+    }
+
+    void finish() override
+    {
+        spool_.flush();
+        if (spool_.bad()) // before any of the log: nothing half-written
+            throw std::runtime_error("the SARIF results could not be kept in a temporary file");
+        IndentedJsonWriter head(out_);
+        logUpToResults(head, maps_);
+        copySpool();
+        IndentedJsonWriter tail(out_, resultsPlace_);
+        logAfterResults(tail, registry_, shown_);
+    }
+
+private:
+    void copySpool()
+    {
+        spool_.seekg(0);
+        char piece[1 << 16];
+        while (spool_.read(piece, sizeof piece) || spool_.gcount() > 0)
+            out_.write(piece, spool_.gcount());
+        if (spool_.bad())
+            throw std::runtime_error("the SARIF results could not be kept in a temporary file");
+    }
+
+    std::ostream &out_;
+    std::iostream &spool_;
+    const RuleRegistry &registry_;
+    RuleSet shown_;
+    RuleIndexes indexes_;
+    IndentedJsonWriter::Place resultsPlace_;
+    std::vector<SarifMap> maps_;
+};
 
 } // namespace
 
@@ -257,15 +332,28 @@ std::string fileUri(const std::string &file)
 
 void writeSarif(std::ostream &out, const std::vector<MapReport> &reports)
 {
+    // Rules left out by every report are not listed.
+    // Every map of a call runs with the same registry.
+    const RuleRegistry &registry = reports.empty() ? RuleRegistry::builtIn() : reports.front().registry();
+    RuleSet shown;
+    for (const MapReport &report : reports)
+        shown |= report.shownRules();
+    std::vector<SarifMap> maps;
+    for (const MapReport &report : reports)
+        maps.emplace_back(report);
     IndentedJsonWriter json(out);
-    json.beginObject();
-    json.member("$schema", "https://json.schemastore.org/sarif-2.1.0.json");
-    json.key("runs");
-    json.beginArray();
-    run(json, reports);
-    json.endArray();
-    json.member("version", "2.1.0");
-    json.endObject();
+    logUpToResults(json, maps);
+    const RuleIndexes indexes(registry, shown);
+    for (std::size_t m = 0; m < reports.size(); ++m)
+        if (maps[m].analysed())
+            mapResults(json, reports[m], static_cast<int>(m), maps[m].uri, indexes);
+    logAfterResults(json, registry, shown);
+}
+
+std::unique_ptr<ReportStream> sarifReportStream(std::ostream &out, std::iostream &spool, const RuleRegistry &registry,
+                                                const RuleSet &shown)
+{
+    return std::make_unique<SarifReportStream>(out, spool, registry, shown);
 }
 
 } // namespace mapanalyzer

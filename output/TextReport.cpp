@@ -23,21 +23,51 @@ void writeBaselineLines(std::ostream &out, const MapReport &report)
     }
 }
 
-template <class Write>
-void eachHeaded(std::ostream &out, const std::vector<MapReport> &reports, Write write)
+using WriteOne = void (*)(std::ostream &out, const MapReport &report);
+
+// The report of the map at `index` among `maps`: several are each headed by their file.
+void writeHeaded(std::ostream &out, const MapReport &report, std::size_t index, std::size_t maps, WriteOne write)
 {
-    if (reports.size() == 1) {
-        if (reports.front().result.completed())
-            write(reports.front());
-        return;
-    }
-    for (std::size_t i = 0; i < reports.size(); ++i) {
-        out << (i ? "\n" : "") << "==> ";
-        writeEscapedFileName(out, reports[i].file);
+    if (maps != 1) {
+        out << (index ? "\n" : "") << "==> ";
+        writeEscapedFileName(out, report.file);
         out << " <==\n";
-        if (reports[i].result.completed())
-            write(reports[i]);
     }
+    if (report.result.completed())
+        write(out, report);
+}
+
+void writeSummary(std::ostream &out, const MapReport &report)
+{
+    for (const Rule *rule : report.registry()) {
+        if (!report.shows(rule))
+            continue;
+        out << rule->id << ": " << report.count(rule);
+        if (report.baselineApplied)
+            out << ", new: " << report.newCount(rule);
+        out << '\n';
+    }
+}
+
+class TextReportStream final : public ReportStream {
+public:
+    TextReportStream(std::ostream &out, std::size_t maps, WriteOne write) : out_(out), maps_(maps), write_(write) {}
+    void write(const MapReport &report) override { writeHeaded(out_, report, written_++, maps_, write_); }
+    void finish() override {}
+
+private:
+    std::ostream &out_;
+    std::size_t maps_;
+    WriteOne write_;
+    std::size_t written_ = 0;
+};
+
+void writeAll(std::ostream &out, const std::vector<MapReport> &reports, bool summary)
+{
+    const std::unique_ptr<ReportStream> stream = textReportStream(out, reports.size(), summary);
+    for (const MapReport &report : reports)
+        stream->write(report);
+    stream->finish();
 }
 
 } // namespace
@@ -70,23 +100,13 @@ void writeTextReport(std::ostream &out, const MapReport &report)
         writeBaselineLines(out, report);
 }
 
-void writeTextReports(std::ostream &out, const std::vector<MapReport> &reports)
-{
-    eachHeaded(out, reports, [&out](const MapReport &report) { writeTextReport(out, report); });
-}
+void writeTextReports(std::ostream &out, const std::vector<MapReport> &reports) { writeAll(out, reports, false); }
 
-void writeTextSummary(std::ostream &out, const std::vector<MapReport> &reports)
+void writeTextSummary(std::ostream &out, const std::vector<MapReport> &reports) { writeAll(out, reports, true); }
+
+std::unique_ptr<ReportStream> textReportStream(std::ostream &out, std::size_t maps, bool summary)
 {
-    eachHeaded(out, reports, [&out](const MapReport &report) {
-        for (const Rule *rule : report.registry()) {
-            if (!report.shows(rule))
-                continue;
-            out << rule->id << ": " << report.count(rule);
-            if (report.baselineApplied)
-                out << ", new: " << report.newCount(rule);
-            out << '\n';
-        }
-    });
+    return std::make_unique<TextReportStream>(out, maps, summary ? writeSummary : writeTextReport);
 }
 
 } // namespace mapanalyzer

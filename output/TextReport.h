@@ -1,5 +1,6 @@
 #pragma once
 #include "output/MapReport.h"
+#include "output/ReportStream.h"
 
 #include <ostream>
 #include <vector>
@@ -16,6 +17,9 @@ void writeTextReports(std::ostream &out, const std::vector<MapReport> &reports);
 // Counts per rule only: "rule-id: N", with ", new: N" after a baseline; rules left out are not
 // listed. Several maps: headed as above.
 void writeTextSummary(std::ostream &out, const std::vector<MapReport> &reports);
+
+// The reports or summaries of a call of `maps` maps, written as they come.
+std::unique_ptr<ReportStream> textReportStream(std::ostream &out, std::size_t maps, bool summary);
 
 // "FILE:LINE:COL" of a place; an unknown line is given as 1:1, the start of the file.
 std::string placeText(const std::string &file, const SourcePlace &place);

@@ -8,6 +8,7 @@
 #include "analysis/rules/RepairedViewReferenceRule.h"
 #include "analysis/ScriptUsageReport.h"
 #include "map/AtomicFile.h"
+#include "map/FileIdentity.h"
 #include "map/LocaleCollator.h"
 #include "map/MapOutline.h"
 #include "map/MapError.h"
@@ -104,7 +105,7 @@ private:
         LoadedMap loaded;
         StepMonitor reading = monitor(RunPhase::Reading);
         reading.advance(0.0);
-        loaded.bytes = readMapBytes(mapPath);
+        loaded.bytes = readMapBytes(mapPath, [&reading] { reading.throwIfStopped(); }); // a pipe may wait long
         const QByteArray &bytes = loaded.bytes;
         // A run that writes nothing gives the bytes' memory back behind the reading and the
         // script search, whichever is further behind: the peak is then the outline's.
@@ -112,7 +113,8 @@ private:
         std::atomic<qsizetype> searched{options_.buildReport ? 0 : bytes.size()};
         std::future<std::vector<QString>> scriptLines;
         if (options_.buildReport)
-            scriptLines = std::async(std::launch::async, [&bytes, &searched] {
+            // On this thread, later, when no other can be made (a tight address-space limit).
+            scriptLines = std::async(std::launch::async | std::launch::deferred, [&bytes, &searched] {
                 return TextLineFile::linesContaining(bytes, ScriptUsageReport::keywords(), &searched);
             });
         const double total = std::max<double>(1.0, static_cast<double>(bytes.size()));
@@ -308,12 +310,19 @@ RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
         repairing.throwIfStopped();
         writing.advance(0.0);
     };
+    // Refused before it is read: a pipe could keep the repair waiting where no stop reaches it.
+    if (const std::optional<FileIdentity> file = FileIdentity::of(localPath(mapPath));
+        file && file->kind == FileIdentity::Kind::Other)
+        throw fileError(MapErrorKind::NotRegularFile,
+                        "cannot write \"" + mapPath + "\": it is not a regular file; nothing was changed", mapPath);
     ObjectIdRepairResult fixed;
     try {
         repairing.advance(0.0);
         fixed = fixObjectIds(mapPath, LocaleCollator(), repair);
     } catch (const StepCancelled &) {
         return cancelledResult();
+    } catch (const std::bad_alloc &) {
+        throw kindError(MapErrorKind::Memory, "not enough memory to repair the map");
     }
     if (fixed.written)
         writing.advance(1.0);
@@ -338,12 +347,12 @@ void AnalysisSession::releaseSignalIndex() { signals_.reset(); }
 bool AnalysisSession::rebuildSignalIndex(const std::string &mapPath)
 {
     std::unique_ptr<OpcSignalIndex> previous = std::exchange(signals_, std::make_unique<OpcSignalIndex>());
-    const QByteArray bytes = readMapBytes(mapPath);
     // The registry and view list of this walk are released with it, so the next run
     // starts from empty ones.
     StepMonitor monitor(progressOf(RunPhase::Walking), options_.stop);
     const std::size_t logLines = log_.size();
     try {
+        const QByteArray bytes = readMapBytes(mapPath, [&monitor] { monitor.throwIfStopped(); });
         const MapOutline outline = readMapOutline(bytes, [&](qsizetype, qsizetype) { monitor.throwIfStopped(); });
         walkMap(outline, log_, {signals_.get(), &monitor});
     } catch (const StepCancelled &) {

@@ -96,7 +96,8 @@ public:
     // says the map is read-only.
     RunResult run(const std::string &mapPath);
     // FixObjID, then a run on the repaired map. `repaired` hears the repair's outcome before
-    // the run starts; a repair that fails throws MapError naming the file, and nothing runs.
+    // the run starts; a repair that fails throws MapError naming the file (of kind Memory, when
+    // memory ran out), and nothing runs.
     // A read-only map is not repaired: the run then writes nothing and says the map is read-only.
     RunResult fixObjectIdsThenRun(const std::string &mapPath,
                                   const std::function<void(const ObjectIdRepairResult &)> &repaired = {});

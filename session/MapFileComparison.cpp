@@ -47,7 +47,8 @@ MapFileComparison compareMapFiles(const std::string &olderPath, const std::strin
     std::future<RunResult> olderRun;
     const bool sameFile = olderPath == newerPath;
     if (!sameFile)
-        olderRun = std::async(std::launch::async, [&] { return analyse(olderPath, control, {}); });
+        olderRun = std::async(std::launch::async | std::launch::deferred, // deferred: no thread to be had
+                              [&] { return analyse(olderPath, control, {}); });
     RunResult newer = analyse(newerPath, control, control.progress);
     std::optional<RunResult> olderResult;
     if (!sameFile)

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace mapanalyzer {
 namespace {
 
@@ -44,6 +48,27 @@ TEST(AnalysisSession, FreshLogAndMissingFile)
     EXPECT_TRUE(result.tree.empty());
     EXPECT_EQ(result.countCaption, "0");
     EXPECT_EQ(session.log().lines(), Strings{"mmo1"});
+}
+
+// FixObjID rewrites its map: a pipe is refused before it is read, so that no repair waits for a
+// writer where no stop reaches it.
+TEST(AnalysisSession, FixObjIdRefusesAPipeBeforeReadingIt)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "no named pipes here";
+#else
+    QTemporaryDir dir;
+    const std::string pipe = dir.filePath("pipe.conf").toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    AnalysisSession session;
+    try {
+        session.fixObjectIdsThenRun(pipe);
+        ADD_FAILURE() << "repaired a pipe";
+    } catch (const MapError &e) {
+        EXPECT_EQ(e.details().kind, MapErrorKind::NotRegularFile);
+        EXPECT_EQ(std::string(e.what()), "cannot write \"" + pipe + "\": it is not a regular file; nothing was changed");
+    }
+#endif
 }
 
 TEST(AnalysisSession, EveryRunStartsFromEmptyRegistries)

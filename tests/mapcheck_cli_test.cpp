@@ -76,7 +76,7 @@ TEST(Mapcheck, HelpDocumentsTheOptions)
     ASSERT_FALSE(cli.crashed) << cli.err;
     EXPECT_EQ(cli.exitCode, 0);
     for (const char *text : {"--format FORMAT", "sarif", "lines", "html", "--summary", "--disable RULES",
-                             "--baseline F", "--write-baseline F", "--version", "--log", "\"primitives\"",
+                             "--baseline F", "--write-baseline F", "--jobs N", "--version", "--log", "\"primitives\"",
                              "\"fixObjId\"", "Exit status", "Файл карты не найден", "..\\settings\\map.conf"})
         EXPECT_NE(cli.out.find(text), std::string::npos) << text;
 }

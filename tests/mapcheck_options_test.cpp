@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 #ifdef Q_OS_UNIX
@@ -88,6 +89,12 @@ TEST(MapcheckOptions, BadOptionsAndValues)
         {{"--signals", "--format", "sarif", map}, "--signals prints CSV or JSON"},
         {{"--signals", "--disable", "unbound-tag", map}, "--signals prints the signal index only"},
         {{"--signals", "--enable", "all", map}, "--signals prints the signal index only"},
+        {{"--jobs", "0", map}, "--jobs takes a whole number from 1 to 999999, not \"0\""},
+        {{"--jobs=", map}, "--jobs needs a value"},
+        {{"--jobs", "-2", map}, "not \"-2\""},
+        {{"--jobs", "4x", map}, "not \"4x\""},
+        {{"--jobs", "1000000", map}, "not \"1000000\""},
+        {{"--jobs"}, "--jobs needs a value"},
     };
     for (const Case &c : cases) {
         const CliRun cli = runMapcheck(c.args);
@@ -234,6 +241,37 @@ TEST(MapcheckOptions, SeveralMapsInArgumentOrderWithTheWorstStatus)
     const CliRun html = runMapcheck({"--dry-run", "--format", "html", clean, absent, findings});
     EXPECT_EQ(html.exitCode, 2);
     EXPECT_NE(html.out.find("</html>"), std::string::npos);
+}
+
+// However many maps run at once, the output is the same, byte for byte, in argument order,
+// and so are the messages: each map's come before its report.
+TEST(MapcheckOptions, JobsChangeNothingButHowManyMapsRunAtOnce)
+{
+    QTemporaryDir dir;
+    QStringList maps;
+    for (int i = 0; i < 7; ++i)
+        maps << q(writeFile(dir, "map" + std::to_string(i) + ".conf", i % 2 ? kDuplicateTag : kClean));
+    maps.insert(2, q(writeFile(dir, "broken.conf", "<Configuration><View></Configuration>")));
+    maps.insert(4, dir.filePath("absent.conf"));
+    maps << dir.filePath("./map1.conf");
+    const QStringList forms[] = {{"--format=text"}, {"--format=text", "--summary"}, {"--format=json"},
+                                 {"--format=json", "--summary"}, {"--format=sarif"}, {"--format=lines"},
+                                 {"--format=html"}};
+    // The page dates each run to the second.
+    const std::regex runTime("<time datetime=\"[^\"]*\">[^<]*</time>");
+    for (const QStringList &form : forms) {
+        SCOPED_TRACE(form.join(' ').toStdString());
+        const CliRun one = runMapcheck(QStringList{"--dry-run", "--jobs=1"} + form + maps);
+        for (const char *jobs : {"2", "16"}) {
+            const CliRun many = runMapcheck(QStringList{"--dry-run", "--jobs", jobs} + form + maps);
+            EXPECT_EQ(many.exitCode, 2);
+            EXPECT_EQ(std::regex_replace(many.out, runTime, ""), std::regex_replace(one.out, runTime, "")) << jobs;
+            EXPECT_EQ(many.err, one.err) << jobs;
+        }
+    }
+    const CliRun text = runMapcheck(QStringList{"--dry-run", "--jobs=3"} + maps);
+    EXPECT_LT(text.err.find("broken.conf"), text.err.find("absent.conf")) << text.err;
+    EXPECT_LT(text.err.find("absent.conf"), text.err.find("the same file as")) << text.err;
 }
 
 // Names of one file, however spelled, run once under the first; the others are reported skipped

@@ -331,6 +331,37 @@ TEST(SarifWriter, FailedMapsBecomeNotifications)
     EXPECT_EQ(invocation.value("toolExecutionNotifications").toArray()[0].toObject().value("level").toString(), "error");
 }
 
+// A call's log written map by map, its results kept apart until the last map, is the log of
+// all the reports at once; a spool that failed gives nothing but the error.
+TEST(SarifWriter, WrittenMapByMapItIsTheSameLog)
+{
+    MapReport failed;
+    failed.file = "/tmp/gone.conf";
+    failed.result.error = "/tmp/gone.conf: XML error at line 1";
+    MapReport skipped = report({}, "again.conf");
+    skipped.sameAs = "map.conf";
+    MapReport known = report({kUnbound, kDuplicate}, "second.conf");
+    known.baselineApplied = true;
+    known.states = {BaselineState::Known, BaselineState::New};
+    const std::vector<MapReport> reports{twoFindings(), failed, skipped, known, report({}, "empty.conf")};
+    const RuleRegistry &registry = RuleRegistry::builtIn();
+    std::ostringstream out;
+    std::stringstream spool;
+    const std::unique_ptr<ReportStream> stream = sarifReportStream(out, spool, registry, registry.defaults());
+    for (const MapReport &r : reports)
+        stream->write(r);
+    stream->finish();
+    EXPECT_EQ(out.str(), written(writeSarif, reports));
+
+    std::ostringstream none;
+    std::stringstream broken;
+    const std::unique_ptr<ReportStream> failing = sarifReportStream(none, broken, registry, registry.defaults());
+    failing->write(twoFindings());
+    broken.setstate(std::ios::badbit);
+    EXPECT_THROW(failing->finish(), std::runtime_error);
+    EXPECT_EQ(none.str(), "");
+}
+
 // The log is streamed; its layout must stay that of Qt's indented JSON of the same document,
 // which it always had: key order, indentation, empty lists and escapes alike.
 TEST(SarifWriter, LayoutIsTheIndentedJsonOfItsDocument)

@@ -16,8 +16,17 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace mapanalyzer {
 
@@ -44,6 +53,38 @@ protected:
     QWidget *cancelButton() const { return form.findChild<QWidget *>(QStringLiteral("runCancel")); }
     bool saysCancelled() const { return runState()->isVisible() && runState()->text() == QStringLiteral("Отменено"); }
 };
+
+#ifdef Q_OS_UNIX
+// A named pipe that no one writes: its reading waits for ever unless it is stopped.
+QString silentPipe(const QTemporaryDir &dir)
+{
+    const QString pipe = dir.filePath(QStringLiteral("pipe.conf"));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    return pipe;
+}
+
+// Opens the pipe for writing and closes it again: a read still waiting on it ends, so that a
+// test whose read did not hear the stop fails instead of hanging.
+void releasePipe(const QString &pipe)
+{
+    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+struct PipeRelease {
+    ~PipeRelease() { releasePipe(pipe); }
+    QString pipe;
+};
+
+// Waits until the engine tells it is reading the map: it is then inside the read, where only
+// the read itself can hear a stop.
+bool waitForReading(const MainWindow &form)
+{
+    const auto *step = form.findChild<QLabel *>(QStringLiteral("runStep"));
+    return QTest::qWaitFor([step] { return step->text().startsWith(QStringLiteral("Чтение карты")); }, 60000);
+}
+#endif
 
 // While the engine works the window keeps turning its event loop: timers fire, it repaints and
 // follows a resize, the progress strip is up, and every way to start a second action is refused.
@@ -180,6 +221,30 @@ TEST_F(MainWindowBackground, ACancelLeavesReportCountersLogAndMapAsTheyWere)
     EXPECT_NE(FileBytes(large), largeBefore) << "the same run, not cancelled, repairs the map";
 }
 
+// A run on a pipe nobody writes waits in its read, and Esc or the cancel button ends it there.
+TEST_F(MainWindowBackground, AReadThatWaitsForAPipeIsCancelled)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "no named pipes here";
+#else
+    const QString pipe = silentPipe(dir);
+    const PipeRelease release{pipe};
+    const std::function<void()> cancels[] = {
+        [&] { QTest::keyClick(&form, Qt::Key_Escape); },
+        [&] { QTest::mouseClick(cancelButton(), Qt::LeftButton); },
+    };
+    for (const std::function<void()> &cancel : cancels) {
+        probe.mapPathEdit->setText(pipe);
+        QTest::mouseClick(probe.runButton, Qt::LeftButton);
+        ASSERT_TRUE(waitForReading(form));
+        cancel();
+        ASSERT_TRUE(probe.waitIdle());
+        EXPECT_TRUE(saysCancelled());
+        EXPECT_TRUE(probe.runButton->isEnabled());
+    }
+#endif
+}
+
 // Once the map is being written the run cannot be cancelled and the strip says so; it completes
 // and shows the new report.
 TEST_F(MainWindowBackground, NoCancelOnceTheMapIsBeingWritten)
@@ -267,6 +332,38 @@ TEST(MainWindowClosing, DestroyedDuringARunWaitsForTheEngine)
     form->close();
     form.reset();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Closing the window while a run waits for a pipe that no one writes ends the read, so that the
+// window's destruction returns and the process can end. Should the read not hear the stop, a
+// writer opens the pipe after a minute, so that the test fails instead of hanging.
+TEST(MainWindowClosing, ClosedWhileAPipeIsWaitedForTheEngineEnds)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "no named pipes here";
+#else
+    QTemporaryDir dir;
+    const QString pipe = silentPipe(dir);
+    auto form = std::make_unique<MainWindow>();
+    form->show();
+    form->openMap(pipe);
+    ASSERT_TRUE(waitForReading(*form));
+    std::atomic<bool> closed{false};
+    std::atomic<bool> unblocked{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !closed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (closed)
+            return;
+        unblocked = true;
+        releasePipe(pipe);
+    });
+    form->close();
+    form.reset();
+    closed = true;
+    watchdog.join();
+    EXPECT_FALSE(unblocked) << "the read went on after the window had closed";
+#endif
 }
 
 } // namespace

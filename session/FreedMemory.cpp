@@ -1,4 +1,4 @@
-#include "FreedMemory.h"
+#include "session/FreedMemory.h"
 
 #include <cstdlib> // defines __GLIBC__ where the C library is glibc
 
