@@ -186,17 +186,17 @@ void RecordSearch::forEachShared(SharedKey key, const std::function<void(const S
     if (lists.usedUp())
         build();
     lists.useUp();
-    std::vector<std::uint8_t> listed(registry_.recordCount(), 0);
+    listed_.assign(registry_.recordCount(), 0);
     std::uint32_t number = 0;
     // Lists the records `at` finds by `k` when they are two or more.
     const auto search = [&](const Candidate &at, std::uint32_t k, TextId tag) {
         if (!lists.shared(k))
             return;
-        const std::span<const Candidate> found = lists.unlisted(k, listed);
+        const std::span<const Candidate> found = lists.unlisted(k, listed_);
         if (found.size() < 2)
             return;
         for (const Candidate &c : found)
-            listed[c.rec] = 1;
+            listed_[c.rec] = 1;
         visit(Shared{at, tag, found, ++number});
     };
     for (std::uint32_t g = 0; g < order_.size(); ++g) {
@@ -206,18 +206,18 @@ void RecordSearch::forEachShared(SharedKey key, const std::function<void(const S
             switch (key) {
             case SharedKey::Tag:
                 for (TextId tag : registry_.tags(r)) {
-                    if (listed[i])
+                    if (listed_[i])
                         break;
                     if (tag != TextPool::kEmpty)
                         search(at, tag, tag);
                 }
                 break;
             case SharedKey::Spot:
-                if (!listed[i] && !atOrigin(r))
+                if (!listed_[i] && !atOrigin(r))
                     search(at, indexes_->spotOf[i], TextPool::kEmpty);
                 break;
             case SharedKey::Id:
-                if (!listed[i])
+                if (!listed_[i])
                     search(at, r.id, TextPool::kEmpty);
                 break;
             }

@@ -63,6 +63,7 @@ private:
     std::vector<bool> tagGroups_;
     std::vector<bool> spotGroups_;
     std::unique_ptr<Indexes> indexes_;
+    std::vector<std::uint8_t> listed_; // per record: listed by the running search (one buffer for all)
 };
 
 } // namespace mapanalyzer
