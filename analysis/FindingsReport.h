@@ -3,6 +3,7 @@
 #include "analysis/InventoryReport.h"
 #include "analysis/ObjectRegistry.h"
 #include "analysis/PrimitiveLocation.h"
+#include "analysis/RecordSearch.h"
 #include "analysis/StepMonitor.h"
 #include "analysis/ViewList.h"
 #include "analysis/rules/RuleRegistry.h"
@@ -10,7 +11,7 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,15 +19,11 @@
 namespace mapanalyzer {
 
 // What the rules of analysis/rules/ search over one walk's records: the records in the
-// inventory's order, the views, the places of both, and three searches that share one set of
-// marks. analyse() runs the rules' detectors in the registry's order.
+// inventory's order, the views, the places of both, and the searches for records that share
+// a key. analyse() runs the rules' detectors in the registry's order.
 class FindingsReport {
 public:
-    // A record a search can find, with its registry group.
-    struct Candidate {
-        RecIndex rec;
-        std::uint32_t group;
-    };
+    using Candidate = RecordSearch::Candidate;
 
     struct Outcome {
         RuleTotals totals;
@@ -49,15 +46,13 @@ public:
     Outcome analyse(std::span<const RecIndex> repaired, bool repairsWritten = true, StepMonitor *monitor = nullptr,
                     const RuleRegistry &registry = RuleRegistry::builtIn(), const RuleSet &rules = defaultRules());
 
-    // The searches: each marks and lists every unmarked record it matches, in report order, and
-    // says whether it listed any. A section clears the marks before its first search.
-    bool findByTag(TextId tag, std::vector<Candidate> &found);
-    bool findUnbound(std::vector<Candidate> &found); // records of tag-searched groups with an unbound tag
-    bool findStacked(RecIndex p, std::vector<Candidate> &found);
-    bool findById(RecIndex p, std::vector<Candidate> &found);
-    void clearMarks();
-    bool marked(RecIndex i) const { return marks_[i] != 0; }
-    void unmark(RecIndex i) { marks_[i] = 0; }
+    // The searches (RecordSearch): the records that share a key, set by set, and those with an
+    // unbound tag, in report order.
+    void forEachShared(SharedKey key, const std::function<void(const RecordSearch::Shared &)> &visit)
+    {
+        search_.forEachShared(key, visit);
+    }
+    void forEachUnbound(const std::function<void(const Candidate &)> &visit) const { search_.forEachUnbound(visit); }
 
     // What the detectors read: the walk's records, in the inventory's order per group, and views.
     const ObjectRegistry &registry() const { return registry_; }
@@ -73,21 +68,15 @@ public:
     FindingLocation view(ViewList::Index v) const;
 
 private:
-    class Postings;
-    struct SearchIndexes;
-    void buildIndexes();
-
     const ObjectRegistry &registry_;
     const RecordOrder &order_;
     const ViewList &views_;
-    std::vector<std::uint8_t> marks_; // one per record: listed in the current section
     std::vector<std::string> groupNames_;
+    std::vector<bool> searchesTags_;
     // Locations made one after another share their views' and types' texts: a cache that
     // leaves what a location says unchanged.
     mutable LocationTexts locationTexts_;
-    std::vector<bool> searchesTags_;
-    std::unique_ptr<SearchIndexes> indexes_;
-    bool built_ = false; // the indexes follow the registry order of their last build
+    RecordSearch search_;
 };
 
 } // namespace mapanalyzer

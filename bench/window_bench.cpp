@@ -1,13 +1,19 @@
 // windowbench: the window's longest stalls while finding in and saving a generated report and
-// opening its biggest view, and the memory the process holds once a small run replaced it.
-// usage: windowbench [PRIMITIVES [--runs-only]]   (1,000,000 by default; --runs-only: no find or save)
+// opening its biggest view, how long a view of 100,000 primitives takes to open and paint, and
+// the memory the process holds once a small run replaced it.
+// usage: windowbench [PRIMITIVES [--runs-only]]   (1,000,000 by default; --runs-only: no find,
+// save or view)
 #include "MainWindow.h"
 #include "ModalDialogs.h"
 #include "ReportTreeView.h"
 #include "StallMeter.h"
+#include "ViewCanvas.h"
+#include "ViewScene.h"
 #include "ViewWindow.h"
 #include "analysis/MapSnapshot.h"
+#include "analysis/rules/StackedPrimitivesRule.h"
 #include "mapgen/MapGenerator.h"
+#include "session/AnalysisSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,10 +26,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace mapanalyzer; // the window and its test helpers
 
@@ -62,6 +70,52 @@ bool run(MainWindow &form, const QString &path)
     form.findChild<QLineEdit *>(QStringLiteral("edtf1"))->setText(path);
     form.runAnalysis();
     return QTest::qWaitFor([&] { return !form.busy(); }, 3600 * 1000);
+}
+
+double processorMsSince(std::clock_t start)
+{
+    return static_cast<double>(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+}
+
+// One view holding every primitive of a map, its stacked primitives highlighted, opened and
+// painted, then painted again. Processor time as well as the wall: other work on a busy
+// machine slows only the wall.
+bool measureLargeView(const QString &path)
+{
+    constexpr int kPrimitives = 100000;
+    {
+        mapanalyzer::mapgen::MapGenParams params;
+        params.primitives = kPrimitives;
+        params.views = 1;
+        params.nesting = 0;
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        mapanalyzer::mapgen::writeMap(params, [&](std::string_view piece) { out.write(piece.data(), piece.size()); });
+    }
+    mapanalyzer::AnalysisSession session{mapanalyzer::RunOptions{.writeRepairs = false}};
+    const mapanalyzer::RunResult result = session.run(path.toStdString());
+    if (!result.completed())
+        return false;
+    std::vector<mapanalyzer::FindingLocation> highlighted;
+    for (const mapanalyzer::Finding &f : result.findings)
+        if (f.rule == &mapanalyzer::kStackedPrimitivesRule && highlighted.size() < 50)
+            highlighted.insert(highlighted.end(), f.locations.begin(), f.locations.end());
+
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t start = std::clock();
+    ViewWindow window(result.snapshot, highlighted, QStringLiteral("bench"), QStringLiteral("one-view.conf"));
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    window.canvas()->viewport()->repaint();
+    const double openedMs = processorMsSince(start);
+    const qint64 openedWallMs = wall.elapsed();
+    const std::clock_t again = std::clock();
+    window.canvas()->viewport()->repaint();
+    std::printf("a view of %d primitives alone (%zu drawn, %d highlighted): opened and painted in %.0f ms of processor "
+                "time (%lld ms on the wall), painted again in %.0f ms\n",
+                kPrimitives, window.scene()->picture().items.size(), window.scene()->picture().highlightedCount, openedMs,
+                openedWallMs, processorMsSince(again));
+    return true;
 }
 
 } // namespace
@@ -160,5 +214,9 @@ int main(int argc, char **argv)
     run(form, small);
     std::printf("two runs of the small map after it: VmRSS %ld kB (heap in use %ld kB), its snapshot %s, the hidden log %zu lines\n",
                 residentKb(), heapInUseKb(), bigSnapshot.expired() ? "released" : "still held", form.session().log().lines().size());
+
+    // Last, so that the memory figures above are as they were without it.
+    if (!runsOnly && !measureLargeView(dir.filePath(QStringLiteral("one-view.conf"))))
+        return 1;
     return 0;
 }

@@ -267,6 +267,36 @@ TEST(FindingsReport, EmptyRegistry)
         EXPECT_EQ(f->outcome.totals[rule], 0) << rule->id;
 }
 
+// A search leaves its candidate lists shorter (here the unnamed record's search of A and of the
+// spot empties them); a second search of the same key must still find what the first found.
+TEST(FindingsReport, ASearchRunAgainFindsTheSameRecords)
+{
+    ObjectRegistry registry;
+    addRecords(registry, {{.tags = {"A"}, .x = 5, .y = 5, .id = "I"},
+                          {.tags = {"A"}, .x = 5, .y = 5, .id = "I"},
+                          {.type = kUnknown, .tags = {"A"}, .x = 5, .y = 5, .id = "I"}});
+    const RecordOrder order = registry.walkOrder();
+    ViewList views;
+    views.add("Root", "Root", "R");
+    FindingsReport report(registry, order, views);
+    using Sets = std::vector<std::vector<RecIndex>>;
+    const auto found = [&](SharedKey key) {
+        Sets sets;
+        report.forEachShared(key, [&](const RecordSearch::Shared &shared) {
+            sets.emplace_back();
+            for (const FindingsReport::Candidate &c : shared.records)
+                sets.back().push_back(c.rec);
+        });
+        return sets;
+    };
+    for (const auto &[key, expected] : {std::pair{SharedKey::Tag, Sets{{0, 1}}}, std::pair{SharedKey::Spot, Sets{{0, 1}}},
+                                        std::pair{SharedKey::Id, Sets{{0, 1, 2}}}}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        EXPECT_EQ(found(key), expected);
+        EXPECT_EQ(found(key), expected) << "searched again";
+    }
+}
+
 // Section 6 needs the view tree: whole runs on small maps.
 struct ViewCase {
     const char *name;

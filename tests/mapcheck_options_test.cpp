@@ -1,5 +1,4 @@
 // mapcheck's options, standard input and several maps per call, as a user runs them.
-#include "analysis/rules/RuleRegistry.h"
 #include "support/RepairFixtures.h"
 #include "support/TestMaps.h"
 
@@ -138,7 +137,9 @@ TEST(MapcheckOptions, DisabledRulesNeitherPrintNorCount)
 }
 
 // A rule that is off by default is in no output until asked for; then it prints after the
-// others in every format and counts, unless left out again.
+// others in every format and counts, unless left out again. The rules off by default, their ids,
+// section lines and order, are written out here rather than read from the registry, so that a
+// change to any of them is seen.
 TEST(MapcheckOptions, EnabledRulesPrintAfterTheOthersAndCount)
 {
     QTemporaryDir dir;
@@ -150,11 +151,22 @@ TEST(MapcheckOptions, EnabledRulesPrintAfterTheOthersAndCount)
     EXPECT_EQ(enabled.exitCode, 1);
     EXPECT_EQ(enabled.out, usual.out + "empty-view: 1\n");
     const CliRun all = runMapcheck({"--summary", "--enable=all", map});
-    std::string extra; // every rule off by default, in registry order; only the empty view is found
-    for (const Rule *rule : RuleRegistry::builtIn())
-        if (!rule->onByDefault)
-            extra += std::string(rule->id) + (rule->id == "empty-view" ? ": 1\n" : ": 0\n");
-    EXPECT_EQ(all.out, usual.out + extra);
+    EXPECT_EQ(all.out, usual.out
+                           + "duplicate-view-id: 0\n"
+                             "empty-view: 1\n"
+                             "zero-size-primitive: 0\n"
+                             "dangling-view-link: 0\n"
+                             "tag-form: 0\n");
+    const CliRun allText = runMapcheck({"--enable=all", map});
+    EXPECT_NE(allText.out.find("\n  Отстутвие связей между Видами - 0\n"
+                               "  Дублирование ID видов - 0\n"
+                               "  Пустые виды - 1 (следует исправить в SCADA)\n"
+                               "    Root : Пустой\n"
+                               "  Примитивы нулевого размера - 0\n"
+                               "  Ссылки на несуществующие виды - 0\n"
+                               "  Неверная запись тегов - 0\n"),
+              std::string::npos)
+        << allText.out;
     const CliRun leftOut = runMapcheck({"--summary", "--enable=all", "--disable=empty-view", map});
     EXPECT_EQ(leftOut.exitCode, 0) << leftOut.out;
 

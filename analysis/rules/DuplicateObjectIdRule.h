@@ -31,25 +31,17 @@ inline constexpr Rule kDuplicateObjectIdRule{
 // whose search found them.
 inline void detectDuplicateObjectIds(const RuleInput &input, std::vector<Finding> &out)
 {
-    FindingsReport &search = input.report;
-    const ObjectRegistry &registry = search.registry();
-    search.clearMarks();
-    std::vector<FindingsReport::Candidate> found;
-    std::uint32_t group = 0;
-    for (std::size_t g = 0; g < search.order().size(); ++g) {
-        for (RecIndex i : search.order()[g]) {
-            if (!search.findById(i, found) || found.size() <= 1)
-                continue;
-            const std::string typeAndId = search.groupName(g) + "~" + std::string(registry.text(registry.rec(i).id));
-            ++group;
-            for (const FindingsReport::Candidate &c : found) {
-                const ObjectRecord &r = registry.rec(c.rec);
-                out.push_back(kDuplicateObjectIdRule.finding(
-                    std::string(registry.text(r.view)) + ". " + std::string(registry.firstTag(r)), search.primitive(c.rec),
-                    typeAndId, group));
-            }
+    const FindingsReport &report = input.report;
+    const ObjectRegistry &registry = report.registry();
+    input.report.forEachShared(SharedKey::Id, [&](const RecordSearch::Shared &shared) {
+        const std::string typeAndId =
+            report.groupName(shared.at.group) + "~" + std::string(registry.text(registry.rec(shared.at.rec).id));
+        for (const FindingsReport::Candidate &c : shared.records) {
+            const ObjectRecord &r = registry.rec(c.rec);
+            out.push_back(kDuplicateObjectIdRule.finding(std::string(registry.text(r.view)) + ". " + std::string(registry.firstTag(r)),
+                                                         report.primitive(c.rec), typeAndId, shared.number));
         }
-    }
+    });
 }
 
 } // namespace mapanalyzer

@@ -31,31 +31,14 @@ inline constexpr Rule kDuplicateTagRule{
 // and each record's tag entries; a record joins the group of its first shared tag only.
 inline void detectDuplicateTags(const RuleInput &input, std::vector<Finding> &out)
 {
-    FindingsReport &search = input.report;
-    const ObjectRegistry &registry = search.registry();
-    search.clearMarks();
-    std::vector<FindingsReport::Candidate> found;
-    std::uint32_t group = 0;
-    for (const std::vector<RecIndex> &recs : search.order()) {
-        for (RecIndex i : recs) {
-            for (TextId tagId : registry.tags(registry.rec(i))) {
-                if (search.marked(i) || tagId == TextPool::kEmpty)
-                    continue;
-                if (search.findByTag(tagId, found) && found.size() > 1) {
-                    ++group;
-                    for (const FindingsReport::Candidate &c : found)
-                        out.push_back(kDuplicateTagRule.finding(
-                            "Тип - " + search.groupName(c.group) + ". Вид - " + std::string(registry.text(registry.rec(c.rec).view)),
-                            search.primitive(c.rec, tagId), std::string(registry.text(tagId)), group));
-                } else {
-                    // A tag used once is no finding, and must not hide its records from
-                    // the searches for their other tags.
-                    for (const FindingsReport::Candidate &c : found)
-                        search.unmark(c.rec);
-                }
-            }
-        }
-    }
+    const FindingsReport &report = input.report;
+    const ObjectRegistry &registry = report.registry();
+    input.report.forEachShared(SharedKey::Tag, [&](const RecordSearch::Shared &shared) {
+        for (const FindingsReport::Candidate &c : shared.records)
+            out.push_back(kDuplicateTagRule.finding(
+                "Тип - " + report.groupName(c.group) + ". Вид - " + std::string(registry.text(registry.rec(c.rec).view)),
+                report.primitive(c.rec, shared.tag), std::string(registry.text(shared.tag)), shared.number));
+    });
 }
 
 } // namespace mapanalyzer

@@ -31,25 +31,17 @@ inline constexpr Rule kStackedPrimitivesRule{
 // origin are not checked.
 inline void detectStackedPrimitives(const RuleInput &input, std::vector<Finding> &out)
 {
-    FindingsReport &search = input.report;
-    const ObjectRegistry &registry = search.registry();
-    search.clearMarks();
-    std::vector<FindingsReport::Candidate> found;
-    std::uint32_t group = 0;
-    for (const std::vector<RecIndex> &recs : search.order()) {
-        for (RecIndex i : recs) {
-            if (!search.findStacked(i, found) || found.size() <= 1)
-                continue;
-            const ObjectRecord &record = registry.rec(i);
-            const std::string spot = "(X:" + std::to_string(record.x) + ",Y:" + std::to_string(record.y) + ") "
-                + std::string(registry.text(record.view));
-            ++group;
-            for (const FindingsReport::Candidate &c : found)
-                out.push_back(kStackedPrimitivesRule.finding(
-                    "Тип - " + search.groupName(c.group) + ". Тег - " + std::string(registry.firstTag(registry.rec(c.rec))),
-                    search.primitive(c.rec), spot, group));
-        }
-    }
+    const FindingsReport &report = input.report;
+    const ObjectRegistry &registry = report.registry();
+    input.report.forEachShared(SharedKey::Spot, [&](const RecordSearch::Shared &shared) {
+        const ObjectRecord &record = registry.rec(shared.at.rec);
+        const std::string spot = "(X:" + std::to_string(record.x) + ",Y:" + std::to_string(record.y) + ") "
+            + std::string(registry.text(record.view));
+        for (const FindingsReport::Candidate &c : shared.records)
+            out.push_back(kStackedPrimitivesRule.finding(
+                "Тип - " + report.groupName(c.group) + ". Тег - " + std::string(registry.firstTag(registry.rec(c.rec))),
+                report.primitive(c.rec), spot, shared.number));
+    });
 }
 
 } // namespace mapanalyzer

@@ -29,14 +29,12 @@ inline constexpr Rule kUnboundTagRule{
 // Listed under their view, in the inventory's order.
 inline void detectUnboundTags(const RuleInput &input, std::vector<Finding> &out)
 {
-    FindingsReport &search = input.report;
-    const ObjectRegistry &registry = search.registry();
-    search.clearMarks();
-    std::vector<FindingsReport::Candidate> found;
-    search.findUnbound(found);
-    for (const FindingsReport::Candidate &c : found)
-        out.push_back(kUnboundTagRule.finding(search.groupName(c.group), search.primitive(c.rec),
+    const FindingsReport &report = input.report;
+    const ObjectRegistry &registry = report.registry();
+    report.forEachUnbound([&](const FindingsReport::Candidate &c) {
+        out.push_back(kUnboundTagRule.finding(report.groupName(c.group), report.primitive(c.rec),
                                               std::string(registry.text(registry.rec(c.rec).view))));
+    });
 }
 
 } // namespace mapanalyzer

@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QSettings>
@@ -43,8 +42,6 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -653,8 +650,8 @@ TEST(WhereUsedCount, CountsPrimitivesOnceAsTheReportDoes)
     probe.waitIdle();
 }
 
-// A view of a hundred thousand primitives opens and paints them all. The time is printed; the
-// bounds only catch drawing that has grown far slower than it is.
+// A view of a hundred thousand primitives opens and paints them all, its findings highlighted.
+// How long that takes, windowbench measures.
 TEST(LargeView, OpensAndPaintsEveryPrimitive)
 {
     QTemporaryDir dir;
@@ -682,28 +679,12 @@ TEST(LargeView, OpensAndPaintsEveryPrimitive)
             highlighted.insert(highlighted.end(), f.locations.begin(), f.locations.end());
     ASSERT_FALSE(highlighted.empty());
 
-    // Processor time, not the clock on the wall: the machine running the tests may be busy
-    // with other work, which is no fault of the drawing.
-    const auto millisecondsSince = [](std::clock_t start) {
-        return static_cast<double>(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
-    };
-    QElapsedTimer wall;
-    wall.start();
-    const std::clock_t start = std::clock();
     ViewWindow window(result.snapshot, highlighted, QStringLiteral("много"), QStringLiteral("map.conf"));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.canvas()->viewport()->repaint();
-    const double opened = millisecondsSince(start);
-    std::printf("[ view of 100000 primitives: opened and painted in %.0f ms of processor time, %lld ms on the wall ]\n",
-                opened, static_cast<long long>(wall.elapsed()));
     EXPECT_EQ(window.scene()->picture().items.size(), 100000u);
     EXPECT_GT(window.scene()->picture().highlightedCount, 0);
-    EXPECT_LT(opened, 10000) << "ms to open and paint";
-
-    const std::clock_t again = std::clock();
-    window.canvas()->viewport()->repaint();
-    EXPECT_LT(millisecondsSince(again), 5000) << "ms to paint again";
 }
 
 } // namespace
