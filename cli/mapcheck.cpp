@@ -50,7 +50,8 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
     return text;
 }
 
-// FixObjID's account: the count, where the backup went, and a line per identifier given out.
+// FixObjID's account: the count, where the backup went, a line per identifier given out and one
+// per identifier it cannot change.
 void reportIdRepair(std::ostream &err, const std::string &file, const ObjectIdRepairResult &fixed, bool dryRun)
 {
     err << "mapcheck: " << file << ": " << (dryRun ? "would replace " : "replaced ") << fixed.replaced
@@ -67,6 +68,13 @@ void reportIdRepair(std::ostream &err, const std::string &file, const ObjectIdRe
         else
             err << "id \"" << c.oldId.toStdString() << "\", ";
         err << (dryRun ? "would get " : "now ") << c.newId.toStdString() << '\n';
+    }
+    for (const EntityObjectId &kept : fixed.fromEntities) {
+        err << "  line " << kept.line << ": ";
+        if (kept.missing)
+            err << "no id, comes from an entity of the map's DTD and cannot be given one here\n";
+        else
+            err << "id \"" << kept.id.toStdString() << "\" comes from an entity of the map's DTD and cannot be changed here\n";
     }
 }
 
