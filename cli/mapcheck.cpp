@@ -51,7 +51,7 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
 }
 
 // FixObjID's account: the count, where the backup went, a line per identifier given out and one
-// per identifier it cannot change.
+// per identifier it cannot change, at the lines of the map as the run left it.
 void reportIdRepair(std::ostream &err, const std::string &file, const ObjectIdRepairResult &fixed, bool dryRun)
 {
     err << "mapcheck: " << file << ": " << (dryRun ? "would replace " : "replaced ") << fixed.replaced
@@ -138,8 +138,8 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
     // A missing map is told in a run's words, whichever action was asked for.
     if (options.fixIds && mapFileExists(path)) {
         try {
-            std::optional<ObjectIdRepairResult> repair;
-            report.result = session.fixObjectIdsThenRun(path, [&](const ObjectIdRepairResult &fixed) { repair = fixed; });
+            report.result = session.fixObjectIdsThenRun(path);
+            const std::optional<ObjectIdRepairResult> &repair = report.result.idRepair;
             // A refused repair is told once, after the run; one that changed nothing is not
             // told beside the run's failure, which says all there is to say.
             if (repair && !repair->readOnly && !repair->refusal && (repair->written || report.result.completed()))

@@ -226,6 +226,39 @@ int lineOfText(const QByteArray &file, const std::string &text)
     return at < 0 ? 0 : static_cast<int>(file.left(at).count('\n')) + 1;
 }
 
+// FixObjID runs first and the run's clean-up then cuts faulty references out of the map it
+// wrote: the account gives the lines of the map as it is saved at the end. A replaced value
+// that spans lines takes them with it; a cut in the middle of a line moves no line.
+TEST(RepairCliFixIds, AccountGivesTheLinesOfTheSavedMap)
+{
+    const auto door = [](const char *id, int x) { return object({.tag = "DA." + std::to_string(x), .x = x, .y = 1, .id = id}); };
+    const std::string beforeAndAround = mapXml(
+        "\n<Object type=\"" + std::string(kAttachedKind) + "\" id=\"X\">\n  <Attached>bad</Attached>\n  <Tag>DA.0</Tag>\n</Object>\n"
+        + door("A", 1) + "\n" + door("A", 2) + "\n" + door("B\nC", 3) + "\n" + door("B\nC", 4) + "\n"
+        + faultyReference() + door("A", 5) + "\n" + door("a", 6) + "\n");
+    const struct {
+        const char *name;
+        QByteArray map;
+        int replaced;
+    } cases[] = {
+        {"the sample", fileBytes(QStringLiteral(MAPANALYZER_SAMPLES "/settings/map.conf")), 1},
+        {"cuts before, between and beside the repeats", QByteArray::fromStdString(beforeAndAround), 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        putBytes(dir.filePath("map.conf"), c.map);
+        const CliRun run = runMapcheck({"--fix-ids", "map.conf"}, dir.path());
+        EXPECT_LT(run.exitCode, 2) << run.err;
+        ASSERT_TRUE(contains(run.err, " faulty view reference(s) and saved the map ")) << run.err;
+        const auto lines = accountedLines(run.err);
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(c.replaced)) << run.err;
+        const QByteArray saved = fileBytes(dir.filePath("map.conf"));
+        for (const auto &[line, guid] : lines)
+            EXPECT_EQ(line, lineOfText(saved, guid)) << guid << "\n" << run.err;
+    }
+}
+
 // An entity's text is the same at every reference: its objects' ids are not the map's to
 // change. They are named with the line of the reference, and the reason.
 TEST(RepairCliFixIds, IdsFromAnEntityAreNamedWithTheReason)
