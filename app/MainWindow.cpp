@@ -12,6 +12,7 @@
 #include "FindBar.h"
 #include "FindingPlaces.h"
 #include "FreedMemory.h"
+#include "IdsLeftNote.h"
 #include "RecentFolders.h"
 #include "ReportFile.h"
 #include "ReportTreeModel.h"
@@ -440,6 +441,9 @@ void MainWindow::actionEnded()
             failure = QStringLiteral("Карта только для чтения; ничего не изменено");
         else if (result->writeRefusal)
             failure = errorText(*result->writeRefusal);
+        if (result->completed() && result->idRepair)
+            if (const std::optional<QString> note = idsLeftNote(*result->idRepair))
+                failure = failure ? *failure + QStringLiteral("\n\n") + *note : *note;
     }
     const bool reportReplaced = action != Action::SaveReport;
     beforeRun_.reset();
