@@ -11,6 +11,7 @@
 #include "FileNameEdit.h"
 #include "FindBar.h"
 #include "FindingPlaces.h"
+#include "IdsLeftNote.h"
 #include "session/FreedMemory.h"
 #include "RecentFolders.h"
 #include "ReportFile.h"
@@ -440,6 +441,9 @@ void MainWindow::actionEnded()
             failure = QStringLiteral("Карта только для чтения; ничего не изменено");
         else if (result->writeRefusal)
             failure = errorText(*result->writeRefusal);
+        if (result->completed() && result->idRepair)
+            if (const std::optional<QString> note = idsLeftNote(*result->idRepair))
+                failure = failure ? *failure + QStringLiteral("\n\n") + *note : *note;
     }
     const bool reportReplaced = action != Action::SaveReport;
     beforeRun_.reset();

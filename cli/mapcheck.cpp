@@ -55,7 +55,8 @@ std::string absolutePath(const std::string &path)
     return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
 }
 
-// FixObjID's account: the count, where the backup went, and a line per identifier given out.
+// FixObjID's account: the count, where the backup went, a line per identifier given out and one
+// per identifier it cannot change, at the lines of the map as the run left it.
 void reportIdRepair(std::ostream &err, const std::string &file, const ObjectIdRepairResult &fixed, bool dryRun)
 {
     Message account(kTool);
@@ -73,6 +74,13 @@ void reportIdRepair(std::ostream &err, const std::string &file, const ObjectIdRe
         else
             err << "id \"" << EscapedText{c.oldId.toStdString()} << "\", ";
         err << (dryRun ? "would get " : "now ") << EscapedText{c.newId.toStdString()} << '\n';
+    }
+    for (const EntityObjectId &kept : fixed.fromEntities) {
+        err << "  line " << kept.line << ": ";
+        if (kept.missing)
+            err << "no id, comes from an entity of the map's DTD and cannot be given one here\n";
+        else
+            err << "id \"" << EscapedText{kept.id.toStdString()} << "\" comes from an entity of the map's DTD and cannot be changed here\n";
     }
 }
 
@@ -144,8 +152,8 @@ MapJob analyseMap(std::size_t i, const CommandLine &options, const MapInputs &in
     // A missing map is told in a run's words, whichever action was asked for.
     if (options.fixIds && mapFileExists(path)) {
         try {
-            std::optional<ObjectIdRepairResult> repair;
-            report.result = session.fixObjectIdsThenRun(path, [&](const ObjectIdRepairResult &fixed) { repair = fixed; });
+            report.result = session.fixObjectIdsThenRun(path);
+            const std::optional<ObjectIdRepairResult> &repair = report.result.idRepair;
             // A refused repair is told once, after the run; one that changed nothing is not
             // told beside the run's failure, which says all there is to say.
             if (repair && !repair->readOnly && !repair->refusal && (repair->written || report.result.completed()))

@@ -5,6 +5,7 @@
 #include "map/LocaleCollator.h"
 #include "map/XmlEncoding.h"
 #include "map/MapError.h"
+#include "map/MapOutline.h"
 #include "map/MapPath.h"
 #include "map/TextLineFile.h"
 #include "repair/BackupCopy.h"
@@ -345,20 +346,79 @@ std::vector<ObjectIdChange> giveObjectsOwnIds(QString &text, const LocaleCollato
     return changes;
 }
 
+namespace {
+
+// Line ends as LineCounter counts them: CR LF, CR and LF each end a line.
+int lineEndsIn(const QString &text)
+{
+    int ends = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        ends += text[i] == u'\n' || (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'));
+    return ends;
+}
+
+// The changes' lines as they stand once made: a replaced value that spanned lines takes them
+// with it, and the fresh identifier is on one.
+void placeInRepairedText(std::vector<ObjectIdChange> &changes)
+{
+    int removed = 0;
+    for (ObjectIdChange &change : changes) {
+        change.line -= removed;
+        removed += lineEndsIn(change.oldId);
+    }
+}
+
+// The file is in the details: a front end names it once, before the message.
+MapError inFile(const MapError &fault, const std::string &mapPath, const std::string &after)
+{
+    MapErrorDetails details = fault.details();
+    details.path = localPath(mapPath).toStdString();
+    return MapError(std::string(fault.what()) + after, std::move(details));
+}
+
+// Refused before anything is listed: a run refuses the same file in the same words.
+void requireWellFormedMap(const ObjectIdPrecheck &precheck, const std::string &mapPath)
+{
+    if (precheck.fault)
+        throw inFile(precheck.fault->error(), mapPath, "; nothing was changed");
+    MapOutline root;
+    root.rootName = precheck.rootName;
+    root.rootPlace = precheck.rootPlace;
+    try {
+        root.requireMap();
+    } catch (const MapError &e) {
+        throw inFile(e, mapPath, "");
+    }
+}
+
+QByteArray encodedForWriting(const TextFile &file, const std::string &mapPath)
+{
+    try {
+        return file.encode();
+    } catch (const MapError &e) {
+        throw namingFile(e, "cannot write \"" + localPath(mapPath).toStdString() + "\": ", localPath(mapPath).toStdString());
+    }
+}
+
+} // namespace
+
 ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollator &collator,
                                   const ObjectIdRepairOptions &options)
 {
     const QByteArray bytes = readMapBytes(mapPath);
-    if (const std::optional<MapError> fault = xmlFault(bytes)) {
-        MapErrorDetails details = fault->details();
-        details.path = localPath(mapPath).toStdString();
-        // The file is in the details: a front end names it once, before the message.
-        throw MapError(std::string(fault->what()) + "; nothing was changed", std::move(details));
-    }
+    const ObjectIdPrecheck precheck = precheckObjectIds(bytes);
+    requireWellFormedMap(precheck, mapPath);
     TextFile file = TextFile::decode(bytes);
     ObjectIdRepairResult result;
     result.changes = giveObjectsOwnIds(file.text, collator, freshGuid);
     result.replaced = static_cast<int>(result.changes.size());
+    placeInRepairedText(result.changes);
+    // The text scan never sees an entity's objects; only a reading of the repaired map does.
+    QByteArray repaired;
+    if (precheck.objectsFromEntities) {
+        repaired = encodedForWriting(file, mapPath);
+        result.fromEntities = repeatedEntityObjectIds(repaired, collator);
+    }
     if (result.changes.empty() || options.dryRun)
         return result;
     // Refused before the backup: a map its owner protected is not to be touched at all.
@@ -366,12 +426,8 @@ ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollat
         result.readOnly = true;
         return result;
     }
-    QByteArray repaired;
-    try {
-        repaired = file.encode();
-    } catch (const MapError &e) {
-        throw namingFile(e, "cannot write \"" + localPath(mapPath).toStdString() + "\": ", localPath(mapPath).toStdString());
-    }
+    if (!precheck.objectsFromEntities)
+        repaired = encodedForWriting(file, mapPath);
     if (options.beforeWrite)
         options.beforeWrite();
     // A backup that cannot be made leaves the map as a read-only map is left, with the cause.

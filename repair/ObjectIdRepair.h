@@ -1,5 +1,6 @@
 #pragma once
 #include "map/MapError.h"
+#include "repair/EntityObjectIds.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,6 +28,8 @@ struct ObjectIdRepairResult {
     std::string backupPath; // the backup written first, when written
     std::optional<MapError> refusal; // the backup could not be made: why nothing was written
     std::vector<ObjectIdChange> changes;
+    // Repeated or empty identifiers of objects from an entity of the map's DTD: not changed.
+    std::vector<EntityObjectId> fromEntities;
 };
 
 struct ObjectIdRepairOptions {
@@ -47,11 +50,13 @@ struct ObjectIdRepairOptions {
 std::vector<ObjectIdChange> giveObjectsOwnIds(QString &text, const LocaleCollator &collator,
                                               const std::function<QString()> &newId);
 
-// FixObjID on the map file: refuses a map that is not well-formed XML; gives the objects
-// their own identifiers and, only when something changed, it is no dry run and the map is
-// not read-only (isReadOnlyFile; then only `readOnly` is set), writes a backup (as the
-// clean-up does) and then the map, atomically, in the encoding and with the byte order mark
-// and line ends it had. Throws MapError naming the file.
+// FixObjID on the map file: refuses a map that is not well-formed XML or whose root is not a
+// Configuration (in the words of a run) before anything is listed; gives the objects their own
+// identifiers, names those it cannot change (they come from an entity) and, only when
+// something changed, it is no dry run and the map is not read-only (isReadOnlyFile; then only
+// `readOnly` is set), writes a backup (as the clean-up does) and then the map, atomically, in
+// the encoding and with the byte order mark and line ends it had. The lines of the result are
+// those of the map as FixObjID writes it. Throws MapError naming the file.
 ObjectIdRepairResult fixObjectIds(const std::string &mapPath, const LocaleCollator &collator,
                                   const ObjectIdRepairOptions &options = {});
 

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -48,8 +49,11 @@ namespace {
 // failure leaves what was reported so far.
 class Run {
 public:
-    Run(const RunOptions &options, HiddenLog &log, OpcSignalIndex *signalIndex, RunResult &result)
-        : options_(options), log_(log), signals_(signalIndex), result_(result)
+    // `savedPlaces`, when given, hears where the places of the map as read stand once the
+    // clean-up has saved it.
+    Run(const RunOptions &options, HiddenLog &log, OpcSignalIndex *signalIndex, RunResult &result,
+        PlaceShift *savedPlaces = nullptr)
+        : options_(options), log_(log), signals_(signalIndex), result_(result), savedPlaces_(savedPlaces)
     {
     }
 
@@ -167,6 +171,8 @@ private:
         result_.savedMapPath = QFileInfo(localPath(mapPath)).absoluteFilePath().toStdString();
         result_.repairsWritten = true;
         movePlaces(loaded.walk, saved.places);
+        if (savedPlaces_)
+            *savedPlaces_ = saved.places;
         loaded.scriptLines = TextLineFile::linesContaining(saved.bytes, ScriptUsageReport::keywords());
         monitor(RunPhase::Writing).advance(1.0);
     }
@@ -240,12 +246,15 @@ private:
     HiddenLog &log_;
     OpcSignalIndex *signals_;
     RunResult &result_;
+    PlaceShift *savedPlaces_;
     LocaleCollator collator_;
 };
 
 } // namespace
 
-RunResult AnalysisSession::run(const std::string &mapPath)
+RunResult AnalysisSession::run(const std::string &mapPath) { return run(mapPath, nullptr); }
+
+RunResult AnalysisSession::run(const std::string &mapPath, PlaceShift *saved)
 {
     RunResult result;
     result.startedAt = options_.clock ? options_.clock() : QDateTime::currentDateTime();
@@ -259,7 +268,7 @@ RunResult AnalysisSession::run(const std::string &mapPath)
         return result;
     }
     try {
-        Run(options_, log_, signals_.get(), result).execute(mapPath);
+        Run(options_, log_, signals_.get(), result, saved).execute(mapPath);
         result.outcome = RunResult::Outcome::Completed;
         nilTagCaption_ = result.nilTagCaption;
     } catch (const StepCancelled &) {
@@ -292,6 +301,23 @@ RunResult AnalysisSession::cancelledResult() const
     cancelled.firstLogLine = log_.size();
     return cancelled;
 }
+
+namespace {
+
+// The repair's lines in the map as the run's clean-up saved it. Only the line is known: the
+// place is taken at the line's end, which stands after every cut that ends on that line.
+void moveLines(ObjectIdRepairResult &repair, const PlaceShift &shift)
+{
+    const auto moved = [&shift](int line) {
+        return static_cast<int>(shift({static_cast<std::uint32_t>(line), std::numeric_limits<std::uint32_t>::max()}).line);
+    };
+    for (ObjectIdChange &change : repair.changes)
+        change.line = moved(change.line);
+    for (EntityObjectId &kept : repair.fromEntities)
+        kept.line = moved(kept.line);
+}
+
+} // namespace
 
 RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
                                               const std::function<void(const ObjectIdRepairResult &)> &repaired)
@@ -328,17 +354,21 @@ RunResult AnalysisSession::fixObjectIdsThenRun(const std::string &mapPath,
         writing.advance(1.0);
     if (repaired)
         repaired(fixed);
-    if (!fixed.written) {
-        RunResult result = run(mapPath);
+    PlaceShift saved;
+    RunResult result;
+    if (fixed.written) {
+        // The map was changed: the run that shows it is not stopped half-way.
+        const std::stop_token stop = std::exchange(options_.stop, {});
+        result = run(mapPath, &saved);
+        options_.stop = stop;
+    } else {
+        result = run(mapPath, &saved);
         result.mapReadOnly = result.mapReadOnly || fixed.readOnly;
         if (!result.writeRefusal)
             result.writeRefusal = fixed.refusal;
-        return result;
     }
-    // The map was changed: the run that shows it is not stopped half-way.
-    const std::stop_token stop = std::exchange(options_.stop, {});
-    RunResult result = run(mapPath);
-    options_.stop = stop;
+    moveLines(fixed, saved);
+    result.idRepair = std::move(fixed);
     return result;
 }
 

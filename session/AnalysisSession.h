@@ -6,6 +6,7 @@
 #include "analysis/rules/RuleRegistry.h"
 #include "analysis/rules/RuleTotals.h"
 #include "map/MapError.h"
+#include "repair/ObjectIdRepair.h"
 
 #include <QDateTime>
 
@@ -22,7 +23,7 @@ namespace mapanalyzer {
 
 class MapSnapshot;
 class OpcSignalIndex;
-struct ObjectIdRepairResult;
+class PlaceShift;
 
 // The stages of a run, in the order they come, as progress names them. Writing begins when
 // the map's backup is about to be written: from then on a stop is no longer honoured.
@@ -76,6 +77,9 @@ struct RunResult {
     std::vector<Finding> findings;     // every finding of the run as data, in report order
     FindingLinks findingLinks;         // where the findings stand in the tree
     std::shared_ptr<const MapSnapshot> snapshot; // every view's primitives, for drawing a view
+    // FixObjID's outcome when the run followed it; its lines are those of the map as the run
+    // left it, after the clean-up's cuts.
+    std::optional<ObjectIdRepairResult> idRepair;
 
     bool completed() const { return outcome == Outcome::Completed; }
     // No findings of a rule that counts for the exit status.
@@ -96,8 +100,9 @@ public:
     // says the map is read-only.
     RunResult run(const std::string &mapPath);
     // FixObjID, then a run on the repaired map. `repaired` hears the repair's outcome before
-    // the run starts; a repair that fails throws MapError naming the file (of kind Memory, when
-    // memory ran out), and nothing runs.
+    // the run starts, the result's idRepair the same with the lines of the map as the run saves
+    // it; a repair that fails throws MapError naming the file (of kind Memory, when memory ran
+    // out), and nothing runs.
     // A read-only map is not repaired: the run then writes nothing and says the map is read-only.
     RunResult fixObjectIdsThenRun(const std::string &mapPath,
                                   const std::function<void(const ObjectIdRepairResult &)> &repaired = {});
@@ -114,6 +119,8 @@ public:
     bool rebuildSignalIndex(const std::string &mapPath);
 
 private:
+    // run(), telling where the places of the map as read stand in the map as the run saved it.
+    RunResult run(const std::string &mapPath, PlaceShift *saved);
     // What a stopped action gives: nothing shown changes, and the log holds none of its lines.
     RunResult cancelledResult() const;
     // Passes one phase's fractions on to the options' progress, if any.

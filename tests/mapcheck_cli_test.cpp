@@ -201,7 +201,9 @@ TEST(Mapcheck, OneLineNamingTheFileOnceInEveryMode)
     const std::string notXml = writeFile(dir, "not_xml.conf", "<a><b></a>");
     const std::string absent = dir.filePath("absent.conf").toStdString();
     const std::string folder = dir.filePath("folder.conf").toStdString();
-    const std::string notMap = writeFile(dir, "not_map.conf", "<?xml version=\"1.0\"?>\n<!-- a map? -->\n  <Map/>\n");
+    // Its repeated ids are not listed: FixObjID refuses a file that is not a map before it looks.
+    const std::string notMapText = "<?xml version=\"1.0\"?>\n<!-- a map? -->\n  <Map><Object id=\"A\"/><Object id=\"A\"/></Map>\n";
+    const std::string notMap = writeFile(dir, "not_map.conf", notMapText);
     const std::string wrongRoot =
         "Interface not supported: the root element at line 3, column 3 is <Map>, not <Configuration>; this is not a map";
     const struct {
@@ -233,6 +235,8 @@ TEST(Mapcheck, OneLineNamingTheFileOnceInEveryMode)
     EXPECT_EQ(both.exitCode, 2) << "--fix-ids is not dropped in silence";
     EXPECT_NE(both.err.find("--fix-ids"), std::string::npos) << both.err;
     EXPECT_EQ(readAll(QString::fromStdString(notXml)), "<a><b></a>");
+    EXPECT_EQ(readAll(QString::fromStdString(notMap)), QByteArray::fromStdString(notMapText));
+    EXPECT_FALSE(QDir(dir.filePath("backup")).exists());
 }
 
 // A code-scanning upload needs a log even when the only map failed.

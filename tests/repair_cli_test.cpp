@@ -207,6 +207,113 @@ TEST(RepairCliFixIds, AFileNamedTwiceIsRepairedOnce)
     }
 }
 
+// The 1-based line of each "  line N: ..., now GUID" account line, by the GUID it gives.
+std::vector<std::pair<int, std::string>> accountedLines(const std::string &err)
+{
+    // The old id is written as the map holds it, line ends and all.
+    static const QRegularExpression given(QStringLiteral(R"(^  line (\d+): [\s\S]*?, now ([0-9A-F-]{36})$)"),
+                                          QRegularExpression::MultilineOption);
+    std::vector<std::pair<int, std::string>> lines;
+    for (const QRegularExpressionMatch &m : given.globalMatch(QString::fromStdString(err)))
+        lines.emplace_back(m.captured(1).toInt(), m.captured(2).toStdString());
+    return lines;
+}
+
+// The line the text stands on in the file; 0 when it is not there.
+int lineOfText(const QByteArray &file, const std::string &text)
+{
+    const qsizetype at = file.indexOf(QByteArray::fromStdString(text));
+    return at < 0 ? 0 : static_cast<int>(file.left(at).count('\n')) + 1;
+}
+
+// FixObjID runs first and the run's clean-up then cuts faulty references out of the map it
+// wrote: the account gives the lines of the map as it is saved at the end. A replaced value
+// that spans lines takes them with it; a cut in the middle of a line moves no line.
+TEST(RepairCliFixIds, AccountGivesTheLinesOfTheSavedMap)
+{
+    const auto door = [](const char *id, int x) { return object({.tag = "DA." + std::to_string(x), .x = x, .y = 1, .id = id}); };
+    const std::string beforeAndAround = mapXml(
+        "\n<Object type=\"" + std::string(kAttachedKind) + "\" id=\"X\">\n  <Attached>bad</Attached>\n  <Tag>DA.0</Tag>\n</Object>\n"
+        + door("A", 1) + "\n" + door("A", 2) + "\n" + door("B\nC", 3) + "\n" + door("B\nC", 4) + "\n"
+        + faultyReference() + door("A", 5) + "\n" + door("a", 6) + "\n");
+    const struct {
+        const char *name;
+        QByteArray map;
+        int replaced;
+    } cases[] = {
+        {"the sample", fileBytes(QStringLiteral(MAPANALYZER_SAMPLES "/settings/map.conf")), 1},
+        {"cuts before, between and beside the repeats", QByteArray::fromStdString(beforeAndAround), 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        putBytes(dir.filePath("map.conf"), c.map);
+        const CliRun run = runMapcheck({"--fix-ids", "map.conf"}, dir.path());
+        EXPECT_LT(run.exitCode, 2) << run.err;
+        ASSERT_TRUE(contains(run.err, " faulty view reference(s) and saved the map ")) << run.err;
+        const auto lines = accountedLines(run.err);
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(c.replaced)) << run.err;
+        const QByteArray saved = fileBytes(dir.filePath("map.conf"));
+        for (const auto &[line, guid] : lines)
+            EXPECT_EQ(line, lineOfText(saved, guid)) << guid << "\n" << run.err;
+    }
+}
+
+// An entity's text is the same at every reference: its objects' ids are not the map's to
+// change. They are named with the line of the reference, and the reason.
+TEST(RepairCliFixIds, IdsFromAnEntityAreNamedWithTheReason)
+{
+    const std::string door = kDoor;
+    const auto map = [&](const std::string &body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE Configuration [\n"
+               "<!ENTITY door '<Object id=\"A\" type=\"" + door + "\"><Origin x=\"1\" y=\"1\"/><Tag>DA.1</Tag></Object>'>\n"
+               "<!ENTITY bare '<Object type=\"" + door + "\"><Origin x=\"2\" y=\"2\"/><Tag>DA.2</Tag></Object>'>\n"
+               "<!ENTITY pair '&door;<Object id=\"P\" type=\"" + door + "\"><Origin x=\"3\" y=\"3\"/><Tag>DA.3</Tag></Object>'>\n"
+               "]>\n<Configuration>\n<Container title=\"Root\" id=\"R\">\n" + body + "</Container>\n</Configuration>\n";
+    };
+    const std::string cannot = " comes from an entity of the map's DTD and cannot be changed here\n";
+    const struct {
+        const char *name;
+        std::string body;
+        std::string account; // after "mapcheck: map.conf: "
+    } cases[] = {
+        {"two references on one line", "&door;&door;\n",
+         "replaced 0 object identifier(s); the file was not changed\n  line 9: id \"A\"" + cannot},
+        {"references on two lines", "&door;\n&door;\n",
+         "replaced 0 object identifier(s); the file was not changed\n  line 10: id \"A\"" + cannot},
+        {"the map's own object repeats an entity's", "&door;\n" + object({.tag = "DA.9", .id = "a"}) + "\n",
+         "replaced 0 object identifier(s); the file was not changed\n  line 9: id \"A\"" + cannot},
+        {"an entity's object without an id", "&bare;\n",
+         "replaced 0 object identifier(s); the file was not changed\n"
+         "  line 9: no id, comes from an entity of the map's DTD and cannot be given one here\n"},
+        {"an entity within an entity", "&pair;\n&pair;\n",
+         "replaced 0 object identifier(s); the file was not changed\n  line 10: id \"A\"" + cannot
+             + "  line 10: id \"P\"" + cannot},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string before = map(c.body);
+        writeFile(dir, "map.conf", before);
+        const CliRun run = runMapcheck({"--fix-ids", "map.conf"}, dir.path());
+        EXPECT_LT(run.exitCode, 2) << run.err;
+        EXPECT_EQ(run.err, "mapcheck: map.conf: " + c.account);
+        EXPECT_EQ(fileBytes(dir.filePath("map.conf")).toStdString(), before);
+    }
+
+    // Beside ids it can change: those are replaced and counted, the entity's named after them.
+    QTemporaryDir dir;
+    writeFile(dir, "map.conf", map("&door;&door;\n" + object({.tag = "DA.7", .id = "B"}) + "\n"
+                                   + object({.tag = "DA.8", .id = "b"}) + "\n"));
+    const CliRun run = runMapcheck({"--fix-ids", "map.conf"}, dir.path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(contains(run.err, "mapcheck: map.conf: replaced 1 object identifier(s); backup: ")) << run.err;
+    const auto lines = accountedLines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].first, 11);
+    EXPECT_TRUE(run.err.ends_with(", now " + lines[0].second + "\n  line 9: id \"A\"" + cannot)) << run.err;
+}
+
 TEST(RepairFixIdsSession, MapSavedByTheCleanUpIsReadyForFixObjId)
 {
     // The whole map on one line, saved by the clean-up one element per line: FixObjID

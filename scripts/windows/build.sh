@@ -28,7 +28,9 @@ cmake --build "$build" -j "$win_jobs"
 
 if [[ "${MAPANALYZER_WIN_SKIP_TESTS:-0}" != 1 ]]; then
   step "tests under Wine"
+  win_wine_session
   (cd "$build" && ctest --output-on-failure -j "$win_jobs" --timeout 600)
+  win_wine_stop
 fi
 
 step "packages"

@@ -19,4 +19,14 @@ export WINEPATH=$(win_wine_path)
 export QT_QPA_FONTDIR=Z:/usr/share/wine/fonts
 unset DISPLAY WAYLAND_DISPLAY
 win_wine_start() { mkdir -p "$WINEPREFIX"; wineboot -i >/dev/null 2>&1 || true; }
-win_wine_stop() { wineserver -k >/dev/null 2>&1 || true; }
+win_wine_stop() { wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; }
+# The test run's Wine session: a server kept until win_wine_stop, its services and desktop
+# started here, before the first test program and on nothing of its output. Debian's
+# wineserver ends the moment no program runs (-p0): left to the tests, the server, its services
+# and the desktop go down and come up again between tests, each program that finds none
+# booting them while the next ones start, and what it starts holding its output pipe.
+win_wine_session() {
+  win_wine_stop
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}

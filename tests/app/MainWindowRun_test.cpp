@@ -306,6 +306,24 @@ TEST_F(MainWindowRun, FixObjIdRepairsTheMapAndRunsAgain)
     expectIdle();
 }
 
+// An object from an entity of the map's DTD shares the entity's text: FixObjID replaces the
+// map's own repeats and then names, in the box, each id it cannot change with its line.
+TEST_F(MainWindowRun, FixObjIdNamesTheIdsItCannotChange)
+{
+    const QString path = mapFrom("entity_ids.conf");
+    runQuietly(path);
+    ASSERT_TRUE(probe.fixIdsButton->isEnabled());
+    const QByteArray before = readAll(path);
+
+    const auto boxes = CloseMessageBoxes([&] { probe.click(probe.fixIdsButton); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Не все идентификаторы объектов удалось заменить:\n"
+                                            "строка 8: идентификатор «D1» взят из сущности DTD карты и не может быть изменён здесь"));
+    EXPECT_NE(readAll(path), before) << "the map's own repeat is replaced";
+    EXPECT_EQ(readAll(path).count("\"d2\""), 0);
+    expectIdle();
+}
+
 TEST_F(MainWindowRun, FixObjIdFailureShowsTheErrorAndStartsNoRun)
 {
     const QString path = mapFrom("duplicate_ids.conf");

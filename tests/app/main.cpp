@@ -51,10 +51,17 @@ int main(int argc, char **argv)
 {
 #ifdef _WIN32
     std::set_terminate(printStackAndAbort);
+    // Standard output is a pipe there, fully buffered: what a test printed before its program
+    // died would go with it.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
 #endif
-    // Test discovery runs the binary outside ctest's environment; it must not need a display either.
+    // Test discovery runs the binary outside ctest's environment, and Wine passes no QT_
+    // variable on; it must not need a display either.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a console, as under Wine, Qt would tell its warnings and fatal errors to the
+    // debugger only: a test program that Qt stops would end without a word.
+    qputenv("QT_FORCE_STDERR_LOGGING", "1");
     int status = 0;
     {
         QApplication app(argc, argv);
