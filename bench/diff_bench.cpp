@@ -5,7 +5,7 @@
 //
 // usage: diffbench [--mapcheck FILE] [--primitives N] [--repeats N] [--keep DIR]
 #include "bench/ChildProcess.h"
-#include "bench/PositiveNumber.h"
+#include "bench/ChildBenchOptions.h"
 #include "mapgen/MapGenerator.h"
 
 #include <unistd.h>
@@ -31,33 +31,14 @@ using mapanalyzer::bench::runChild;
 constexpr double kTimeBound = 2.2;
 constexpr double kMemoryBound = 2.0;
 
-struct Options {
-    std::string mapcheck = MAPCHECK_PATH;
-    int primitives = 100'000;
-    int repeats = 5;
-    std::string keep; // a folder to keep the maps and outputs in; a temporary one otherwise
-};
-
-int number(const std::string &option, const char *text)
-{
-    return mapanalyzer::bench::positiveNumber("diffbench", option, text);
-}
+using Options = mapanalyzer::bench::ChildBenchOptions;
 
 Options parse(int argc, char **argv)
 {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc)
-            throw std::invalid_argument("diffbench: " + option + " needs a value (or is unknown)");
-        const char *value = argv[++i];
-        if (option == "--mapcheck") o.mapcheck = value;
-        else if (option == "--primitives") o.primitives = number(option, value);
-        else if (option == "--repeats") o.repeats = number(option, value);
-        else if (option == "--keep") o.keep = value;
-        else throw std::invalid_argument("diffbench: unknown option " + option);
-    }
-    return o;
+    Options defaults;
+    defaults.mapcheck = MAPCHECK_PATH;
+    return mapanalyzer::bench::parseChildBenchOptions("diffbench", argc, argv, defaults,
+                                                      [](const std::string &, const char *) { return false; });
 }
 
 // Puts `text` after every `every`-th occurrence of `marker` that a digit or letter follows: an

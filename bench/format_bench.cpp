@@ -4,7 +4,7 @@
 //
 // usage: formatbench [--mapcheck FILE] [--primitives N] [--repeats N] [--long-text-mb N] [--keep DIR]
 #include "bench/ChildProcess.h"
-#include "bench/PositiveNumber.h"
+#include "bench/ChildBenchOptions.h"
 #include "mapgen/MapGenerator.h"
 
 #include <unistd.h>
@@ -25,38 +25,27 @@ using mapanalyzer::mapgen::MapGenParams;
 
 const std::vector<std::string> kFormats = {"text", "json", "lines", "sarif", "html"};
 
-struct Options {
-    std::string mapcheck = MAPCHECK_PATH;
-    int primitives = 100'000;
-    int repeats = 5;
+struct Options : mapanalyzer::bench::ChildBenchOptions {
     int longTextMb = 50;
-    std::string keep; // a folder to keep the maps and outputs in; a temporary one otherwise
 };
 
 using Sample = mapanalyzer::bench::ChildSample;
 using mapanalyzer::bench::median;
 using mapanalyzer::bench::runChild;
 
-int number(const std::string &option, const char *text)
-{
-    return mapanalyzer::bench::positiveNumber("formatbench", option, text);
-}
-
 Options parse(int argc, char **argv)
 {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc)
-            throw std::invalid_argument("formatbench: " + option + " needs a value (or is unknown)");
-        const char *value = argv[++i];
-        if (option == "--mapcheck") o.mapcheck = value;
-        else if (option == "--primitives") o.primitives = number(option, value);
-        else if (option == "--repeats") o.repeats = number(option, value);
-        else if (option == "--long-text-mb") o.longTextMb = number(option, value);
-        else if (option == "--keep") o.keep = value;
-        else throw std::invalid_argument("formatbench: unknown option " + option);
-    }
+    Options defaults;
+    defaults.mapcheck = MAPCHECK_PATH;
+    int longTextMb = defaults.longTextMb;
+    Options o = mapanalyzer::bench::parseChildBenchOptions(
+        "formatbench", argc, argv, defaults, [&](const std::string &option, const char *value) {
+            if (option != "--long-text-mb")
+                return false;
+            longTextMb = mapanalyzer::bench::positiveNumber("formatbench", option, value);
+            return true;
+        });
+    o.longTextMb = longTextMb;
     return o;
 }
 
