@@ -1,5 +1,5 @@
 // The rule registry is the one list of rules: the report's sections, totals and exit status
-// follow it, and the README names every rule it holds.
+// follow it, and the README and docs/rules.md name every rule it holds.
 #include "analysis/rules/RuleRegistry.h"
 #include "support/TestMaps.h"
 
@@ -57,39 +57,48 @@ TEST(RuleRegistry, SectionsFollowTheRegistryWithTheirTitlesAndTotals)
     EXPECT_FALSE(result.clean());
 }
 
-// The README's rule table as "`id` | yes/no | \"section\"" cells, one per row, in its order.
-std::vector<std::string> readmeRuleRows()
+// The rows of the table headed by `header` in a page of the tree, each row's first `cells`
+// cells joined by " | ", in the page's order.
+std::vector<std::string> tableRows(const std::string &page, const std::string &header, std::size_t cells)
 {
-    std::ifstream file(std::string(MAPANALYZER_SAMPLES) + "/../README.md");
-    EXPECT_TRUE(file) << "README.md not found";
+    std::ifstream file(std::string(MAPANALYZER_SAMPLES) + "/../" + page);
+    EXPECT_TRUE(file) << page << " not found";
     std::vector<std::string> rows;
     bool inTable = false;
     for (std::string line; std::getline(file, line);) {
-        if (line.find("| rule | on by default | section | finds |") != std::string::npos) {
-            inTable = true;
+        if (!inTable) {
+            inTable = line == header;
             continue;
         }
-        const std::size_t start = line.find("| `");
-        if (!inTable || line.find("|---") != std::string::npos)
+        if (line.starts_with("|---"))
             continue;
-        if (start == std::string::npos)
+        if (!line.starts_with("| `"))
             break;
-        const std::size_t thirdBar = line.find(" | ", line.find(" | ", start + 2) + 3);
-        rows.push_back(line.substr(start + 2, line.find(" | ", thirdBar + 3) - start - 2));
+        std::string row;
+        std::size_t from = 1;
+        for (std::size_t cell = 0; cell < cells; ++cell) {
+            const std::size_t bar = line.find('|', from);
+            row += (cell ? " | " : "") + line.substr(from + 1, bar - from - 2);
+            from = bar + 1;
+        }
+        rows.push_back(row);
     }
     return rows;
 }
 
-TEST(RuleRegistry, TheReadmeTableListsEveryRuleAsTheRegistryHoldsIt)
+TEST(RuleRegistry, TheDocsListEveryRuleAsTheRegistryHoldsIt)
 {
-    std::vector<std::string> expected;
+    std::vector<std::string> readme;
+    std::vector<std::string> ids;
     for (const Rule *rule : RuleRegistry::builtIn()) {
         std::string_view section = rule->title;
         section.remove_suffix(3); // " - " before the count
-        expected.push_back("`" + std::string(rule->id) + "` | " + (rule->onByDefault ? "yes" : "no") + " | \""
-                           + std::string(section) + "\"");
+        ids.push_back("`" + std::string(rule->id) + "`");
+        readme.push_back(ids.back() + " | " + (rule->onByDefault ? "yes" : "no") + " | \"" + std::string(section)
+                         + "\"");
     }
-    EXPECT_EQ(readmeRuleRows(), expected);
+    EXPECT_EQ(tableRows("README.md", "| rule | on by default | section |", 3), readme);
+    EXPECT_EQ(tableRows("docs/rules.md", "| rule | finds |", 1), ids);
 }
 
 } // namespace
