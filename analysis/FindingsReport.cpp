@@ -276,7 +276,7 @@ FindingsReport::Outcome FindingsReport::analyse(std::span<const RecIndex> repair
 
     for (const Finding &f : out.findings)
         out.totals.add(f.rule);
-    out.nilTagCaption = std::to_string(out.totals[&kUnboundTagRule]);
+    out.unbound = out.totals[&kUnboundTagRule];
     out.fixObjIdEnabled = out.totals[&kDuplicateObjectIdRule] > 0;
     return out;
 }

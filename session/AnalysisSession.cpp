@@ -211,7 +211,7 @@ private:
             result_.findingLinks = builder.links();
             describeSave(tree, result_.findingLinks.section(&kRepairedViewReferenceRule));
         }
-        result_.nilTagCaption = outcome.nilTagCaption;
+        result_.unbound = outcome.unbound;
         result_.findingTotals = outcome.totals;
         result_.fixObjIdEnabled = outcome.fixObjIdEnabled;
         result_.findings = std::move(outcome.findings);
@@ -219,7 +219,7 @@ private:
             log_.add("");
             log_.add("Общее число объектов карты: " + std::to_string(counter));
         }
-        result_.countCaption = std::to_string(counter);
+        result_.primitives = static_cast<std::uint32_t>(counter);
     }
 
     // The repaired-references line tells where the map was saved and its backup written.
@@ -249,7 +249,6 @@ RunResult AnalysisSession::run(const std::string &mapPath)
 {
     RunResult result;
     result.startedAt = options_.clock ? options_.clock() : QDateTime::currentDateTime();
-    result.nilTagCaption = nilTagCaption_;
     result.firstLogLine = log_.size();
     result.registry = options_.registry;
     result.rules = options_.rules;
@@ -261,7 +260,6 @@ RunResult AnalysisSession::run(const std::string &mapPath)
     try {
         Run(options_, log_, signals_.get(), result).execute(mapPath);
         result.outcome = RunResult::Outcome::Completed;
-        nilTagCaption_ = result.nilTagCaption;
     } catch (const StepCancelled &) {
         log_.truncate(result.firstLogLine);
         return cancelledResult();
@@ -288,7 +286,6 @@ RunResult AnalysisSession::cancelledResult() const
 {
     RunResult cancelled;
     cancelled.outcome = RunResult::Outcome::Cancelled;
-    cancelled.nilTagCaption = nilTagCaption_;
     cancelled.firstLogLine = log_.size();
     return cancelled;
 }

@@ -242,7 +242,7 @@ TEST(CleanupRun, BacksUpTheFileBesideTheMapThenSaves)
         EXPECT_FALSE(again.repairsWritten);
         EXPECT_EQ(fileIdentity(inst.path(c.file)), identity) << "a map with nothing to repair was written";
         EXPECT_EQ(filesIn(backupFolder).size(), 1);
-        EXPECT_EQ(again.countCaption, result.countCaption);
+        EXPECT_EQ(again.primitives, result.primitives);
     }
 }
 

@@ -147,8 +147,8 @@ TEST_P(MainWindowShowsReport, AsTheEngineAndMapcheckReportIt)
     ASSERT_TRUE(result.completed()) << result.error;
 
     EXPECT_EQ(probe.shownTree(), ReportLines(result.tree));
-    EXPECT_EQ(probe.primitiveCount->text().toStdString(), result.countCaption);
-    EXPECT_EQ(probe.unboundCount->text().toStdString(), result.nilTagCaption);
+    EXPECT_EQ(probe.primitiveCount->text().toStdString(), std::to_string(result.primitives));
+    EXPECT_EQ(probe.unboundCount->text().toStdString(), std::to_string(result.unbound.value()));
     EXPECT_EQ(probe.fixIdsButton->isEnabled(), result.fixObjIdEnabled);
 
     const MapcheckReport tool = mapcheck(path);
