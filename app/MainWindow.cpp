@@ -17,6 +17,7 @@
 #include "ReportTreeModel.h"
 #include "ReportTreeView.h"
 #include "RunProgressBar.h"
+#include "SavedMapToolTip.h"
 #include "ViewWindow.h"
 #include "WhereUsedWindow.h"
 #include "output/RunCounters.h"
@@ -560,6 +561,7 @@ void MainWindow::showRunResult(RunResult &result)
     shownFileAsNamed_ = actionPath_;
     mapanalyzer::ReportTree tree = std::move(result.tree);
     result.tree = {};
+    describeSave(tree, result);
     // Before the findings move to the tree's places below; a fresh copy, as an assignment would
     // keep a bigger report's capacity.
     shownResult_.emplace(result);

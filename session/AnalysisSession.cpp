@@ -5,7 +5,6 @@
 #include "analysis/MapSnapshot.h"
 #include "analysis/MapWalker.h"
 #include "analysis/ReportBuilder.h"
-#include "analysis/rules/RepairedViewReferenceRule.h"
 #include "analysis/ScriptUsageReport.h"
 #include "map/AtomicFile.h"
 #include "map/FileIdentity.h"
@@ -209,30 +208,13 @@ private:
             builder.addInventory(inventory);
             builder.addFindings(outcome.findings, result_.repairsWritten, options_.registry, options_.rules);
             result_.findingLinks = builder.links();
-            describeSave(tree, result_.findingLinks.section(&kRepairedViewReferenceRule));
+            builder.addObjectCount(counter);
         }
         result_.unbound = outcome.unbound;
         result_.findingTotals = outcome.totals;
         result_.fixObjIdEnabled = outcome.fixObjIdEnabled;
         result_.findings = std::move(outcome.findings);
-        if (options_.buildReport) {
-            log_.add("");
-            log_.add("Общее число объектов карты: " + std::to_string(counter));
-        }
         result_.primitives = static_cast<std::uint32_t>(counter);
-    }
-
-    // The repaired-references line tells where the map was saved and its backup written.
-    void describeSave(ReportTree &tree, ReportTree::NodeId repairs) const
-    {
-        if (result_.repairsWritten && repairs != ReportTree::kNone)
-            tree.setToolTip(repairs, "Карта сохранена: " + result_.savedMapPath
-                                         + "\nРезервная копия: " + absolutePath(result_.backupPath));
-    }
-
-    static std::string absolutePath(const std::string &path)
-    {
-        return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
     }
 
     const RunOptions &options_;
