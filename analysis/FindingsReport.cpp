@@ -1,8 +1,5 @@
 #include "analysis/FindingsReport.h"
 
-#include "analysis/rules/DuplicateObjectIdRule.h"
-#include "analysis/rules/UnboundTagRule.h"
-
 #include "analysis/PrimCatalogue.h"
 #include "analysis/PrimitiveLocation.h"
 
@@ -87,8 +84,12 @@ FindingsReport::Outcome FindingsReport::analyse(std::span<const RecIndex> repair
 
     for (const Finding &f : out.findings)
         out.totals.add(f.rule);
-    out.nilTagCaption = std::to_string(out.totals[&kUnboundTagRule]);
-    out.fixObjIdEnabled = out.totals[&kDuplicateObjectIdRule] > 0;
+    for (const Rule *rule : registry) {
+        if (rule->countsUnboundTags)
+            out.unbound += out.totals[rule];
+        if (rule->offersObjectIdFix && out.totals[rule] > 0)
+            out.fixObjIdEnabled = true;
+    }
     return out;
 }
 

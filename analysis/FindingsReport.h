@@ -28,7 +28,7 @@ public:
     struct Outcome {
         RuleTotals totals;
         bool fixObjIdEnabled = false;
-        std::string nilTagCaption;
+        std::int64_t unbound = 0; // the unbound tags found
         std::vector<Finding> findings; // in report order; the sections are written from them
     };
 

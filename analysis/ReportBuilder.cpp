@@ -144,6 +144,12 @@ std::vector<ReportTree::NodeId> ReportBuilder::addPaths(const std::vector<std::s
     return addPathsToTree(tree_, paths, parent, collator_);
 }
 
+void ReportBuilder::addObjectCount(std::int32_t counted)
+{
+    log_.add("");
+    log_.add("Общее число объектов карты: " + std::to_string(counted));
+}
+
 void ReportBuilder::addScripts(const ScriptUsage &scripts)
 {
     if (!scripts.shown())

@@ -37,6 +37,8 @@ public:
                                    const RuleSet &rules = defaultRules());
     // Where the findings and the tag headings stand in the tree written so far.
     const FindingLinks &links() const { return links_; }
+    // The log's closing count of the map's objects, after the findings.
+    void addObjectCount(std::int32_t counted);
     // "Используемые скрипты в Текстовое поле", when the map uses a LUA script.
     void addScripts(const ScriptUsage &scripts);
 

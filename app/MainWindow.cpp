@@ -18,8 +18,10 @@
 #include "ReportTreeModel.h"
 #include "ReportTreeView.h"
 #include "RunProgressBar.h"
+#include "SavedMapToolTip.h"
 #include "ViewWindow.h"
 #include "WhereUsedWindow.h"
+#include "output/RunCounters.h"
 #include "analysis/MapSnapshot.h"
 #include "analysis/SignalSearch.h"
 #include "repair/MapBackups.h"
@@ -51,6 +53,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace mapanalyzer {
@@ -58,6 +61,8 @@ namespace mapanalyzer {
 using mapanalyzer::RunResult;
 
 namespace {
+
+QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 const QSize kDesignClient(731, 441);
 
@@ -142,10 +147,11 @@ void MainWindow::createControls()
     runState_ = makeLabel(this, "lblRunState", 86, 38, QString(), 552 - 86);
     runState_->hide();
 
-    primitivesCaption_ = makeLabel(this, "lbl2", 10, 56, QStringLiteral("Общее число примитивов карты:"), 242 - 10);
-    primitiveCount_ = makeLabel(this, "lblCount", 242, 56, QStringLiteral("0"));
-    unboundCaption_ = makeLabel(this, "lbl3", 50, 78, QStringLiteral("из них непривязано тегов:"), 242 - 50);
-    unboundCount_ = makeLabel(this, "lblNilTag", 242, 78, QStringLiteral("0"));
+    const auto [primitives, unbound] = mapanalyzer::runCounters(0, 0);
+    primitivesCaption_ = makeLabel(this, "lbl2", 10, 56, qText(primitives.caption), 242 - 10);
+    primitiveCount_ = makeLabel(this, "lblCount", 242, 56, qText(primitives.value));
+    unboundCaption_ = makeLabel(this, "lbl3", 50, 78, qText(unbound.caption), 242 - 50);
+    unboundCount_ = makeLabel(this, "lblNilTag", 242, 78, qText(unbound.value));
 
     signalsButton_ = makeButton(this, "btnOPCSignal", QStringLiteral("OPC Signal"));
     signalsButton_->hide();
@@ -559,6 +565,7 @@ void MainWindow::showRunResult(RunResult &result)
     shownFileAsNamed_ = actionPath_;
     mapanalyzer::ReportTree tree = std::move(result.tree);
     result.tree = {};
+    describeSave(tree, result);
     // Before the findings move to the tree's places below; a fresh copy, as an assignment would
     // keep a bigger report's capacity.
     shownResult_.emplace(result);
@@ -569,12 +576,21 @@ void MainWindow::showRunResult(RunResult &result)
         std::make_shared<const FindingPlaces>(treeModel_->tree(), std::move(result.findings), result.findingLinks,
                                              snapshotFile_));
     reportView_->expandAsReported(sameFile ? expandedBeforeRun_ : std::set<std::string>{});
-    primitiveCount_->setCaption(QString::fromStdString(result.countCaption));
-    unboundCount_->setCaption(QString::fromStdString(result.nilTagCaption));
+    showCounters(result);
     reportAllowsFix_ = result.fixObjIdEnabled;
     closeStaleViews();
     if (file != signalIndexFile_)
         forgetSignalIndex();
+}
+
+void MainWindow::showCounters(const RunResult &result)
+{
+    const std::int64_t unboundTags = result.unbound.value_or(lastUnbound_);
+    if (result.completed())
+        lastUnbound_ = unboundTags;
+    const auto [primitives, unbound] = mapanalyzer::runCounters(result.primitives, unboundTags);
+    primitiveCount_->setCaption(qText(primitives.value));
+    unboundCount_->setCaption(qText(unbound.value));
 }
 
 void MainWindow::closeStaleViews()

@@ -130,6 +130,7 @@ private:
     void showReportPath();
     // Takes the report tree out of the result.
     void showRunResult(mapanalyzer::RunResult &result);
+    void showCounters(const mapanalyzer::RunResult &result);
     // Closes the view windows drawn from another report than the one shown.
     void closeStaleViews();
     // Drops the signal index of another map; an open "Где используется" searches again.
@@ -178,6 +179,8 @@ private:
     std::optional<mapanalyzer::RunResult> shownResult_;
     QString shownFileAsNamed_;
     bool reportAllowsFix_ = false; // the shown report has repeated object ids for FixObjID
+    // The unbound tags of the last run that completed: shown again when a run ends before its findings.
+    std::int64_t lastUnbound_ = 0;
 
     CaptionLabel *mapPathCaption_ = nullptr;
     FileNameEdit *mapPathEdit_ = nullptr;

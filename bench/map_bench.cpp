@@ -156,7 +156,7 @@ void BM_FullRun(benchmark::State &state)
             state.SkipWithError(("run failed: " + result.error).c_str());
             return;
         }
-        benchmark::DoNotOptimize(result.countCaption.data());
+        benchmark::DoNotOptimize(result.primitives);
     }
     finish(state, path);
 }
@@ -214,7 +214,7 @@ void BM_RunPerParse(benchmark::State &state)
             const mapanalyzer::RunResult result = session.run(path);
             if (!result.completed())
                 throw std::runtime_error("mapbench: run failed: " + result.error);
-            benchmark::DoNotOptimize(result.countCaption.data());
+            benchmark::DoNotOptimize(result.primitives);
         },
         [&] {
             pugi::xml_document doc;

@@ -2,6 +2,7 @@
 
 #include "output/HtmlPage.h"
 #include "output/RuleText.h"
+#include "output/RunCounters.h"
 #include "output/ScriptJson.h"
 #include "output/TextEscape.h"
 
@@ -77,8 +78,9 @@ void writeCounts(std::ostream &out, const MapReport &report)
             out << "<td class=\"num\">" << report.newCount(rule) << "</td>";
         out << "<td>" << htmlEscape(ruleText(rule).russianTitle) << "</td></tr>\n";
     }
-    out << "</table>\n<p>Общее число примитивов карты: " << htmlEscape(report.result.countCaption)
-        << "<br>\nиз них непривязано тегов: " << htmlEscape(report.result.nilTagCaption) << "</p>\n";
+    const auto [primitives, unbound] = runCounters(report.result.primitives, report.result.unbound.value_or(0));
+    out << "</table>\n<p>" << htmlEscape(primitives.caption) << ' ' << primitives.value << "<br>\n"
+        << htmlEscape(unbound.caption) << ' ' << unbound.value << "</p>\n";
 }
 
 struct Column {

@@ -96,7 +96,7 @@ void writeReportObject(std::ostream &out, const MapReport &report, bool named)
     out << "{";
     if (named && !writeNameAndFailure(out, report))
         return;
-    out << "\"primitives\": " << result.countCaption << ", \"unbound\": " << result.nilTagCaption
+    out << "\"primitives\": " << result.primitives << ", \"unbound\": " << result.unbound.value_or(0)
         << ", \"fixObjId\": " << (result.fixObjIdEnabled ? "true" : "false") << ", ";
     writeTree(out, report);
     if (report.log) {

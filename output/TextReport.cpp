@@ -1,5 +1,6 @@
 #include "output/TextReport.h"
 
+#include "output/RunCounters.h"
 #include "output/StreamEscape.h"
 #include "output/TextEscape.h"
 
@@ -94,8 +95,8 @@ void writeTextReport(std::ostream &out, const MapReport &report)
         writeEscapedText(out, text); // one node a line, whatever a tag or title holds
         out << '\n';
     }
-    out << "Общее число примитивов карты: " << result.countCaption << '\n';
-    out << "из них непривязано тегов: " << result.nilTagCaption << '\n';
+    for (const RunCounter &counter : runCounters(result.primitives, result.unbound.value_or(0)))
+        out << counter.caption << ' ' << counter.value << '\n';
     if (report.baselineApplied)
         writeBaselineLines(out, report);
 }

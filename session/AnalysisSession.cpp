@@ -5,7 +5,6 @@
 #include "analysis/MapSnapshot.h"
 #include "analysis/MapWalker.h"
 #include "analysis/ReportBuilder.h"
-#include "analysis/rules/RepairedViewReferenceRule.h"
 #include "analysis/ScriptUsageReport.h"
 #include "map/AtomicFile.h"
 #include "map/FileIdentity.h"
@@ -215,30 +214,13 @@ private:
             builder.addInventory(inventory);
             builder.addFindings(outcome.findings, result_.repairsWritten, options_.registry, options_.rules);
             result_.findingLinks = builder.links();
-            describeSave(tree, result_.findingLinks.section(&kRepairedViewReferenceRule));
+            builder.addObjectCount(counter);
         }
-        result_.nilTagCaption = outcome.nilTagCaption;
+        result_.unbound = outcome.unbound;
         result_.findingTotals = outcome.totals;
         result_.fixObjIdEnabled = outcome.fixObjIdEnabled;
         result_.findings = std::move(outcome.findings);
-        if (options_.buildReport) {
-            log_.add("");
-            log_.add("Общее число объектов карты: " + std::to_string(counter));
-        }
-        result_.countCaption = std::to_string(counter);
-    }
-
-    // The repaired-references line tells where the map was saved and its backup written.
-    void describeSave(ReportTree &tree, ReportTree::NodeId repairs) const
-    {
-        if (result_.repairsWritten && repairs != ReportTree::kNone)
-            tree.setToolTip(repairs, "Карта сохранена: " + result_.savedMapPath
-                                         + "\nРезервная копия: " + absolutePath(result_.backupPath));
-    }
-
-    static std::string absolutePath(const std::string &path)
-    {
-        return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+        result_.primitives = static_cast<std::uint32_t>(counter);
     }
 
     const RunOptions &options_;
@@ -258,7 +240,6 @@ RunResult AnalysisSession::run(const std::string &mapPath, PlaceShift *saved)
 {
     RunResult result;
     result.startedAt = options_.clock ? options_.clock() : QDateTime::currentDateTime();
-    result.nilTagCaption = nilTagCaption_;
     result.firstLogLine = log_.size();
     result.registry = options_.registry;
     result.rules = options_.rules;
@@ -270,7 +251,6 @@ RunResult AnalysisSession::run(const std::string &mapPath, PlaceShift *saved)
     try {
         Run(options_, log_, signals_.get(), result, saved).execute(mapPath);
         result.outcome = RunResult::Outcome::Completed;
-        nilTagCaption_ = result.nilTagCaption;
     } catch (const StepCancelled &) {
         log_.truncate(result.firstLogLine);
         return cancelledResult();
@@ -297,7 +277,6 @@ RunResult AnalysisSession::cancelledResult() const
 {
     RunResult cancelled;
     cancelled.outcome = RunResult::Outcome::Cancelled;
-    cancelled.nilTagCaption = nilTagCaption_;
     cancelled.firstLogLine = log_.size();
     return cancelled;
 }

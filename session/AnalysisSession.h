@@ -61,8 +61,8 @@ struct RunResult {
     QDateTime startedAt;               // when the run began (local time); invalid when it never began
     std::optional<MapError> failure;   // the same failure as the engine gave it, for a front end's own words
     ReportTree tree;                   // what the tree view shows (partial after a failure)
-    std::string countCaption = "0";    // the count of the map's primitives, as the window shows it
-    std::string nilTagCaption = "0";   // the count of unbound tags (kept from the previous run when this one ended early)
+    std::uint32_t primitives = 0;      // the map's primitives the inventory counted
+    std::optional<std::int64_t> unbound; // the unbound tags the findings found; empty when the run ended before them
     bool fixObjIdEnabled = false;      // whether FixObjID is offered
     std::uint32_t faultyReferenceCount = 0;    // faulty view references the walk found (removed when written)
     bool repairsWritten = false;       // the clean-up saved the map
@@ -87,7 +87,7 @@ struct RunResult {
 };
 
 // The engine's state across runs, as one window or one mapcheck invocation holds it:
-// the hidden log, the last unbound-tag caption and, once built, the signal index.
+// the hidden log and, once built, the signal index.
 class AnalysisSession {
 public:
     explicit AnalysisSession(RunOptions options = {});
@@ -128,7 +128,6 @@ private:
 
     RunOptions options_;
     HiddenLog log_;
-    std::string nilTagCaption_ = "0";
     std::unique_ptr<OpcSignalIndex> signals_;
 };
 

@@ -46,7 +46,8 @@ TEST(AnalysisSession, FreshLogAndMissingFile)
     EXPECT_EQ(result.outcome, RunResult::Outcome::MapNotFound);
     EXPECT_EQ(result.error, "Файл карты не найден");
     EXPECT_TRUE(result.tree.empty());
-    EXPECT_EQ(result.countCaption, "0");
+    EXPECT_EQ(result.primitives, 0u);
+    EXPECT_FALSE(result.unbound);
     EXPECT_EQ(session.log().lines(), Strings{"mmo1"});
 }
 
@@ -79,15 +80,15 @@ TEST(AnalysisSession, EveryRunStartsFromEmptyRegistries)
     AnalysisSession session;
     const RunResult first = session.run(path);
     ASSERT_TRUE(first.completed()) << first.error;
-    EXPECT_EQ(first.countCaption, "3");
+    EXPECT_EQ(first.primitives, 3u);
     const RunResult failed = session.run(bad);
     EXPECT_EQ(failed.outcome, RunResult::Outcome::Failed);
     const RunResult second = session.run(path);
     ASSERT_TRUE(second.completed()) << second.error;
 
     EXPECT_EQ(treeLines(second.tree), treeLines(first.tree));
-    EXPECT_EQ(second.countCaption, first.countCaption);
-    EXPECT_EQ(second.nilTagCaption, first.nilTagCaption);
+    EXPECT_EQ(second.primitives, first.primitives);
+    EXPECT_EQ(second.unbound, first.unbound);
     EXPECT_EQ(second.findingTotals, first.findingTotals);
     EXPECT_EQ(logOf(session, second), logOf(session, first, failed.firstLogLine)) << "each run logs the same lines again";
     EXPECT_EQ(session.log().lines().front(), "mmo1");
@@ -134,7 +135,7 @@ TEST(AnalysisSession, RunWithoutReportFindsTheSame)
     ASSERT_TRUE(compared.completed()) << compared.error;
     EXPECT_TRUE(compared.tree.empty());
     EXPECT_EQ(compared.findingTotals, reported.findingTotals);
-    EXPECT_EQ(compared.countCaption, reported.countCaption);
+    EXPECT_EQ(compared.primitives, reported.primitives);
     ASSERT_EQ(compared.findings.size(), reported.findings.size());
     for (std::size_t i = 0; i < compared.findings.size(); ++i) {
         EXPECT_EQ(compared.findings[i].rule, reported.findings[i].rule);
@@ -145,25 +146,26 @@ TEST(AnalysisSession, RunWithoutReportFindsTheSame)
     EXPECT_EQ(compared.snapshot->viewCount(), reported.snapshot->viewCount());
 }
 
-TEST(AnalysisSession, FailedRunKeepsTheUnboundCaption)
+// A run that ends before its findings counts nothing: what the window shows then is its own.
+TEST(AnalysisSession, FailedRunCountsNothing)
 {
     QTemporaryDir dir;
     const std::string path = writeFile(dir, "map.conf", kMap);
     const std::string bad = writeFile(dir, "bad.conf", mapXml(object({.id = "b", .extra = "<Tag><x/></Tag>"})));
     AnalysisSession session;
     const RunResult ok = session.run(path);
-    EXPECT_EQ(ok.nilTagCaption, "1");
+    EXPECT_EQ(ok.unbound, 1);
 
     const RunResult failed = session.run(bad);
     EXPECT_EQ(failed.outcome, RunResult::Outcome::Failed);
     EXPECT_EQ(failed.error, bad + ": line 2, column 106: Element \"Tag\" does not contain a single text node");
-    EXPECT_EQ(failed.countCaption, "0");
-    EXPECT_EQ(failed.nilTagCaption, "1");
+    EXPECT_EQ(failed.primitives, 0u);
+    EXPECT_FALSE(failed.unbound);
     EXPECT_FALSE(failed.fixObjIdEnabled);
 
     const RunResult missing = session.run(dir.filePath("gone.conf").toStdString());
-    EXPECT_EQ(missing.nilTagCaption, "1");
-    EXPECT_EQ(missing.countCaption, "0");
+    EXPECT_FALSE(missing.unbound);
+    EXPECT_EQ(missing.primitives, 0u);
 }
 
 TEST(AnalysisSession, ResultCarriesTheFindingTotals)

@@ -165,7 +165,7 @@ TEST_P(UnboundTags, Section2AndLabel)
     const auto f = findings(GetParam().recs);
     EXPECT_EQ(f->section(kUnboundTagRule), GetParam().expected);
     EXPECT_EQ(f->outcome.totals[&kUnboundTagRule], countIn(GetParam().expected[0]));
-    EXPECT_EQ(f->outcome.nilTagCaption, std::to_string(f->outcome.totals[&kUnboundTagRule]));
+    EXPECT_EQ(f->outcome.unbound, f->outcome.totals[&kUnboundTagRule]);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, UnboundTags, testing::ValuesIn(kUnboundCases),
                          [](const auto &info) { return test::caseName(info.param.name); });
@@ -261,7 +261,7 @@ TEST(FindingsReport, EmptyRegistry)
     EXPECT_EQ(subtreeLines(f->tree, f->findings),
               (Strings{"Дублирование тегов - 0", "Непривязанные теги - 0", "Сдвоенные примитивы - 0",
                        "Дублирование ObjectID - 0", "AttachedView - 0", "Отстутвие связей между Видами - 0"}));
-    EXPECT_EQ(f->outcome.nilTagCaption, "0");
+    EXPECT_EQ(f->outcome.unbound, 0);
     EXPECT_FALSE(f->outcome.fixObjIdEnabled);
     for (const Rule *rule : RuleRegistry::builtIn())
         EXPECT_EQ(f->outcome.totals[rule], 0) << rule->id;
@@ -368,8 +368,8 @@ TEST(FindingsReport, MapWithoutPrimitives)
     EXPECT_EQ(subtreeLines(tree, node),
               (Strings{"Дублирование тегов - 0", "Непривязанные теги - 0", "Сдвоенные примитивы - 0",
                        "Дублирование ObjectID - 0", "AttachedView - 0", "Отстутвие связей между Видами - 0"}));
-    EXPECT_EQ(out.result.countCaption, "0");
-    EXPECT_EQ(out.result.nilTagCaption, "0");
+    EXPECT_EQ(out.result.primitives, 0u);
+    EXPECT_EQ(out.result.unbound, 0);
     EXPECT_FALSE(out.result.fixObjIdEnabled);
     EXPECT_TRUE(out.result.clean());
 }

@@ -155,7 +155,7 @@ const std::vector<HostileCase> kCases = {
      "nested more than " + std::to_string(kMaxViewDepth) + " levels deep"},
     {"objects nested 100000 deep", mapFile([] { return nestedObjects(100'000); }), Outcome::Completed, "",
      [](const RunSeen &seen) {
-         EXPECT_EQ(seen.result.countCaption, "100000");
+         EXPECT_EQ(seen.result.primitives, 100000u);
          EXPECT_TRUE(seen.result.clean());
      }},
     {"attribute of 1000000 characters",
@@ -198,7 +198,7 @@ const std::vector<HostileCase> kCases = {
      }),
      Outcome::Failed, "XML error at line 2, column"},
     {"UTF-16 map", mapFile([] { return utf16Map(false); }), Outcome::Completed, "",
-     [](const RunSeen &seen) { EXPECT_EQ(seen.result.countCaption, "1"); }},
+     [](const RunSeen &seen) { EXPECT_EQ(seen.result.primitives, 1u); }},
     {"UTF-16 with an odd length", mapFile([] { return utf16Map(true); }), Outcome::Failed, "odd number of bytes"},
     {"root not Configuration", mapFile([] { return "<Config><Container title=\"r\"/></Config>"; }), Outcome::Failed,
      "Interface not supported"},

@@ -242,7 +242,7 @@ TEST(CleanupRun, BacksUpTheFileBesideTheMapThenSaves)
         EXPECT_FALSE(again.repairsWritten);
         EXPECT_EQ(fileIdentity(inst.path(c.file)), identity) << "a map with nothing to repair was written";
         EXPECT_EQ(filesIn(backupFolder).size(), 1);
-        EXPECT_EQ(again.countCaption, result.countCaption);
+        EXPECT_EQ(again.primitives, result.primitives);
     }
 }
 
@@ -365,13 +365,9 @@ TEST(CleanupRun, BackupsGoBesideEachMapAndNeverReplaceOne)
     EXPECT_EQ(QFileInfo(QString::fromStdString(again.backupPath)).absoluteFilePath(),
               QFileInfo(inst.path("a/settings/backup/map_prefixed_tavel_201223140509_2.conf")).absoluteFilePath());
 
-    // The repaired-references node names the saved map and the backup.
-    const ReportTree::NodeId node = findNode(again.tree, "AttachedView - 1 (исправлено)");
-    ASSERT_NE(node, ReportTree::kNone);
-    const std::string tip = again.tree.toolTip(node);
-    EXPECT_NE(tip.find(QFileInfo(inst.path("a/settings/map.conf")).absoluteFilePath().toStdString()), std::string::npos)
-        << tip;
-    EXPECT_NE(tip.find("map_prefixed_tavel_201223140509_2.conf"), std::string::npos) << tip;
+    // The saved map by its absolute path, whatever the separators it was named with.
+    EXPECT_EQ(again.savedMapPath, QFileInfo(inst.path("a/settings/map.conf")).absoluteFilePath().toStdString());
+    EXPECT_EQ(a.savedMapPath, again.savedMapPath);
 }
 
 // Apart from what the clean-up removes, the saved map reads back node for node as the

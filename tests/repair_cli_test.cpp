@@ -341,7 +341,7 @@ TEST(RepairFixIdsSession, MapSavedByTheCleanUpIsReadyForFixObjId)
     ASSERT_TRUE(second.completed()) << second.error;
     EXPECT_FALSE(second.fixObjIdEnabled);
     EXPECT_EQ(second.findingTotals[&kDuplicateObjectIdRule], 0);
-    EXPECT_EQ(second.countCaption, first.countCaption);
+    EXPECT_EQ(second.primitives, first.primitives);
     EXPECT_TRUE(allDistinct(objectIds(fileBytes(inst.mapFile()))));
 }
 

@@ -51,8 +51,8 @@ MapReport report(std::vector<Finding> findings, std::string file = "map.conf")
     r.file = std::move(file);
     RunResult &result = r.result;
     result.outcome = RunResult::Outcome::Completed;
-    result.countCaption = "4";
-    result.nilTagCaption = "1";
+    result.primitives = 4;
+    result.unbound = 1;
     ReportTree &tree = result.tree;
     tree.appendChild(ReportTree::kNone, "Примитивы на карте");
     FindingLinks &links = result.findingLinks;

@@ -161,7 +161,7 @@ TEST(RunCancel, CancelledRunKeepsTheUnboundCaptionOfTheLastCompletedOne)
     source.request_stop();
     const RunResult second = session.run(writeFile(dir, "other.conf", kCleanMap));
     EXPECT_EQ(second.outcome, RunResult::Outcome::Cancelled);
-    EXPECT_EQ(second.nilTagCaption, first.nilTagCaption);
+    EXPECT_FALSE(second.unbound);
 }
 
 // FixObjID stops with nothing written until its backup is about to be written; from then on

@@ -124,7 +124,7 @@ TEST(SignalIndexSession, LaterRunsFillTheIndexButCountEachObjectOnce)
     session.rebuildSignalIndex(path);
     const RunResult afterRebuild = session.run(path);
     ASSERT_TRUE(afterRebuild.completed()) << afterRebuild.error;
-    EXPECT_EQ(afterRebuild.countCaption, "2");
+    EXPECT_EQ(afterRebuild.primitives, 2u);
     EXPECT_EQ(treeLines(afterRebuild.tree), treeLines(plain.tree));
     EXPECT_EQ(afterRebuild.findingTotals, plain.findingTotals);
 

@@ -25,6 +25,7 @@ inline constexpr Rule kDuplicateObjectIdRule{
     },
     .progressAfter = 0.85,
     .detect = detectDuplicateObjectIds,
+    .offersObjectIdFix = true,
 };
 
 // One group per identifier held by two records or more, listed under "type~id" of the record

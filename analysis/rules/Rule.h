@@ -51,6 +51,10 @@ struct Rule {
     RuleText text;
     double progressAfter;   // how far the findings step is once it ran; 0: not reported
     void (*detect)(const RuleInput &input, std::vector<Finding> &out);
+    // What the front ends show beside the report: this rule's count as the unbound tags, and
+    // FixObjID offered when it found anything.
+    bool countsUnboundTags = false;
+    bool offersObjectIdFix = false;
 
     // A finding of this rule at its level, naming `at` first.
     Finding finding(std::string message, FindingLocation at, std::string context = {}, std::uint32_t group = 0) const

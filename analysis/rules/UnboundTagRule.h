@@ -24,6 +24,7 @@ inline constexpr Rule kUnboundTagRule{
     },
     .progressAfter = 0.55,
     .detect = detectUnboundTags,
+    .countsUnboundTags = true,
 };
 
 // Listed under their view, in the inventory's order.

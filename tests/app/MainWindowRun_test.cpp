@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -147,8 +148,8 @@ TEST_P(MainWindowShowsReport, AsTheEngineAndMapcheckReportIt)
     ASSERT_TRUE(result.completed()) << result.error;
 
     EXPECT_EQ(probe.shownTree(), ReportLines(result.tree));
-    EXPECT_EQ(probe.primitiveCount->text().toStdString(), result.countCaption);
-    EXPECT_EQ(probe.unboundCount->text().toStdString(), result.nilTagCaption);
+    EXPECT_EQ(probe.primitiveCount->text().toStdString(), std::to_string(result.primitives));
+    EXPECT_EQ(probe.unboundCount->text().toStdString(), std::to_string(result.unbound.value()));
     EXPECT_EQ(probe.fixIdsButton->isEnabled(), result.fixObjIdEnabled);
 
     const MapcheckReport tool = mapcheck(path);
@@ -372,6 +373,24 @@ TEST_F(MainWindowRun, ReadOnlyMapShowsTheReportThenTheRefusal)
         expectIdle();
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+// A run that cleaned the map up tells, on its repairs' line, where it saved the map and its backup.
+TEST_F(MainWindowRun, TheRepairsLineTellsWhereTheMapWasSaved)
+{
+    const QString path = mapFrom("faulty_reference.conf");
+    runQuietly(path);
+    const QDir backups(dir.filePath(QStringLiteral("settings/backup")));
+    const QStringList written = backups.entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+
+    QAbstractItemModel *model = probe.reportView->model();
+    const QModelIndexList lines = model->match(model->index(0, 0), Qt::DisplayRole, QStringLiteral("AttachedView - "),
+                                               -1, Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Карта сохранена: ") + QFileInfo(path).absoluteFilePath()
+                  + QStringLiteral("\nРезервная копия: ") + backups.absoluteFilePath(written[0]));
 }
 
 TEST_F(MainWindowRun, OpcSignalBuildsTheIndexAndReportsErrors)

@@ -259,7 +259,7 @@ FindingsReport::Outcome literalFindings(const ObjectRegistry &registry, const Re
 
     for (const Finding &f : findings)
         out.totals.add(f.rule);
-    out.nilTagCaption = std::to_string(out.totals[&kUnboundTagRule]);
+    out.unbound = out.totals[&kUnboundTagRule];
     out.fixObjIdEnabled = out.totals[&kDuplicateObjectIdRule] > 0;
     return out;
 }
@@ -287,12 +287,12 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
         builder.addInventory(inventory);
         builder.addFindings(outcome.findings, false);
         result.findingLinks = builder.links();
-        result.nilTagCaption = outcome.nilTagCaption;
+        result.unbound = outcome.unbound;
         result.findingTotals = outcome.totals;
         result.fixObjIdEnabled = outcome.fixObjIdEnabled;
         log.add("");
         log.add("Общее число объектов карты: " + std::to_string(counter));
-        result.countCaption = std::to_string(counter);
+        result.primitives = static_cast<std::uint32_t>(counter);
         builder.addScripts(ScriptUsageReport(collator).collect(TextLineFile::read(mapPath).lines));
         result.outcome = RunResult::Outcome::Completed;
     } catch (const MapError &e) {
@@ -305,7 +305,8 @@ RunResult literalRun(const std::string &mapPath, HiddenLog &log)
 std::vector<std::string> describe(const RunResult &result, const std::vector<std::string> &logLines)
 {
     std::vector<std::string> lines{"outcome " + std::to_string(static_cast<int>(result.outcome)) + " " + result.error,
-                                   "count " + result.countCaption, "nil " + result.nilTagCaption,
+                                   "count " + std::to_string(result.primitives),
+                                   "nil " + (result.unbound ? std::to_string(*result.unbound) : std::string("-")),
                                    std::string("fix ") + (result.fixObjIdEnabled ? "on" : "off")};
     std::vector<std::size_t> depth(result.tree.size() + 1, 0);
     for (ReportTree::NodeId n : result.tree.preorder()) {
