@@ -55,4 +55,15 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+ChildMedians mediansOf(const std::vector<ChildSample> &samples)
+{
+    std::vector<double> times, cpu, peaks;
+    for (const ChildSample &s : samples) {
+        times.push_back(s.seconds);
+        cpu.push_back(s.cpuSeconds);
+        peaks.push_back(static_cast<double>(s.peakKb));
+    }
+    return {median(times), median(cpu), median(peaks)};
+}
+
 } // namespace mapanalyzer::bench

@@ -20,4 +20,12 @@ ChildSample runChild(const std::vector<std::string> &arguments, const std::strin
 
 double median(std::vector<double> values);
 
+// The medians of several runs of one command.
+struct ChildMedians {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakKb = 0;
+};
+ChildMedians mediansOf(const std::vector<ChildSample> &samples);
+
 } // namespace mapanalyzer::bench

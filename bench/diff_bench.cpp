@@ -85,18 +85,13 @@ ChildSample checked(const ChildSample &sample, const std::string &what)
 struct Medians {
     double seconds = 0;
     double cpuSeconds = 0;
-    double peakMb = 0;
+    double peakMb = 0; // MiB
 };
 
-Medians mediansOf(const std::vector<ChildSample> &samples)
+Medians mediansInMb(const std::vector<ChildSample> &samples)
 {
-    std::vector<double> times, cpu, peaks;
-    for (const ChildSample &s : samples) {
-        times.push_back(s.seconds);
-        cpu.push_back(s.cpuSeconds);
-        peaks.push_back(static_cast<double>(s.peakKb) / 1024);
-    }
-    return {median(times), median(cpu), median(peaks)};
+    const mapanalyzer::bench::ChildMedians m = mapanalyzer::bench::mediansOf(samples);
+    return {m.seconds, m.cpuSeconds, m.peakKb / 1024};
 }
 
 int run(const Options &o)
@@ -124,7 +119,7 @@ int run(const Options &o)
             fs::remove_all(folder);
         throw;
     }
-    const Medians one = mediansOf(runs), both = mediansOf(diffs);
+    const Medians one = mediansInMb(runs), both = mediansInMb(diffs);
     std::printf("two maps of %d primitives, %.1f MB each; median of %d runs each\n", o.primitives,
                 static_cast<double>(fs::file_size(newer)) / 1e6, o.repeats);
     std::printf("%-8s %7s %7s %9s\n", "command", "wall s", "cpu s", "peak MB");

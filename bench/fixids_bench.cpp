@@ -104,18 +104,13 @@ ChildSample repairing(const Options &o, const std::vector<std::string> &options,
 struct Medians {
     double seconds = 0;
     double cpuSeconds = 0;
-    double peakMb = 0;
+    double peakMb = 0; // decimal megabytes
 };
 
-Medians mediansOf(const std::vector<ChildSample> &samples)
+Medians mediansInMb(const std::vector<ChildSample> &samples)
 {
-    std::vector<double> times, cpu, peaks;
-    for (const ChildSample &s : samples) {
-        times.push_back(s.seconds);
-        cpu.push_back(s.cpuSeconds);
-        peaks.push_back(static_cast<double>(s.peakKb) * 1024 / 1e6);
-    }
-    return {median(times), median(cpu), median(peaks)};
+    const mapanalyzer::bench::ChildMedians m = mapanalyzer::bench::mediansOf(samples);
+    return {m.seconds, m.cpuSeconds, m.peakKb * 1024 / 1e6};
 }
 
 int run(const Options &o)
@@ -138,7 +133,7 @@ int run(const Options &o)
             fs::remove_all(folder);
         throw;
     }
-    const Medians plain = mediansOf(runs), fixed = mediansOf(fixes);
+    const Medians plain = mediansInMb(runs), fixed = mediansInMb(fixes);
     std::printf("a map of %d primitives, %.1f MB; median of %d runs each, each on a fresh copy\n", o.primitives,
                 static_cast<double>(fs::file_size(map)) / 1e6, o.repeats);
     std::printf("%-10s %7s %7s %9s\n", "command", "wall s", "cpu s", "peak MB");
